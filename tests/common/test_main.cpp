@@ -1,0 +1,31 @@
+#include "test_main.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <gmock/gmock.h>
+
+namespace kel::test {
+
+QString dataPath(const QString &name)
+{
+#ifdef KEL_TEST_DATA
+    return QStringLiteral(KEL_TEST_DATA "/") + name;
+#else
+    return name;
+#endif
+}
+
+} // namespace kel::test
+
+// Shared main of every test program: a QApplication on the offscreen platform with
+// a fixed DPI and locale, so widget and painting tests are reproducible.
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "96");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QLocale::setDefault(QLocale::c());
+    QApplication app(argc, argv);
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}

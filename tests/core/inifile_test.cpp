@@ -1,0 +1,48 @@
+#include "core/inifile.h"
+#include "core/textfile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kel;
+
+TEST(IniFile, NamesAreCaseInsensitiveAndFirstWins)
+{
+    IniFile ini;
+    ini.SetText(QStringLiteral("[Main]\r\nKey=1\r\nkey=2\r\n[main]\nOther = x \n[Second]\nA=b=c\n"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("KEY"), 0), 1);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("main"), QStringLiteral("other")), QStringLiteral("x"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("second"), QStringLiteral("a")), QStringLiteral("b=c"));
+    EXPECT_EQ(ini.Sections(), (QStringList{QStringLiteral("Main"), QStringLiteral("Second")}));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Main"), QStringLiteral("missing"), 7), 7);
+}
+
+TEST(IniFile, WriteKeepsOrderAndRoundTripsThroughFile)
+{
+    IniFile ini;
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("b"), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("1"));
+    ini.WriteInteger(QStringLiteral("s"), QStringLiteral("B"), 3);
+    ini.WriteBool(QStringLiteral("T"), QStringLiteral("flag"), true);
+    EXPECT_EQ(ini.Keys(QStringLiteral("S")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.ini"));
+    ASSERT_TRUE(ini.Save(path));
+    IniFile back;
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(back.Text(), ini.Text());
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("S"), QStringLiteral("b"), 0), 3);
+    EXPECT_TRUE(back.ReadBool(QStringLiteral("T"), QStringLiteral("flag"), false));
+
+    back.DeleteKey(QStringLiteral("s"), QStringLiteral("A"));
+    back.EraseSection(QStringLiteral("t"));
+    EXPECT_FALSE(back.ValueExists(QStringLiteral("S"), QStringLiteral("a")));
+    EXPECT_FALSE(back.SectionExists(QStringLiteral("T")));
+}
+
+TEST(TextFile, InvalidUtf8IsReadAsWindows1252)
+{
+    EXPECT_EQ(DecodeFileText(QByteArray("caf\xC3\xA9")), QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(DecodeFileText(QByteArray("caf\xE9 \x80")), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
+}
