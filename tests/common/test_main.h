@@ -8,3 +8,11 @@ namespace kel::test {
 QString dataPath(const QString &name);
 
 } // namespace kel::test
+
+#include <ostream>
+
+// Readable QString values in GoogleTest failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}

@@ -9,7 +9,8 @@ using namespace kel;
 TEST(IniFile, NamesAreCaseInsensitiveAndFirstWins)
 {
     IniFile ini;
-    ini.SetText(QStringLiteral("[Main]\r\nKey=1\r\nkey=2\r\n[main]\nOther = x \n[Second]\nA=b=c\n"));
+    ini.SetText(
+        QStringLiteral("[Main]\r\nKey=1\r\nkey=2\r\n[main]\nOther = x \n[Second]\nA=b=c\n"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("KEY"), 0), 1);
     EXPECT_EQ(ini.ReadString(QStringLiteral("main"), QStringLiteral("other")), QStringLiteral("x"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("second"), QStringLiteral("a")), QStringLiteral("b=c"));
@@ -24,7 +25,8 @@ TEST(IniFile, WriteKeepsOrderAndRoundTripsThroughFile)
     ini.WriteString(QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("1"));
     ini.WriteInteger(QStringLiteral("s"), QStringLiteral("B"), 3);
     ini.WriteBool(QStringLiteral("T"), QStringLiteral("flag"), true);
-    EXPECT_EQ(ini.Keys(QStringLiteral("S")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(ini.Keys(QStringLiteral("S")),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.ini"));
@@ -44,5 +46,6 @@ TEST(IniFile, WriteKeepsOrderAndRoundTripsThroughFile)
 TEST(TextFile, InvalidUtf8IsReadAsWindows1252)
 {
     EXPECT_EQ(DecodeFileText(QByteArray("caf\xC3\xA9")), QString::fromUtf8("caf\xC3\xA9"));
-    EXPECT_EQ(DecodeFileText(QByteArray("caf\xE9 \x80")), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
+    EXPECT_EQ(DecodeFileText(QByteArray("caf\xE9 \x80")),
+              QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
 }
