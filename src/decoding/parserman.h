@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+namespace kel {
+
+// Record types (byte 7 of a parsed record). Bit 7 is set in every frame-stage record.
+constexpr uint8_t PREC_SAMPLE = 0x80;
+constexpr uint8_t PREC_CONTROL = 0x80;
+constexpr uint8_t PREC_FIELD = 0x84;
+constexpr uint8_t PREC_FIELDIDLE = 0x85;
+constexpr uint8_t PREC_FRAMESTART = 0x86;
+constexpr uint8_t PREC_FRAMEIDLE = 0x87;
+constexpr uint8_t PREC_SYNC = 0x90;
+constexpr uint8_t PREC_SYNCLAST = 0x91;
+constexpr uint8_t PREC_END = 0xFF;
+
+// Code byte of a stored record that has no field format.
+constexpr uint8_t PREC_NOFORMAT = 255;
+
+// Size of the caller-owned record arrays handed to ParseSamples and ParseFrames.
+constexpr int32_t PARSE_MAX_RECORDS = 31;
+
+static_assert(std::endian::native == std::endian::little,
+              "parsed records are laid out little-endian in memory and on the plug-in pipe");
+
+// The 16-byte parsed record: bytes 0-5 value, byte 6 code, byte 7 type, bytes 8-15 time.
+// The same layout is used in memory, in the record store and on the plug-in pipe.
+struct TParsedRecord
+{
+    static constexpr uint64_t ValueMask = (uint64_t(1) << 48) - 1;
+
+    uint64_t head = 0;
+    int64_t time = 0;
+
+    uint64_t Value() const { return head & ValueMask; }
+    uint8_t Code() const { return uint8_t(head >> 48); }
+    uint8_t Type() const { return uint8_t(head >> 56); }
+
+    // Replaces bytes 0-7 as a whole, so a value wider than 48 bits never spills into code or type.
+    void Set(uint64_t value, uint8_t code, uint8_t type, int64_t t)
+    {
+        head = (value & ValueMask) | (uint64_t(code) << 48) | (uint64_t(type) << 56);
+        time = t;
+    }
+
+    static TParsedRecord Make(uint64_t value, uint8_t code, uint8_t type, int64_t t)
+    {
+        TParsedRecord r;
+        r.Set(value, code, type, t);
+        return r;
+    }
+};
+static_assert(sizeof(TParsedRecord) == 16);
+
+// Every protocol decoder, built in or standing for a plug-in. The virtual operations are
+// declared in slot order. ParseSamples and ParseFrames run once per transition and per
+// sample-stage record: they allocate nothing and write at most `max` records.
+class Tbaseparser
+{
+public:
+    Tbaseparser() = default;
+    Tbaseparser(const Tbaseparser &) = delete;
+    Tbaseparser &operator=(const Tbaseparser &) = delete;
+    // For a plug-in object, releases the one reference it holds in the plug-in host.
+    virtual ~Tbaseparser();
+
+    virtual bool HasFrameIdles() { return true; }
+    virtual void GetDescription(QStringList &list) = 0;
+    virtual void GetSampleOptions(QStringList &list, int32_t cfgVersion, int32_t parserVersion,
+                                  int32_t formatVersion) = 0;
+    virtual void GetFrameOptions(QStringList &list, int32_t cfgVersion, int32_t parserVersion,
+                                 int32_t formatVersion) = 0;
+    virtual void GetLookupTables(QStringList &list) = 0;
+    virtual void GetFieldFormats(QStringList &list) = 0;
+    virtual bool StartParse() = 0;
+    virtual void SetRunParam(int32_t group, int32_t index, uint32_t value) = 0;
+    virtual void SetOption(int32_t row, int32_t valueIndex, uint32_t value, int32_t cfgVersion,
+                           int32_t parserVersion, int32_t formatVersion) = 0;
+    // time and channels are inputs only; they are references because the pipeline reuses them.
+    virtual int32_t ParseSamples(bool isLast, int64_t &time, int64_t &channels,
+                                 TParsedRecord *records, int32_t max) = 0;
+    virtual int32_t ParseFrames(const TParsedRecord &record, TParsedRecord *records,
+                                int32_t max) = 0;
+
+    QString name;
+    bool isPlugin = false;
+    QString pluginName;
+    int32_t optionFormatVersion = 2;
+};
+
+// What the registry needs of the plug-in host. The host fills this hook when the main form
+// creates it; until then plug-ins are neither listed nor loaded.
+class TParserPluginHost
+{
+public:
+    virtual ~TParserPluginHost() = default;
+    virtual void ListPlugins(QStringList &list) = 0;
+    // Takes one reference to the plug-in of that file name and makes it current.
+    virtual bool Load(const QString &name) = 0;
+    // Makes the running plug-in of that name current without counting a reference.
+    virtual bool Select(bool load, const QString &name) = 0;
+    // Drops one reference of the current plug-in; the last one ends it.
+    virtual bool Release() = 0;
+    virtual void GetPreParserName(QString &name) = 0;
+    virtual int32_t GetOptionFormatVersion() = 0;
+};
+
+void SetParserPluginHost(TParserPluginHost *host);
+TParserPluginHost *ParserPluginHost();
+
+// Appends the built-in decoder names in their fixed order, then the available plug-ins.
+void GetParserNames(QStringList &list);
+// True for the seven listed built-in names (case-sensitive); "RAW" is not among them.
+bool IsBuiltInParser(const QString &name);
+// A new decoder for a built-in name, for "RAW", or for a plug-in that names a known
+// pre-parser; nullptr otherwise. Only a bare file name is ever handed to the plug-in host.
+std::unique_ptr<Tbaseparser> CreateParser(const QString &name);
+
+} // namespace kel
