@@ -1,0 +1,113 @@
+#include "acquisition/hwif_options.h"
+
+#include <algorithm>
+
+namespace kel {
+
+void THWOptionRecClass::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (&Source == this) {
+        return;
+    }
+    OnImmediateChange = Source.OnImmediateChange;
+    OnApply = Source.OnApply;
+    Index = Source.Index;
+    Group = Source.Group;
+    Kind = Source.Kind;
+    Unit = Source.Unit;
+    Caption = Source.Caption;
+    Enabled = Source.Enabled;
+}
+
+void THWOptionRecClass::AssignTo(THWOptionRecClass &Dest) const
+{
+    Dest.AssignFrom(*this);
+}
+
+void ThwoRangeRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoRangeRec *>(&Source)) {
+        Value = src->Value;
+    }
+}
+
+void ThwoRangeHintRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoRangeHintRec *>(&Source)) {
+        Hint = src->Hint;
+        HintValue1 = src->HintValue1;
+        HintValue2 = src->HintValue2;
+        ThwoRangeRec::AssignFrom(Source);
+    }
+}
+
+void ThwoRangeCheckRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoRangeCheckRec *>(&Source)) {
+        Checked = src->Checked;
+        ThwoRangeRec::AssignFrom(Source);
+    }
+}
+
+void ThwoBuffTORec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoBuffTORec *>(&Source)) {
+        TimeUnit = src->TimeUnit;
+        UnitValue = src->UnitValue;
+        Seconds = src->Seconds;
+    }
+}
+
+const QStringList &BuffTOUnitNames()
+{
+    static const QStringList names{"Seconds", "Minutes", "Hours", "Days"};
+    return names;
+}
+
+void ThwoThreshAdjRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoThreshAdjRec *>(&Source)) {
+        Value = src->Value;
+    }
+}
+
+void ThwoRadialRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoRadialRec *>(&Source)) {
+        Selected = src->Selected;
+    }
+}
+
+void ThwoChkSlideRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoChkSlideRec *>(&Source)) {
+        Checked = src->Checked;
+        Value = src->Value;
+    }
+}
+
+void ThwoCHANRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    auto src = dynamic_cast<const ThwoCHANRec *>(&Source);
+    if (!src || src == this) {
+        return;
+    }
+    Value1 = src->Value1;
+    Value2 = src->Value2;
+    ChannelCount = src->ChannelCount;
+    const size_t count = ChannelCount > 0 ? static_cast<size_t>(ChannelCount) : 0;
+    const size_t copied = std::min(count, src->Channels.size());
+    Channels.assign(src->Channels.begin(), src->Channels.begin() + static_cast<ptrdiff_t>(copied));
+    Channels.resize(count);
+}
+
+void ThwoMemBuffRec::AssignFrom(const THWOptionRecClass &Source)
+{
+    if (auto src = dynamic_cast<const ThwoMemBuffRec *>(&Source)) {
+        Setting = src->Setting;
+        Goal = src->Goal;
+        Allocation = src->Allocation;
+    }
+}
+
+} // namespace kel
