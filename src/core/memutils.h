@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace kel {
+
+// Machine memory figures in bytes, shaped after the platform's extended memory status.
+struct TMemoryStatus
+{
+    uint32_t MemoryLoad = 0; // percent of physical memory in use
+    uint64_t TotalPhys = 0;
+    uint64_t AvailPhys = 0;
+    uint64_t TotalPageFile = 0; // commit limit: physical memory plus swap
+    uint64_t AvailPageFile = 0;
+    uint64_t TotalVirtual = 0; // address space of the process
+    uint64_t AvailVirtual = 0;
+};
+
+// Snapshot taken by RefreshMemoryInfo. HaveStatus is false when no status could be read;
+// the status then stays zero. PageSize is the commit and touch step.
+struct TMemoryInfo
+{
+    bool HaveStatus = false;
+    TMemoryStatus Status;
+    uint32_t PageSize = 4096;
+};
+
+extern TMemoryInfo MemoryInfo;
+
+// Reserves Size bytes of address space without access and without committing anything.
+// Returns nullptr on failure.
+void *ReserveVirtualBlock(uint64_t Size);
+
+// Makes exactly the first NewBytes of the reserved block usable (read and write); OldBytes is
+// what was usable before. Shrinking keeps one page beyond the new end committed. Returns false
+// when the platform refused to commit (the block is then as it was before the call).
+bool CommitVirtualRange(void *Base, uint64_t Size, int64_t OldBytes, int64_t NewBytes);
+
+// Releases a whole block made by ReserveVirtualBlock.
+void ReleaseVirtualBlock(void *Base);
+
+// Refills MemoryInfo from the memory status source.
+void RefreshMemoryInfo();
+
+// Memory status source: fills the status and returns true, or returns false when the platform
+// offers none. An empty function restores the system source (/proc/meminfo and the process
+// limits); tests install their own machine sizes.
+using TMemoryStatusSource = std::function<bool(TMemoryStatus &)>;
+void SetMemoryStatusSource(TMemoryStatusSource source);
+
+// Reads the figures of a /proc/meminfo text into Status (physical and page-file fields only).
+// Returns false when MemTotal is missing.
+bool ParseMeminfo(std::string_view text, TMemoryStatus &Status);
+
+// Simulates a small address space: reservations that would bring the bytes reserved through
+// this unit above Limit fail (0: no limit). For tests of the reservation fallbacks.
+void SetReservationLimit(uint64_t Limit);
+
+} // namespace kel
