@@ -103,8 +103,9 @@ public:
     int32_t TriggerIndex = 0;
 
     // Stream input of the fifth generation: during a run the times array is a raw byte ring.
-    // SetCapacity and Clear reset the write position; the stream operations below live in
-    // their own source file.
+    // SetCapacity and Clear reset the write position and the wrapped flag; the stream
+    // operations that use these fields are members declared here and defined in their own
+    // source file.
     int64_t StreamKeepBytes = 0;
     uint8_t *RingEnd = nullptr; // end of the committed times array
     uint8_t *RingWritePos = nullptr;

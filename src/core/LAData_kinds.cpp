@@ -102,9 +102,4 @@ void TLADataKMC::FinishCapture(int32_t Trigger, int32_t N)
     FinishRebased(Trigger, N);
 }
 
-void TLADataKME::FinishCapture(int32_t Trigger, int32_t N)
-{
-    FinishRebased(Trigger, N);
-}
-
 } // namespace kel

@@ -62,6 +62,7 @@ int32_t TLADataBuff::SetCapacity(int64_t Entries)
     RingEnd = FTimes ? reinterpret_cast<uint8_t *>(FTimes + FCapacity) : nullptr;
     FSearchStep = FCapacity > 0 ? int32_t(std::bit_floor(uint32_t(FCapacity))) : 0;
     RingWritePos = reinterpret_cast<uint8_t *>(FTimes);
+    RingWrapped = false;
     // Nothing may read or write the decommitted part.
     Count = std::min(Count, FCapacity);
     Cursor = std::clamp(Cursor, 0, FCapacity);
