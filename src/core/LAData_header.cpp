@@ -36,7 +36,7 @@ void TLADataBuff::SaveToCfg(Tcfg &Target) const
 bool TLADataBuff::LoadFromCfg(const Tcfg &Source)
 {
     Clear();
-    CaptureChannelModes.fill(0);
+    ClearCaptureChannelModes();
     for (int ch = 0; ch < kModeChannels; ++ch)
         CaptureChannelModes[ch] =
             uint16_t(Source.ReadInt64(KeyChannelMode + QString::number(ch), kAnyChannelMode));
