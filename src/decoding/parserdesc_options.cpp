@@ -43,6 +43,33 @@ bool IsBoolWord(const QString &text)
     return BoolTextValue(text) >= 0;
 }
 
+// The default of an edit-combo in hexadecimal ("0x", "x"), binary ("b") or decimal, kept to
+// 63 bits; characters that are no digits of the radix are skipped.
+int64_t ReadEditComboDefault(const QString &text)
+{
+    QString t = text;
+    int base = 10;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        t = t.mid(2);
+        base = 16;
+    } else if (t.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
+        t = t.mid(1);
+        base = 16;
+    } else if (t.startsWith(QLatin1Char('b'), Qt::CaseInsensitive)) {
+        t = t.mid(1);
+        base = 2;
+    }
+    uint64_t v = 0;
+    for (const QChar c : t) {
+        bool ok = false;
+        const int digit = QString(c).toInt(&ok, 16);
+        if (ok && digit < base) {
+            v = v * uint64_t(base) + uint64_t(digit);
+        }
+    }
+    return int64_t(v & uint64_t(INT64_MAX));
+}
+
 // The checks of one option kind. f holds the fields (f[0] caption, f[1] kind word, f[2]
 // default, parameters from f[3]); a non-null result is the failing check's message.
 class TOptionReader
@@ -92,9 +119,7 @@ public:
             if (unit < 0 || unit >= f.size() - 4) {
                 return "DEFAULT Combo Index parameter is OUT OF RANGE in OPTION ";
             }
-            QString text = f[2];
-            Tcformattype radix = cfDec;
-            PushInt64(r.values, ParseValueText(text, radix, INT64_MAX));
+            PushInt64(r.values, ReadEditComboDefault(f[2]));
             r.values.push_back(uint32_t(unit));
             return nullptr;
         }
