@@ -1,5 +1,7 @@
 #include "acquisition/hwif.h"
 
+#include "core/capturescale.h"
+
 namespace kel {
 
 bool ChannelNumbersFromZero = true;
@@ -126,7 +128,11 @@ void TKMHW::GetModelName(QString &Name) const
     Name = QStringLiteral("Unknown Model");
 }
 
-void TKMHW::ApplyModeSettings() {}
+void TKMHW::ApplyModeSettings()
+{
+    SamplePeriod = static_cast<int32_t>(PeriodNum);
+    TimeScale = static_cast<int32_t>(PeriodDen);
+}
 
 ThwoCHANRec *TKMHW::FindChanOption() const
 {

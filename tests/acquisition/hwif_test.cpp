@@ -1,4 +1,5 @@
 #include "acquisition/hwif.h"
+#include "core/capturescale.h"
 #include "fakedriver.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,17 @@ TEST(TKMHWTest, SetModeRules)
         EXPECT_EQ(drv.WideMode, 0);
         EXPECT_EQ(drv.ModeFlag2, 0);
     }
+}
+
+TEST(TKMHWTest, ApplyModeSettingsPublishesThePeriod)
+{
+    TFakeDriver drv;
+    drv.PeriodNum = 5;
+    drv.PeriodDen = 2;
+    drv.ApplyModeSettings();
+    EXPECT_EQ(SamplePeriod, 5);
+    EXPECT_EQ(TimeScale, 2);
+    ResetCaptureScale();
 }
 
 TEST(TKMHWTest, FindChanOptionTakesTheFirstChannelGroupThatHasOne)
