@@ -1,8 +1,8 @@
 #include "core/requestqueue.h"
 
+#include "core/utils_messages.h"
 #include "platform/clock.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <thread>
 
@@ -165,7 +165,7 @@ void DelayWithMessages(int32_t Ms)
 {
     const int64_t start = NowMs();
     for (;;) {
-        QCoreApplication::processEvents();
+        ProcessPendingMessages();
         const int64_t elapsed = NowMs() - start;
         if (elapsed > Ms) {
             return;
