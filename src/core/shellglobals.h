@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kel {
+
+// Program-wide values that the application shell keeps and the lower subsystems read or
+// write. They live here, at the bottom, so that no lower library has to include the shell.
+
+// Copy of the capture store's valid flag, kept equal to it whenever a capture is fetched,
+// loaded or cleared.
+extern bool CaptureDataValid;
+// Id of the status window opened for the current capture, its processing or an export
+// (0 = none); long operations write their progress into it when it is set.
+extern int32_t CaptureStatusId;
+// Set by decode runs from control records, read by the new-capture processing.
+extern bool StopCaptureRequested;
+extern bool DiscardCaptureRequested;
+extern bool KeepCaptureRequested;
+// Cleared while the hardware mode changes, set after a successful change.
+extern bool DeviceModelSelected;
+// On while the project reader updates the data of the loaded signals.
+extern bool SignalsLoading;
+// Set while a project is being opened.
+extern bool ProjectLoading;
+// Set while a new capture is processed; measurements report no result meanwhile.
+extern bool CaptureProcessing;
+// Set while a preview capture is displayed.
+extern bool PreviewDisplayed;
+// "Format" value of the project being loaded (6 for a new project).
+extern int32_t ProjectFileFormat;
+// Preferences read by the lower subsystems.
+extern bool DebugPlugins;
+extern bool SnapToFrames;
+extern bool SnapToBooleanCycle;
+// Capture history settings kept by the shell and stored by the history manager.
+extern int32_t CapJmp;
+extern int32_t CapJmpMkr;
+extern bool GlobalSave;
+
+// Back to the start-up values (tests).
+void ResetShellGlobals();
+
+} // namespace kel
