@@ -1,5 +1,7 @@
 #include "decoding/parserman.h"
 
+#include "decoding/parseasync.h"
+#include "decoding/parsei2c.h"
 #include "decoding/parseraw.h"
 
 #include <iterator>
@@ -25,10 +27,14 @@ struct TParserEntry
 };
 
 const TParserEntry kParsers[] = {
-    {"ASYNC", true, nullptr}, {"SYNC", true, nullptr},
-    {"STATE", true, nullptr}, {"I2C", true, nullptr},
-    {"SPI", true, nullptr},   {"I2S", true, nullptr},
-    {"CAN", true, nullptr},   {"RAW", false, &Make<Trawparser>},
+    {"ASYNC", true, &Make<TAsyncParser>},
+    {"SYNC", true, nullptr},
+    {"STATE", true, nullptr},
+    {"I2C", true, &Make<TI2Cparser>},
+    {"SPI", true, nullptr},
+    {"I2S", true, nullptr},
+    {"CAN", true, nullptr},
+    {"RAW", false, &Make<Trawparser>},
 };
 
 const TParserEntry *FindEntry(const QString &name)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "decoding/parserman.h"
+
+#include <cstdint>
+
+namespace kel {
+
+// Helpers shared by the built-in decoders.
+
+// Writes decoder output into the caller's fixed array; never more than max records.
+class TRecordWriter
+{
+public:
+    TRecordWriter(TParsedRecord *records, int32_t max) : m_records(records), m_max(max) {}
+
+    void Add(uint64_t value, uint8_t code, uint8_t type, int64_t time)
+    {
+        if (m_count < m_max) {
+            m_records[m_count++].Set(value, code, type, time);
+        }
+    }
+    int32_t Count() const { return m_count; }
+
+private:
+    TParsedRecord *m_records;
+    int32_t m_max;
+    int32_t m_count = 0;
+};
+
+// Sets the low (half 0) or high (half 1) 32 bits of a 64-bit option value.
+inline void SetHalf(int64_t &target, int32_t half, uint32_t value)
+{
+    uint64_t v = uint64_t(target);
+    if (half == 0) {
+        v = (v & 0xFFFFFFFF00000000ull) | value;
+    } else if (half == 1) {
+        v = (v & 0xFFFFFFFFull) | (uint64_t(value) << 32);
+    }
+    target = int64_t(v);
+}
+
+// Channel options give their mask as values 1 (low half) and 2 (high half).
+inline void SetMaskValue(int64_t &mask, int32_t valueIndex, uint32_t value)
+{
+    SetHalf(mask, valueIndex - 1, value);
+}
+
+// A 32-bit option value read as a signed integer clamped to [lo, hi].
+inline int32_t ClampOption(uint32_t value, int32_t lo, int32_t hi)
+{
+    const int32_t v = int32_t(value);
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+} // namespace kel
