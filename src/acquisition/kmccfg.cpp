@@ -30,8 +30,8 @@ void TKMCCFG::Defaults()
 }
 
 void TKMCCFG::Reset(uint8_t EarlyTrig, uint8_t BufferPercent, uint8_t PrefillPercent,
-                    uint32_t Further, int32_t Dac1Value, int32_t Dac2Value, int32_t,
-                    uint64_t MaskA, uint64_t EnableMask)
+                    uint32_t Further, int32_t Dac1Value, int32_t Dac2Value, int32_t, uint64_t MaskA,
+                    uint64_t EnableMask)
 {
     for (TKMCMATCH &m : Match)
         m.Reset();
@@ -51,8 +51,8 @@ void TKMCCFG::Reset(uint8_t EarlyTrig, uint8_t BufferPercent, uint8_t PrefillPer
     ChannelEnableMask = EnableMask;
 }
 
-void TKMCCFG::SetMatch(int32_t Unit, int32_t Kind, uint64_t Value, uint64_t Mask,
-                       uint64_t Count, uint64_t)
+void TKMCCFG::SetMatch(int32_t Unit, int32_t Kind, uint64_t Value, uint64_t Mask, uint64_t Count,
+                       uint64_t)
 {
     if (Unit < 0 || Unit > 7)
         return;
@@ -138,7 +138,8 @@ void TKMCCFG::CompileMaskA()
         if (Wide)
             Fifo.Add(bit(ChannelMaskA, n) ? 0x3FFC : 0);
         else
-            Fifo.Add((bit(ChannelMaskA, n + 18) ? 0x0FF0 : 0) | (bit(ChannelMaskA, n) ? 0x6666 : 0));
+            Fifo.Add((bit(ChannelMaskA, n + 18) ? 0x0FF0 : 0) |
+                     (bit(ChannelMaskA, n) ? 0x6666 : 0));
     }
 }
 

@@ -50,7 +50,7 @@ public:
     int32_t Mode = 1;
     int32_t CountA = 0; // 20 bits used
     int32_t CountB = 0;
-    uint64_t Value = 0; // one bit per channel
+    uint64_t Value = 0;    // one bit per channel
     uint64_t Mask = ~0ULL; // one bit per channel that takes part
 };
 
@@ -118,13 +118,13 @@ public:
     virtual void Defaults();
     // Unit 0 to 7 (others do nothing). Mode 1; for kind 3 the value is also the mask;
     // both counts take the low 32 bits of Count.
-    virtual void SetMatch(int32_t Unit, int32_t Kind, uint64_t Value, uint64_t Mask,
-                          uint64_t Count, uint64_t Unused);
+    virtual void SetMatch(int32_t Unit, int32_t Kind, uint64_t Value, uint64_t Mask, uint64_t Count,
+                          uint64_t Unused);
 
     // Resets every unit and stores the settings.
-    void Reset(uint8_t EarlyTrig, uint8_t BufferPercent, uint8_t PrefillPercent,
-               uint32_t Further, int32_t Dac1Value, int32_t Dac2Value, int32_t Unused,
-               uint64_t MaskA, uint64_t EnableMask);
+    void Reset(uint8_t EarlyTrig, uint8_t BufferPercent, uint8_t PrefillPercent, uint32_t Further,
+               int32_t Dac1Value, int32_t Dac2Value, int32_t Unused, uint64_t MaskA,
+               uint64_t EnableMask);
     void SetProduct(int32_t Term, uint16_t Selection, uint8_t Flag);
     void SetSumInputs(uint16_t Flags);
 

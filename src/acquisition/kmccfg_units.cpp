@@ -25,8 +25,8 @@ uint16_t equalTable(uint64_t Value, uint64_t Mask, int Channel)
 uint16_t edgeTable(uint64_t Value, uint64_t Mask, int Channel)
 {
     const uint64_t v = Value >> Channel, m = Mask >> Channel;
-    const uint32_t d = (v & 2 ? 0x0F00 : 0) | (m & 2 ? 0x00F0 : 0) | (v & 1 ? 0x4444 : 0) |
-                       (m & 1 ? 0x2222 : 0);
+    const uint32_t d =
+        (v & 2 ? 0x0F00 : 0) | (m & 2 ? 0x00F0 : 0) | (v & 1 ? 0x4444 : 0) | (m & 1 ? 0x2222 : 0);
     return static_cast<uint16_t>(~d);
 }
 
@@ -114,10 +114,18 @@ void TKMCMATCH::Reset()
 void TKMCMATCH::Compile(Tfifo &Fifo) const
 {
     switch (Mode) {
-    case 1: Fifo.Add(0xCC00); break;
-    case 2: Fifo.Add(0x0200); break;
-    case 3: Fifo.Add(0x0C00); break;
-    default: Fifo.Add(0x4400); break;
+    case 1:
+        Fifo.Add(0xCC00);
+        break;
+    case 2:
+        Fifo.Add(0x0200);
+        break;
+    case 3:
+        Fifo.Add(0x0C00);
+        break;
+    default:
+        Fifo.Add(0x4400);
+        break;
     }
     Fifo.AddNibbles(static_cast<uint32_t>(CountB), 5);
     Fifo.AddNibbles(static_cast<uint32_t>(CountA), 5);
