@@ -114,11 +114,12 @@ TAniman::TAniman()
 {
     DisabledWindows.clear();
     instance() = this;
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &m_context,
-                     [this](Qt::ApplicationState State) {
-                         if (State == Qt::ApplicationActive)
-                             AppActivate();
-                     });
+    if (qApp)
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &m_context,
+                         [this](Qt::ApplicationState State) {
+                             if (State == Qt::ApplicationActive)
+                                 AppActivate();
+                         });
 }
 
 TAniman::~TAniman()

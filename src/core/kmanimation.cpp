@@ -20,8 +20,7 @@ void ResetStatusWindowGlobals()
 
 Tkmanimate::Tkmanimate(QWidget *Owner) : QWidget(nullptr), OwnerForm(Owner)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowOpacity(235.0 / 255.0);
     setContentsMargins(2, 2, 2, 2);
     QFont f(QStringLiteral("Arial"));
@@ -103,8 +102,14 @@ void Tkmanimate::ShowWindow()
         Shown = true;
         ShowTick = TickCount32();
     }
-    if (!isVisible())
+    if (!isVisible()) {
+        // A blocking window takes the keyboard (Esc and its keys reach it); others show
+        // without taking the focus from the user's window.
+        setAttribute(Qt::WA_ShowWithoutActivating, !Blocking);
         show();
+        if (Blocking)
+            activateWindow();
+    }
 }
 
 bool Tkmanimate::DisplayStep()

@@ -72,7 +72,8 @@ public:
     // One timed step for TAniman.Tick; returns Finished.
     bool DisplayStep();
 
-    // Shows the window (without activating it) and records when it became visible.
+    // Shows the window (a non-blocking one without activating it) and records when it
+    // first became visible.
     void ShowWindow();
 
 protected:
