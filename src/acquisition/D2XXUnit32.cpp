@@ -1,5 +1,7 @@
 #include "acquisition/D2XXUnit32.h"
 
+#include "core/animateman.h"
+
 namespace kel {
 
 FT_HANDLE D2XXHandle = nullptr;
@@ -16,8 +18,14 @@ TD2XXBackend &backend()
 
 FT_STATUS report(const char *Call, FT_STATUS Status)
 {
-    if (Status != FT_OK && D2XXMessages && D2XXErrorBox) {
-        D2XXErrorBox(QString::fromLatin1(Call) + FTStatusText(Status));
+    if (Status == FT_OK || !D2XXMessages) {
+        return Status;
+    }
+    const QString text = QString::fromLatin1(Call) + FTStatusText(Status);
+    if (D2XXErrorBox) {
+        D2XXErrorBox(text);
+    } else if (TAniman *animan = Animan()) {
+        animan->MessageDlg(text, mtError, mbOK);
     }
     return Status;
 }

@@ -27,7 +27,8 @@ enum : FT_STATUS
 extern FT_HANDLE D2XXHandle;
 // Error boxes are shown while this is set; on at start-up, off once a driver exists.
 extern bool D2XXMessages;
-// Shows the error box (an error message with an OK button).
+// Shows the error box; when empty, an error message with an OK button of the status-window
+// service is shown.
 extern std::function<void(const QString &)> D2XXErrorBox;
 
 // The text of a status, " - Invalid handle..." and so on; empty for FT_OK.

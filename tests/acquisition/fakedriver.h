@@ -25,13 +25,14 @@ public:
         BufferDepth = 1000;
     }
 
-    QStringList Calls;                  // operation names in call order
-    std::deque<uint8_t> PollStates;     // the state each PollStatus reports, in turn
-    uint8_t ConnectState = HWS_HALTED;  // state after a successful Connect
-    uint8_t ArmState = HWS_WAITTRIGGER; // state after Arm
-    uint8_t ClearState = HWS_HALTED;    // state after Clear (from IDLE or above)
-    std::map<QString, int> ThrowOnce;   // operation name -> calls to let pass first
-    std::function<void()> OnFetch;      // fills the capture store
+    QStringList Calls;                           // operation names in call order
+    std::deque<uint8_t> PollStates;              // the state each PollStatus reports, in turn
+    uint8_t ConnectState = HWS_HALTED;           // state after a successful Connect
+    uint8_t ArmState = HWS_WAITTRIGGER;          // state after Arm
+    uint8_t ClearState = HWS_HALTED;             // state after Clear (from IDLE or above)
+    std::map<QString, int> ThrowOnce;            // operation name -> calls to let pass first
+    std::function<void()> OnFetch;               // fills the capture store
+    std::function<void(const QString &)> OnCall; // sees every logged operation
     int BuildCount = 0;
 
     void ResetInterface() override { log("ResetInterface"); }
@@ -122,6 +123,9 @@ private:
     void log(const QString &name)
     {
         Calls << name;
+        if (OnCall) {
+            OnCall(name);
+        }
         auto it = ThrowOnce.find(name);
         if (it != ThrowOnce.end()) {
             if (it->second-- == 0) {
