@@ -1,9 +1,14 @@
 #pragma once
 
 // Unit ZornPaintUtils: shared painting, text and helper routines, one header per concern.
+#include "core/canvas.h"
 #include "core/capturescale.h"
 #include "core/channelmodes.h"
 #include "core/requestqueue.h"
+#include "core/shading.h"
+#include "core/themebuttons.h"
+#include "core/themecontrols.h"
+#include "core/thememenus.h"
 #include "core/themes.h"
 #include "core/utils_bits.h"
 #include "core/utils_colornames.h"
