@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <cstdlib>
 
 namespace kel {
 
@@ -42,7 +43,6 @@ void TCanvas::ApplyPen() const
     QPen pen(ToQColor(Pen.Color));
     pen.setWidth(Pen.Width > 0 ? Pen.Width : 1);
     pen.setStyle(Pen.Style);
-    // Flat caps leave the end point of a line undrawn, as the platform's LineTo does.
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     m_painter->setPen(pen);
@@ -85,10 +85,39 @@ void TCanvas::MoveTo(int x, int y)
 void TCanvas::LineTo(int x, int y)
 {
     const QPoint to(x, y);
-    if (Pen.Style != Qt::NoPen && to != m_penPos) {
+    if (Pen.Style == Qt::NoPen || to == m_penPos) {
+        m_penPos = to;
+        return;
+    }
+    if (Pen.Style != Qt::SolidLine || Pen.Width > 1) {
         ApplyPen();
         m_painter->drawLine(m_penPos, to);
+        m_penPos = to;
+        return;
     }
+    // Thin solid lines are plotted here: the raster engine's caps drop the first pixel instead
+    // of the last on lines drawn right to left.
+    QList<QPoint> points;
+    int x0 = m_penPos.x(), y0 = m_penPos.y();
+    const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+    const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x || y0 != y) {
+        points.append(QPoint(x0, y0));
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    QPen pen(ToQColor(Pen.Color));
+    pen.setWidth(1);
+    m_painter->setPen(pen);
+    m_painter->drawPoints(points.data(), static_cast<int>(points.size()));
     m_penPos = to;
 }
 
