@@ -1,11 +1,25 @@
 #pragma once
 
 #include "core/tcolor.h"
+#include "core/themes.h"
 
 #include <QImage>
 #include <QRect>
+#include <gtest/gtest.h>
 
 namespace kel::test {
+
+// Start-up theme with the work bitmaps created, restored after each test.
+class ThemedPaintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetThemes();
+        CreateThemeBitmaps();
+    }
+    void TearDown() override { ResetThemes(); }
+};
 
 // An opaque image filled with one colour.
 inline QImage FilledImage(int w, int h, TColor fill)

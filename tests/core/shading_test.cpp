@@ -18,16 +18,9 @@ TColor Grey(int v)
     return RGBColor(v, v, v);
 }
 
-class Shading : public ::testing::Test
+class Shading : public ThemedPaintTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetThemes();
-        CreateThemeBitmaps();
-    }
-    void TearDown() override { ResetThemes(); }
-
     QImage image = FilledImage(40, 30, Grey200);
 };
 

@@ -10,16 +10,9 @@ using namespace kel::test;
 
 namespace {
 
-class ThemeButtons : public ::testing::Test
+class ThemeButtons : public ThemedPaintTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetThemes();
-        CreateThemeBitmaps();
-    }
-    void TearDown() override { ResetThemes(); }
-
     QImage image = FilledImage(140, 40, clWhite);
 };
 
