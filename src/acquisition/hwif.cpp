@@ -151,6 +151,17 @@ ThwoCHANRec *TKMHW::FindChanOption() const
     return nullptr;
 }
 
+void TKMHW::SetFillLevel(int64_t Filled, int64_t Capacity)
+{
+    if (Capacity <= 0 || Filled <= 0) {
+        FillLevel = 0;
+    } else if (Filled >= Capacity) {
+        FillLevel = 100;
+    } else {
+        FillLevel = static_cast<uint8_t>(static_cast<__int128>(Filled) * 100 / Capacity);
+    }
+}
+
 THWGroupRecClass *TKMHW::AddGroup(int32_t Kind)
 {
     Groups.push_back(std::make_unique<THWGroupRecClass>(static_cast<int32_t>(Groups.size()), Kind));

@@ -117,6 +117,10 @@ public:
     // The first kind-9 record of the first kind-2 group that holds one; null when none.
     ThwoCHANRec *FindChanOption() const;
 
+    // FillLevel := Filled / Capacity in percent, computed without overflow and kept within
+    // 0 to 100; 0 when Capacity is not positive.
+    void SetFillLevel(int64_t Filled, int64_t Capacity);
+
     // Appends an option group at the next position and returns it.
     THWGroupRecClass *AddGroup(int32_t Kind);
 

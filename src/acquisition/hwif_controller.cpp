@@ -36,6 +36,12 @@ constexpr int32_t kTicksPerSecond = 1000 / kTimerPeriodMs;
 constexpr int32_t kPreviewPauseMs = 3;
 constexpr int32_t kPreviewCapacity = 1000;
 
+TKMobj *&instance()
+{
+    static TKMobj *current = nullptr;
+    return current;
+}
+
 // Runs Step and keeps its exception (the first one) for later.
 template <class F> void keepFailure(std::exception_ptr &Failure, F &&Step)
 {
@@ -50,8 +56,14 @@ template <class F> void keepFailure(std::exception_ptr &Failure, F &&Step)
 
 } // namespace
 
+TKMobj *KMobj()
+{
+    return instance();
+}
+
 TKMobj::TKMobj(bool StartTimer)
 {
+    instance() = this;
     Wait = [](int32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
     Terminating = [] { return QCoreApplication::closingDown(); };
     if (StartTimer) {
@@ -65,6 +77,9 @@ TKMobj::TKMobj(bool StartTimer)
 
 TKMobj::~TKMobj()
 {
+    if (instance() == this) {
+        instance() = nullptr;
+    }
     FTimer.reset();
     FDriver.reset();
 }
@@ -134,8 +149,8 @@ void TKMobj::SuspendPolling()
 
 void TKMobj::ResumePolling()
 {
-    if (FSuspendCount > 0) {
-        --FSuspendCount;
+    int32_t count = FSuspendCount.load();
+    while (count > 0 && !FSuspendCount.compare_exchange_weak(count, count - 1)) {
     }
 }
 

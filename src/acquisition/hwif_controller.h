@@ -7,6 +7,7 @@
 #include "acquisition/hwif.h"
 
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,7 +61,8 @@ using TRunStateEvent = std::function<void(uint8_t Event, uint8_t RunState)>;
 class TKMobj
 {
 public:
-    // With StartTimer false nothing ticks by itself: tests call PollTimer.
+    // With StartTimer false nothing ticks by itself: tests call PollTimer. The newest
+    // controller is the program's instance (KMobj()) until it is destroyed.
     explicit TKMobj(bool StartTimer = true);
     ~TKMobj();
     TKMobj(const TKMobj &) = delete;
@@ -71,7 +73,8 @@ public:
     // While held no run starts and a running one neither polls nor uploads.
     void HoldCapture();
     void ReleaseCapture();
-    // While suspended the timer does nothing but step a run that is already going.
+    // While suspended the timer does nothing but step a run that is already going. Safe to
+    // call from the fifth generation's reader thread.
     void SuspendPolling();
     void ResumePolling();
 
@@ -86,7 +89,7 @@ public:
     bool InRun() const { return FInRun; }
     int32_t PollDelay() const { return FPollDelay; }
     int32_t HoldCount() const { return FHoldCount; }
-    int32_t SuspendCount() const { return FSuspendCount; }
+    int32_t SuspendCount() const { return FSuspendCount.load(); }
     bool AbortFlag() const { return FAbort; }
     bool StopFlag() const { return FStop; }
     bool SuspendFlag() const { return FSuspendFlag; }
@@ -118,7 +121,7 @@ private:
 
     std::unique_ptr<TKMHW> FDriver;
     std::unique_ptr<QTimer> FTimer;
-    int32_t FSuspendCount = 0;
+    std::atomic<int32_t> FSuspendCount{0};
     int32_t FHoldCount = 0;
     bool FAbort = false;
     bool FStop = false;
@@ -130,5 +133,8 @@ private:
     bool FInTick = false;
     int64_t FDeadline = 0; // milliseconds of the steady clock
 };
+
+// The controller instance of the run (null while none exists).
+TKMobj *KMobj();
 
 } // namespace kel

@@ -465,6 +465,16 @@ TEST_F(ControllerTest, RunCommandsSizeTheStore)
     EXPECT_EQ(ctl.RunState(), RUN_PREVIEW);
 }
 
+TEST(ControllerInstance, TheNewestControllerIsTheProgramsOne)
+{
+    EXPECT_EQ(KMobj(), nullptr);
+    {
+        TKMobj ctl(false);
+        EXPECT_EQ(KMobj(), &ctl);
+    }
+    EXPECT_EQ(KMobj(), nullptr);
+}
+
 TEST(ControllerWithoutDriver, IgnoresRunCommandsAndReportsNoDevice)
 {
     TKMobj ctl(false);

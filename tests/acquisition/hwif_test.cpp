@@ -136,6 +136,31 @@ TEST(TKMHWTest, ApplyModeSettingsPublishesThePeriod)
     ResetCaptureScale();
 }
 
+TEST(TKMHWTest, FillLevelNeverDividesByZeroOrOverflows)
+{
+    struct Case
+    {
+        int64_t filled, capacity;
+        uint8_t level;
+    };
+    const Case cases[] = {
+        {50, 200, 25},
+        {0x7FFFFFFFFFFFFFF0, 0x7FFFFFFFFFFFFFFF, 99}, // no overflow in the product
+        {5, 0, 0},
+        {5, -10, 0},
+        {-5, 10, 0},
+        {300, 200, 100},
+        {int64_t{0xFFFFFFFF} * 100, (0x80000 - 512) * int64_t{1}, 100},
+    };
+    TFakeDriver drv;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filled);
+        drv.FillLevel = 77;
+        drv.SetFillLevel(c.filled, c.capacity);
+        EXPECT_EQ(drv.FillLevel, c.level);
+    }
+}
+
 TEST(TKMHWTest, FindChanOptionTakesTheFirstChannelGroupThatHasOne)
 {
     TFakeDriver drv;
