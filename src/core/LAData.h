@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace kel {
 
@@ -31,6 +32,14 @@ constexpr uint32_t DeviceIdKMCLast = 0x5A3C1007;
 constexpr uint32_t DeviceIdKMEFirst = 0x5A3C1008;
 constexpr uint32_t DeviceIdKMELast = 0x5A3C1009;
 
+// A display point: a time and the state from then on.
+struct TTimeStatePair
+{
+    int64_t Time = 0;
+    int64_t State = 0;
+};
+
+struct TSignalMeasureData;
 class TLADataBuff;
 using TLABuffHook = std::function<void(TLADataBuff &)>;
 
@@ -76,8 +85,78 @@ public:
     bool LoadFromCfg(const Tcfg &Source);
     bool Truncated() const { return FTruncated; }
 
+    // Queries over the finished capture. A change (edge) is an entry whose state under Mask
+    // differs from the entry before it; a run is a maximal stretch of equal masked states.
+    // Returned states are masked unless said otherwise.
+
     // The index of the last entry at or before Time (0 for an empty capture).
     int32_t IndexOfTime(int64_t Time) const;
+    // Full state at Time; 0 when the capture is not valid.
+    int64_t StateAt(int64_t Time) const;
+
+    // Index moves to the next change after it, or to the last entry: true when one was found.
+    bool NextChange(int32_t &Index, int64_t &Time, int64_t &State, int64_t Mask) const;
+    // As NextChange, but true when none was found.
+    bool StepNextChange(int32_t &Index, int64_t &Time, int64_t &State, int64_t Mask) const;
+    // Index moves back to the nearest entry whose masked state differs from that at Index (the
+    // last entry of the run before), or to 0: true when none was found.
+    bool StepPrevChange(int32_t &Index, int64_t &Time, int64_t &State, int64_t Mask) const;
+    // The scan step of the range measurements: true when no further change exists (Index then
+    // stays, or becomes the last entry when it is at or past it).
+    bool ScanNextChange(int32_t &Index, int64_t &State, int64_t &Time, int64_t Mask) const;
+    // Index moves to the next change (stays when none): true when the scan reached the last
+    // entry.
+    bool FindNextChangeIndex(int32_t &Index, int64_t &Time, int64_t Mask) const;
+    // Index moves to the next change or the last entry: true at the last entry.
+    bool SkipRun(int32_t &Index, int64_t &Time, int64_t Mask) const;
+    // Run by run: a Pos below 0 starts at entry 0 with its full state. True at the last entry.
+    bool IterRuns(int32_t &Pos, int64_t &State, int64_t &Time, int64_t Mask) const;
+    // Index moves to the first entry of its run; with StepBack, or when Time is the time of
+    // entry Index, it first steps one entry back (from a run's start to the run before).
+    void SeekRunStart(int32_t &Index, int64_t &Time, int64_t &State, bool StepBack,
+                      int64_t Mask) const;
+
+    // First entry of the run holding Time; for the initial run, the first change instead.
+    int32_t RunStartIndex(int64_t Time, int64_t Mask) const;
+    // The next change after the entry at Time, or the last entry.
+    int32_t NextRunStartIndex(int64_t Time, int64_t Mask) const;
+    bool IsEdgeAt(int32_t Index, int64_t Mask) const;
+    // Changes among the entries FromIndex + 1 .. ToIndex.
+    int32_t CountEdges(int32_t FromIndex, int32_t ToIndex, int64_t Mask) const;
+    // Start of the run holding Time when it began before Time, else of the run before.
+    int64_t PrevEdgeTime(int64_t Mask, int64_t Time) const;
+    int64_t PrevEdge(int32_t &Index, int64_t Mask, int64_t Time) const;
+    int64_t NextEdgeTime(int64_t Mask, int64_t Time) const;
+    int64_t NearestEdgeTime(int64_t Mask, int64_t Time) const;
+    int32_t NearestEdgeIndex(int64_t Mask, int64_t Time) const;
+    // One period back or on: the nearest run start with the masked state at Time; Time when
+    // there is none.
+    int64_t PrevSameStateTime(int64_t Mask, int64_t Time) const;
+    int64_t NextSameStateTime(int64_t Mask, int64_t Time) const;
+    // Quick measurement at a time: 0 nothing usable, 2 a pulse T1..T2, 3 a cycle T1..T3.
+    int32_t MeasureCycleAt(int64_t Time, int64_t Range, int64_t Mask, int64_t &T1, int64_t &T2,
+                           int64_t &T3) const;
+
+    // The next (Direction 1) or previous (0) run whose masked state is Value, passing over the
+    // run at From. Time, Duration and Index may be omitted.
+    bool FindMaskedValue(uint8_t Direction, int64_t Mask, int64_t Value, int64_t From,
+                         int64_t *Time = nullptr, int64_t *Duration = nullptr,
+                         int32_t *Index = nullptr) const;
+
+    // NumPoints points around Center: sampled every Step ticks (Step above 0), or the
+    // changes before and after (Step 0); Shift moves the middle point by steps or changes.
+    void FillDisplayPoints(int32_t Shift, int32_t NumPoints, std::vector<TTimeStatePair> &Points,
+                           int64_t Mask, int64_t Center, int64_t Step) const;
+
+    // Range measurements over the complete runs of a group's range. Each returns true when
+    // done; false when there was nothing to measure, or when it used up its time budget
+    // (500 ms) and saved its loop state in Meas to resume on the next call.
+    // MeasureRangeIndexes returns true when the range holds nothing to measure.
+    bool MeasureRangeIndexes(int64_t Mask, int64_t From, int64_t To, int32_t &StartIndex,
+                             int32_t &EndIndex) const;
+    bool MeasurePulseWidths(TSignalMeasureData &Meas, int64_t Mask) const;
+    bool MeasureCycleRange(TSignalMeasureData &Meas, int64_t Mask) const;
+    bool MeasureBusValues(bool Invert, TSignalMeasureData &Meas, int64_t Mask) const;
 
     int32_t Capacity() const { return FCapacity; }
     int32_t SearchStep() const { return FSearchStep; }
@@ -119,6 +198,12 @@ protected:
     void TakeEndTimes();
 
 private:
+    int32_t clampIndex(int64_t Index) const;
+    // The next change after Index (inside the capture), -1 when none.
+    int32_t nextChangeAfter(int32_t Index, int64_t Mask) const;
+    int32_t runStartOf(int32_t Index, int64_t Mask) const;
+    void entryAt(int32_t Index, int64_t Mask, int64_t &Time, int64_t &State) const;
+
     uint64_t FReservedSize = 0;
     int64_t *FTimes = nullptr;
     int64_t *FStates = nullptr;

@@ -1,0 +1,95 @@
+#pragma once
+
+// Scans over the states array, shared by the capture queries. They read whole chunks so the
+// compiler can vectorise them; a scan over the states runs near memory bandwidth.
+
+#include <cstdint>
+
+namespace kel::scan {
+
+constexpr int32_t Chunk = 16;
+
+// True when the masked state s equals the masked reference ref.
+inline bool same(int64_t s, int64_t mask, int64_t ref)
+{
+    return ((s ^ ref) & mask) == 0;
+}
+
+// First index in [from, end) whose masked state differs from ref; end when there is none.
+inline int32_t forwardDiffer(const int64_t *s, int32_t from, int32_t end, int64_t mask, int64_t ref)
+{
+    int32_t i = from;
+    for (; i + Chunk <= end; i += Chunk) {
+        uint64_t acc = 0;
+        for (int32_t k = 0; k < Chunk; ++k)
+            acc |= uint64_t((s[i + k] ^ ref) & mask);
+        if (acc)
+            break;
+    }
+    for (; i < end; ++i)
+        if (!same(s[i], mask, ref))
+            return i;
+    return end;
+}
+
+// First index in [from, end) whose masked state equals ref; end when there is none.
+inline int32_t forwardEqual(const int64_t *s, int32_t from, int32_t end, int64_t mask, int64_t ref)
+{
+    int32_t i = from;
+    for (; i + Chunk <= end; i += Chunk) {
+        bool any = false;
+        for (int32_t k = 0; k < Chunk; ++k)
+            any |= same(s[i + k], mask, ref);
+        if (any)
+            break;
+    }
+    for (; i < end; ++i)
+        if (same(s[i], mask, ref))
+            return i;
+    return end;
+}
+
+// Last index in [0, from] whose masked state differs from ref; -1 when there is none.
+inline int32_t backwardDiffer(const int64_t *s, int32_t from, int64_t mask, int64_t ref)
+{
+    int32_t i = from;
+    for (; i - Chunk + 1 >= 0; i -= Chunk) {
+        uint64_t acc = 0;
+        for (int32_t k = 0; k < Chunk; ++k)
+            acc |= uint64_t((s[i - k] ^ ref) & mask);
+        if (acc)
+            break;
+    }
+    for (; i >= 0; --i)
+        if (!same(s[i], mask, ref))
+            return i;
+    return -1;
+}
+
+// Last index in [0, from] whose masked state equals ref; -1 when there is none.
+inline int32_t backwardEqual(const int64_t *s, int32_t from, int64_t mask, int64_t ref)
+{
+    int32_t i = from;
+    for (; i - Chunk + 1 >= 0; i -= Chunk) {
+        bool any = false;
+        for (int32_t k = 0; k < Chunk; ++k)
+            any |= same(s[i - k], mask, ref);
+        if (any)
+            break;
+    }
+    for (; i >= 0; --i)
+        if (same(s[i], mask, ref))
+            return i;
+    return -1;
+}
+
+// Number of indexes j in (from, to] whose masked state differs from that of j - 1.
+inline int32_t countChanges(const int64_t *s, int32_t from, int32_t to, int64_t mask)
+{
+    int32_t n = 0;
+    for (int32_t j = from + 1; j <= to; ++j)
+        n += ((s[j] ^ s[j - 1]) & mask) != 0;
+    return n;
+}
+
+} // namespace kel::scan
