@@ -109,6 +109,41 @@ TEST_F(ControllerTest, StartUpFindsTheDeviceAfterThePollDelay)
     EXPECT_EQ(events, (QStringList{"CHANGED:IDLE", "CHANGED:IDLE"}));
 }
 
+TEST_F(ControllerTest, PollingStopsAResettingDeviceExceptInPreview)
+{
+    connectDevice();
+    drv->SetState(HWS_RESETTING);
+    tick();
+    EXPECT_EQ(drv->Calls, (QStringList{"PollStatus", "SendConfig", "Stop"}));
+    ctl.Command(RUNCMD_PREVIEW);
+    drv->Calls.clear();
+    drv->ClearState = HWS_RESETTING;
+    drv->PollStates = {HWS_RESETTING};
+    tick();
+    EXPECT_EQ(drv->Calls.mid(0, 3), (QStringList{"PollStatus", "SendConfig", "Preview(on)"}));
+}
+
+TEST_F(ControllerTest, ADeviceWithoutItsLogicIsNotAnnounced)
+{
+    drv->ConnectState = HWS_NOTREADY;
+    tick(21);
+    EXPECT_EQ(events, QStringList{"CHANGED:IDLE"});
+    ctl.Command(RUNCMD_RUNONCE);
+    tick(3); // the run starts but never arms below idle
+    EXPECT_EQ(events.mid(1), QStringList{"STARTED:RUNONCE"});
+    EXPECT_FALSE(drv->Calls.contains("Arm"));
+}
+
+TEST_F(ControllerTest, RemovingTheDriverEndsTheRun)
+{
+    armedRun();
+    ctl.SetDriver(nullptr);
+    tick();
+    EXPECT_EQ(events, (QStringList{"CHANGED:NODEVICE", "FINISHED:NODEVICE"}));
+    EXPECT_FALSE(ctl.InRun());
+    EXPECT_EQ(ctl.PollDelay(), 5);
+}
+
 TEST_F(ControllerTest, RunOnceArmsWaitsAndUploadsWhenFull)
 {
     connectDevice();
