@@ -1,4 +1,5 @@
 #include "acquisition/D2XXUnit32.h"
+#include "acquisition/hwif_controller.h"
 #include "acquisition/kmaif.h"
 #include "core/cfgclass.h"
 #include "core/channelmodes.h"
@@ -292,6 +293,23 @@ TEST_F(KMATest, InfoLines)
     EXPECT_EQ(longest, 14);
     EXPECT_EQ(lines[longest + 1],
               " 60Hz clock:    > 16,000 cycles,4.4 MINUTES,26.4 Billion samples");
+}
+
+TEST_F(KMATest, TheControllerNeverGetsItsDeviceToCapture)
+{
+    TKMobj ctl(false);
+    ctl.SetDriver(CreateDriver<TKMA>(1));
+    QStringList events;
+    ctl.OnRunStateChanged = [&](uint8_t event, uint8_t) { events << QString::number(event); };
+    ctl.Command(RUNCMD_RUNONCE);
+    for (int i = 0; i < 60; ++i) {
+        ctl.PollTimer();
+    }
+    EXPECT_EQ(ctl.Driver()->State, HWS_NODEVICE);
+    EXPECT_FALSE(events.contains(QString::number(RUNEV_NEWDATA)));
+    ctl.Command(RUNCMD_ABORT);
+    ctl.PollTimer();
+    EXPECT_FALSE(ctl.InRun());
 }
 
 TEST(D2XX, FailuresAreReportedWhileMessagesAreOn)
