@@ -1,5 +1,6 @@
 #include "core/quantitytexts.h"
 
+#include "core/LAData.h"
 #include "core/capturescale.h"
 #include "core/numberformat.h"
 
@@ -127,6 +128,11 @@ void FormatCaptureDate(QString &S, int64_t FetchDate)
         QLatin1Char(':') + two(ms / 60000 % 60) + QLatin1Char(':') + two(ms / 1000 % 60) +
         QLatin1String(" (") + QString::number(ms % 1000).rightJustified(3, u'0') +
         QLatin1String("ms) ") + (hour < 12 ? format.AmText : format.PmText);
+}
+
+void FormatCaptureDate(QString &S)
+{
+    FormatCaptureDate(S, CaptureFetchDate);
 }
 
 } // namespace kel

@@ -27,5 +27,7 @@ void FormatCountCompact(QString &S, float X);
 // The capture's fetch date (milliseconds since 1899-12-30, 0 = unknown) in the locale's short
 // date with a 12-hour time and milliseconds.
 void FormatCaptureDate(QString &S, int64_t FetchDate);
+// The same for the capture in the store (CaptureFetchDate).
+void FormatCaptureDate(QString &S);
 
 } // namespace kel

@@ -1,3 +1,4 @@
+#include "core/LAData.h"
 #include "core/quantitytexts.h"
 #include "textfixture.h"
 
@@ -132,6 +133,11 @@ TEST_F(QuantityTexts, CaptureDate)
     EXPECT_EQ(s, QStringLiteral("12/21/2026, 01:05:03 (042ms) PM"));
     FormatCaptureDate(s, day * 86400000);
     EXPECT_EQ(s, QStringLiteral("12/21/2026, 12:00:00 (000ms) AM"));
+
+    CaptureFetchDate = day * 86400000 + ms;
+    FormatCaptureDate(s);
+    EXPECT_EQ(s, QStringLiteral("12/21/2026, 01:05:03 (042ms) PM"));
+    ResetCaptureValues();
 
     SetNumberFormat(german());
     FormatCaptureDate(s, day * 86400000 + 9 * 3600000);
