@@ -1,6 +1,7 @@
 #include "core/NotifyListClass.h"
 
 #include "core/cfgclass.h"
+#include "core/shellglobals.h"
 
 #include <algorithm>
 
@@ -168,9 +169,9 @@ void TLinkMan::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
 void TLinkMan::Notify(TNotifySender Sender, uint32_t Msg, int64_t Param)
 {
     if (Msg == WM_KM_CENTERTIME) {
-        const auto &valid = captureValidSource();
-        const int64_t t =
-            (valid && valid()) ? std::clamp(Param, -CenterTimeLimit, CenterTimeLimit) : 0;
+        const auto &source = captureValidSource();
+        const bool valid = source ? source() : CaptureDataValid;
+        const int64_t t = valid ? std::clamp(Param, -CenterTimeLimit, CenterTimeLimit) : 0;
         if (t == m_centerTime) {
             return;
         }

@@ -134,7 +134,8 @@ public:
     // Symmetric centre-time limit of link groups.
     static constexpr int64_t CenterTimeLimit = 151'200'000'000'000'001LL;
 
-    // The capture controller's capture-valid flag; without a source no capture is valid.
+    // The capture controller's capture-valid flag; without a source the shell's copy of
+    // the store's valid flag (CaptureDataValid) is read.
     static void SetCaptureValidSource(std::function<bool()> Source);
 
 private:

@@ -6,8 +6,8 @@
 namespace kel {
 
 // What the folder and file routines need of the status-window service: status windows
-// by kind and id, and message boxes. The main form installs an adapter over the service;
-// tests install a fake. Without one, nothing is shown (messages go to the log) and
+// by kind and id, and message boxes. By default it is the service of the run (TAniman);
+// tests install a fake. Without either, nothing is shown (messages go to the log) and
 // nothing reports a cancel.
 class TFolderStatusHook
 {
@@ -24,7 +24,9 @@ public:
     virtual int MessageDlg(const QString &Msg, int DlgType, uint32_t Buttons) = 0;
 };
 
+// Replaces the service (null: back to TAniman).
 void SetFolderStatusHook(TFolderStatusHook *Hook);
+// The hook in use, null when there is no service.
 TFolderStatusHook *FolderStatusHook();
 
 // A message box through the hook, or the log when there is none.

@@ -1,3 +1,4 @@
+#include "core/animateman.h"
 #include "core/diskspace.h"
 #include "core/foldermacros.h"
 #include "core/folderstatus.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -211,4 +213,23 @@ TEST(FolderMacroDefaultsTest, SystemFoldersHaveNoLinuxCounterpart)
     }
     EXPECT_TRUE(ExpandFolderMacros("{userDocs}x").endsWith("/x"));
     EXPECT_TRUE(ExpandFolderMacros("{EXE}x").startsWith('/'));
+}
+
+TEST(FolderStatusTest, MessagesGoToTheStatusServiceOfTheRun)
+{
+    TAniman animan;
+    QStringList shown;
+    animan.ModalRunner = [&](QDialog &Dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(&Dialog)) {
+            shown << box->text();
+        }
+        return int(mrOk);
+    };
+    QTemporaryDir tmp;
+    QFile file(tmp.path() + "/plain");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(ForceFolder(tmp.path() + "/plain/sub"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Error Creating File Location:"));
 }
