@@ -83,17 +83,21 @@ public:
     }
 
     // Binds Method of Obj, called only while Guard (the QObject that owns Obj) is alive.
-    template <class T> static TRequestProc BindGuarded(T *Obj, void (T::*Method)(), QObject *Guard)
+    // Method may belong to a base class of Obj.
+    template <class T, class C>
+    static TRequestProc BindGuarded(T *Obj, void (C::*Method)(), QObject *Guard)
     {
-        return make(Obj, Method, Guard,
-                    [Obj, Method](const QString &, int64_t) { (Obj->*Method)(); });
+        C *obj = Obj;
+        return make(obj, Method, Guard,
+                    [obj, Method](const QString &, int64_t) { (obj->*Method)(); });
     }
-    template <class T>
-    static TRequestProc BindGuarded(T *Obj, void (T::*Method)(const QString &, int64_t),
+    template <class T, class C>
+    static TRequestProc BindGuarded(T *Obj, void (C::*Method)(const QString &, int64_t),
                                     QObject *Guard)
     {
-        return make(Obj, Method, Guard, [Obj, Method](const QString &Text, int64_t Value) {
-            (Obj->*Method)(Text, Value);
+        C *obj = Obj;
+        return make(obj, Method, Guard, [obj, Method](const QString &Text, int64_t Value) {
+            (obj->*Method)(Text, Value);
         });
     }
 

@@ -312,6 +312,31 @@ TEST_F(RequestQueueTest, CallRunsWithTextAndValueAndNotAfterItsObjectIsGone)
     EXPECT_FALSE(req.Proc.Invoke({}, 0));
 }
 
+TEST_F(RequestQueueTest, GuardedCallsOfPlainObjectsAndBaseClassMethods)
+{
+    struct Plain
+    {
+        int calls = 0;
+        void Run() { ++calls; }
+    };
+    struct Derived : Target
+    {};
+    Plain plain;
+    auto guard = std::make_unique<QObject>();
+    Derived derived;
+    const auto proc = TRequestProc::BindGuarded(&plain, &Plain::Run, guard.get());
+    EXPECT_EQ(proc, TRequestProc::BindGuarded(&plain, &Plain::Run, guard.get()));
+    EXPECT_FALSE(proc == TRequestProc::Bind(&derived, &Target::Run));
+    EXPECT_TRUE(TRequestProc::Bind(&derived, &Target::Run).Invoke({}, 0));
+    EXPECT_EQ(derived.calls, 1);
+    EXPECT_TRUE(proc.Invoke({}, 0));
+    guard.reset();
+    EXPECT_FALSE(proc.Invoke({}, 0));
+    EXPECT_EQ(plain.calls, 1);
+    EXPECT_FALSE(TRequestProc().IsAssigned());
+    EXPECT_EQ(TRequestProc(), TRequestProc());
+}
+
 TEST_F(RequestQueueTest, DelayWithMessagesWaitsForWholeMilliseconds)
 {
     int64_t now = 0;
