@@ -1,8 +1,8 @@
 #include "core/dualoptform.h"
 
+#include "core/canvas.h"
 #include "core/dialogtypes.h"
 #include "core/queryparts.h"
-#include "core/statustheme.h"
 #include "core/themes.h"
 
 #include <QPushButton>
@@ -34,7 +34,7 @@ Tdualoptionform::Tdualoptionform(QWidget *Owner) : QDialog(Owner)
 
     Image1 = CreateQueryPicture(this);
     Lab_Title = new QLabel(this);
-    QFont title(QStringLiteral("Arial"));
+    QFont title(MapFontName(QStringLiteral("Arial")));
     title.setPixelSize(13);
     title.setBold(true);
     Lab_Title->setFont(title);

@@ -1,6 +1,6 @@
 #include "core/kmanimation.h"
 
-#include "core/statustheme.h"
+#include "core/canvas.h"
 #include "core/themes.h"
 #include "core/utils_messages.h"
 #include "platform/clock.h"
@@ -23,7 +23,7 @@ Tkmanimate::Tkmanimate(QWidget *Owner) : QWidget(nullptr), OwnerForm(Owner)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowOpacity(235.0 / 255.0);
     setContentsMargins(2, 2, 2, 2);
-    QFont f(QStringLiteral("Arial"));
+    QFont f(MapFontName(QStringLiteral("Arial")));
     f.setPixelSize(12);
     f.setBold(true);
     setFont(f);

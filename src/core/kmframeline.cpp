@@ -1,6 +1,7 @@
 #include "core/kmframeline.h"
 
-#include "core/statustheme.h"
+#include "core/canvas.h"
+#include "core/themebuttons.h"
 
 #include <QPainter>
 
@@ -14,7 +15,8 @@ TkmFrameLine::TkmFrameLine(QWidget *Parent) : QWidget(Parent)
 void TkmFrameLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    PaintStatusFrameLine(p, rect());
+    TCanvas canvas(&p);
+    DrawWindowFrameLine(&canvas, size(), QPoint(), false);
 }
 
 } // namespace kel

@@ -1,5 +1,6 @@
 #include "core/kmploadani.h"
 
+#include "core/canvas.h"
 #include "core/kmframeline.h"
 #include "core/kmprogress.h"
 #include "core/themes.h"
@@ -27,7 +28,7 @@ TkmLoadAnimate::TkmLoadAnimate(QWidget *Owner) : Tkmanimate(Owner)
     PanTitle = MakePanel(this, QRect(2, 2, kWidth - 4, 22), tciFrame);
     LabTitle = MakeLabel(PanTitle, QStringLiteral("   Wait Message"), QRect(4, 0, kWidth - 12, 22),
                          tciFrameText);
-    QFont title(QStringLiteral("Arial"));
+    QFont title(MapFontName(QStringLiteral("Arial")));
     title.setPixelSize(13);
     title.setBold(true);
     LabTitle->setFont(title);

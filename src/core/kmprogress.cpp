@@ -1,12 +1,23 @@
 #include "core/kmprogress.h"
 
-#include "core/statustheme.h"
 #include "core/themes.h"
 
 #include <QPainter>
 #include <cmath>
 
 namespace kel {
+
+namespace {
+
+// The filled part of a bar: the frame-text gradient bitmap stretched over it.
+void paintGradient(QPainter &Painter, const QRect &R)
+{
+    if (GradientFrameText.isNull())
+        CreateThemeBitmaps();
+    Painter.drawImage(R, GradientFrameText);
+}
+
+} // namespace
 
 TkmProgressBox::TkmProgressBox(QWidget *Parent) : QWidget(Parent)
 {
@@ -48,7 +59,7 @@ void TkmProgressBox::paintEvent(QPaintEvent *)
     p.fillRect(rect(), ToQColor(ThemeColors[tciFrame]));
     const int w = FilledWidth();
     if (w > 0)
-        PaintStatusGradient(p, QRect(0, 0, w, height()));
+        paintGradient(p, QRect(0, 0, w, height()));
 }
 
 TkmPieGauge::TkmPieGauge(QWidget *Parent) : QWidget(Parent)

@@ -1,7 +1,6 @@
 #include "core/kmspinani.h"
 
 #include "core/kmprogress.h"
-#include "core/statustheme.h"
 #include "core/themes.h"
 
 #include <QLabel>

@@ -1,5 +1,7 @@
 #include "core/kmwaitani.h"
 
+#include "core/canvas.h"
+
 #include <QLabel>
 
 namespace kel {
@@ -7,7 +9,7 @@ namespace kel {
 TkmWaitanimate::TkmWaitanimate(QWidget *Owner) : Tkmanimate(Owner)
 {
     SetClientSize(407, 76);
-    QFont f(QStringLiteral("Arial"));
+    QFont f(MapFontName(QStringLiteral("Arial")));
     f.setPixelSize(13);
     f.setBold(true);
     LabWait = new QLabel(QStringLiteral("   Please Wait....  "), this);

@@ -1,7 +1,7 @@
 #include "core/themebutton.h"
 
-#include "core/statustheme.h"
-#include "core/themes.h"
+#include "core/canvas.h"
+#include "core/themebuttons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,16 +43,16 @@ void TthemeButton::SetSelected(bool Value)
 
 void TthemeButton::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    const bool down = m_pressed || m_selected;
-    const QColor fill = ToQColor(ThemeColors[down ? tciFrameText : tciTitle]);
-    const QColor text = ToQColor(ThemeColors[down ? tciFrame : tciTitleText]);
-    p.fillRect(rect(), fill);
-    p.setPen(text);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (!isEnabled())
-        p.fillRect(rect(), QColor(128, 128, 128, 96));
-    p.drawText(rect(), Qt::AlignCenter, m_caption);
+    // Painted into an image first: the shading reads back the face's pixels.
+    QImage face(size(), QImage::Format_RGB888);
+    {
+        TCanvas canvas(&face);
+        const bool down = m_pressed || m_selected;
+        DrawSmallButtonFace(&canvas, face.rect(), isEnabled(), underMouse(), down);
+        canvas.TextRect(face.rect(), m_caption, tfCenter | tfVCenter | tfSingleLine);
+        ShadeSmallButton(&canvas, face.rect(), isEnabled(), underMouse(), down);
+    }
+    QPainter(this).drawImage(0, 0, face);
 }
 
 void TthemeButton::mousePressEvent(QMouseEvent *Event)
@@ -86,12 +86,12 @@ Tthemeclosex::Tthemeclosex(QWidget *Parent) : TthemeButton(Parent)
 
 void Tthemeclosex::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.fillRect(rect(), pressed() ? QColor(0xC0, 0, 0) : QColor(0xE0, 0x20, 0x20));
-    p.setPen(ToQColor(ThemeColors[tciFrameText]));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setPen(Qt::white);
-    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("X"));
+    QImage face(size(), QImage::Format_RGB888);
+    {
+        TCanvas canvas(&face);
+        DrawCloseButton(&canvas, face.rect(), pressed());
+    }
+    QPainter(this).drawImage(0, 0, face);
 }
 
 } // namespace kel

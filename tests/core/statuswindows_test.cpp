@@ -12,6 +12,7 @@
 #include "core/optquery.h"
 #include "core/queryparts.h"
 #include "core/themebutton.h"
+#include "core/themes.h"
 #include "platform/clock.h"
 
 #include <QCheckBox>
@@ -249,6 +250,17 @@ TEST_F(StatusWindowTest, DraggingTheCaptureWindowStoresItsPosition)
     QCoreApplication::sendEvent(load, &move);
     EXPECT_EQ(load->pos(), QPoint(30, 10));
     EXPECT_EQ(CaptureWindowPos, QPoint(130, 140)) << "only the capture window is remembered";
+}
+
+TEST_F(StatusWindowTest, CaptureWindowPaintsItsOutlineInTheThemeColours)
+{
+    auto *w = open<TkmCaptureAnimate>(5, 0, 0, "m");
+    QImage img(w->size(), QImage::Format_RGB32);
+    w->render(&img);
+    EXPECT_EQ(QColor(img.pixel(0, 0)), ToQColor(ThemeColors[tciMarkerText]));
+    EXPECT_EQ(QColor(img.pixel(img.width() - 1, img.height() - 1)),
+              ToQColor(ThemeColors[tciMarker]));
+    EXPECT_EQ(QColor(img.pixel(1, img.height() / 2)), ToQColor(ThemeColors[tciFrame]));
 }
 
 // ---- load/save status window -----------------------------------------------------------
