@@ -4,6 +4,7 @@
 #include "core/capturescale.h"
 #include "core/kmframeline.h"
 #include "core/kmprogress.h"
+#include "core/quantitytexts.h"
 #include "core/themebutton.h"
 #include "core/themes.h"
 #include "core/utils_messages.h"
@@ -21,10 +22,11 @@ constexpr int kWidth = 407;
 constexpr int kButtonTop = 123;
 constexpr int kGrownTop = 225;
 
-// Count text of the counters.
 QString countText(bool Brief, int64_t N)
 {
-    return QString::number(N) + (Brief ? QString() : QString());
+    QString s;
+    FormatCount(Brief, s, N);
+    return s;
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -189,12 +188,13 @@ TEST_F(StatusWindowTest, CaptureWindowCountersAndSampleEstimate)
     EXPECT_EQ(w->ProgressBar1->Position(), 42);
     w->SetValue(6, 0);
     EXPECT_EQ(w->Labsamplecount->text(), "0") << "no estimate before transitions are shown";
-    w->SetValue(5, 1234);
+    w->SetValue(5, 1500);
+    EXPECT_EQ(w->Labtranscount->text(), "1.5 K");
     w->SetValue(6, 0);
     clock.advance(25);
     w->SetValue(6, 0);
     // 25 ms / 2.5 ns per sample, in millions.
-    EXPECT_EQ(w->Labsamplecount->text().remove(QRegularExpression("[^0-9]")), "10000000");
+    EXPECT_EQ(w->Labsamplecount->text(), "10.000 Million");
     CaptureSpan = 777;
     w->SetValue(7, 0);
     EXPECT_EQ(w->Labsamplecount->text(), "777");
