@@ -127,6 +127,9 @@ void *ReserveVirtualBlock(uint64_t Size)
         mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
         return nullptr;
+    // Capture arrays are large and read at random by the time lookups: huge pages spare
+    // most of the address-translation misses.
+    madvise(base, length, MADV_HUGEPAGE);
     r.Blocks[base] = length;
     r.Total += length;
     return base;
