@@ -310,7 +310,7 @@ void TAniman::Tick()
                 emptied = true;
                 continue;
             }
-            if (!w->DisplayStep())
+            if (!w->DisplayStep() || w->HandlerDepth > 0)
                 continue;
             if (w->Blocking && CountBlocking() == 1) {
                 EnableDisabledWindows();

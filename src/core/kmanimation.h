@@ -60,6 +60,9 @@ public:
     QPointer<QWidget> OwnerForm;
     // Set while the service frees the window.
     bool Destroying = false;
+    // Depth of the caller's button handlers running on this window: the service does not
+    // free the window meanwhile (a handler may run a dialog whose loop ticks the service).
+    int32_t HandlerDepth = 0;
 
     virtual void Prepare();
     virtual int RunModal();

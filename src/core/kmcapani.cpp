@@ -242,6 +242,12 @@ void TkmCaptureAnimate::EventButton1Click()
     if (!Button1Click)
         return;
     EventButton1->SetEnabled(false);
+    struct TDepth
+    {
+        int32_t &Depth;
+        explicit TDepth(int32_t &D) : Depth(D) { ++Depth; }
+        ~TDepth() { --Depth; }
+    } depth(HandlerDepth);
     Button1Click(this);
 }
 

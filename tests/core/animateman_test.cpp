@@ -189,6 +189,23 @@ TEST_F(AnimanTest, SetButtonOnlyForOfferedButtons)
     EXPECT_EQ(sender, w);
 }
 
+TEST_F(AnimanTest, WindowClosedFromItsOwnHandlerIsFreedAfterTheHandler)
+{
+    const int32_t id = animan.Open(5, 0, 0, aoNonBlocking, "Capture", "");
+    QPointer<Tkmanimate> w = window(id);
+    bool aliveInHandler = false;
+    animan.SetButton(id, 1, "Stop", [&](Tkmanimate *) {
+        animan.Close(id, 0);
+        tickAfter(50); // as a dialog's loop would
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveInHandler = !w.isNull() && window(id) == w;
+    });
+    static_cast<TkmCaptureAnimate *>(w.data())->EventButton1Click();
+    EXPECT_TRUE(aliveInHandler);
+    tickAfter(50);
+    EXPECT_EQ(window(id), nullptr);
+}
+
 TEST_F(AnimanTest, SecondCloseReplacesTheMinimumTime)
 {
     const int32_t id = animan.Open(0, 0, 25, aoNonBlocking, "w", "");
