@@ -195,7 +195,9 @@ int32_t TAniman::Register(Tkmanimate *Window, uint8_t Kind, int32_t DelayMs, int
     Window->OpenTick = TickCount32();
     Window->CloseTick = Window->OpenTick;
     Window->MinShowMs = 0;
-    PlaceWindow(Window);
+    // A modal host is never shown: the hosted dialog keeps its own placement.
+    if (Kind != 3)
+        PlaceWindow(Window);
     Window->Prepare();
     Window->PreviousActiveWindow = QApplication::activeWindow();
     const int32_t id = m_list.Add(Window);

@@ -19,7 +19,10 @@ int TkmModalWin::RunModal()
     if (!HostedForm)
         return RunWithoutForm();
     Shown = true;
-    HostedForm->move(pos());
+    // Moving marks a dialog as placed; one that the caller left unplaced is still centred
+    // on its parent when it shows.
+    if (HostedForm->pos() != pos())
+        HostedForm->move(pos());
     int result = Runner ? Runner(*HostedForm) : HostedForm->exec();
     Shown = false;
     // A rejected dialog (Esc, the close box) is the Cancel of the modal results.

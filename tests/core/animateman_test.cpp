@@ -282,6 +282,24 @@ TEST_F(AnimanModalTest, ShowModalDisablesTheApplicationUntilTheNextTick)
     EXPECT_EQ(animan.Windows().Count(), 0);
 }
 
+TEST_F(AnimanModalTest, HostedDialogKeepsItsOwnPlacement)
+{
+    QDialog placed(&mainForm);
+    placed.move(33, 44);
+    QPoint at;
+    bool moved = true;
+    answerWith([&](QDialog &D) {
+        at = D.pos();
+        moved = D.testAttribute(Qt::WA_Moved);
+        D.accept();
+    });
+    animan.ShowModal(placed);
+    EXPECT_EQ(at, QPoint(33, 44));
+    QDialog unplaced(&mainForm);
+    animan.ShowModal(unplaced);
+    EXPECT_FALSE(moved) << "left to the platform's centring on its parent";
+}
+
 TEST_F(AnimanModalTest, RejectedDialogIsCancel)
 {
     QDialog dialog;
