@@ -182,9 +182,8 @@ public:
     int32_t TriggerIndex = 0;
 
     // Stream input of the fifth generation: during a run the times array is a raw byte ring.
-    // SetCapacity and Clear reset the write position and the wrapped flag; the stream
-    // operations that use these fields are members declared here and defined in their own
-    // source file.
+    // SetCapacity and Clear reset the write position and the wrapped flag. The stream
+    // operations belong here as members, defined in a source file of their own.
     int64_t StreamKeepBytes = 0;
     uint8_t *RingEnd = nullptr; // end of the committed times array
     uint8_t *RingWritePos = nullptr;
@@ -203,6 +202,8 @@ private:
     int32_t nextChangeAfter(int32_t Index, int64_t Mask) const;
     int32_t runStartOf(int32_t Index, int64_t Mask) const;
     void entryAt(int32_t Index, int64_t Mask, int64_t &Time, int64_t &State) const;
+    // For an empty capture: sets the empty results and returns true.
+    bool noEntries(int32_t &Index, int64_t &Time, int64_t &State) const;
 
     uint64_t FReservedSize = 0;
     int64_t *FTimes = nullptr;

@@ -43,6 +43,16 @@ int32_t TLADataBuff::runStartOf(int32_t Index, int64_t Mask) const
     return Index <= 0 ? 0 : scan::backwardDiffer(FStates, Index - 1, Mask, FStates[Index]) + 1;
 }
 
+bool TLADataBuff::noEntries(int32_t &Index, int64_t &Time, int64_t &State) const
+{
+    if (Count > 0)
+        return false;
+    Index = 0;
+    Time = NoValue;
+    State = 0;
+    return true;
+}
+
 void TLADataBuff::entryAt(int32_t Index, int64_t Mask, int64_t &Time, int64_t &State) const
 {
     Time = FTimes[Index];
@@ -51,12 +61,8 @@ void TLADataBuff::entryAt(int32_t Index, int64_t Mask, int64_t &Time, int64_t &S
 
 bool TLADataBuff::NextChange(int32_t &Index, int64_t &Time, int64_t &State, int64_t Mask) const
 {
-    if (Count <= 0) {
-        Index = 0;
-        Time = NoValue;
-        State = 0;
+    if (noEntries(Index, Time, State))
         return false;
-    }
     const int32_t j = nextChangeAfter(clampIndex(Index), Mask);
     Index = j >= 0 ? j : Count - 1;
     entryAt(Index, Mask, Time, State);
@@ -70,12 +76,8 @@ bool TLADataBuff::StepNextChange(int32_t &Index, int64_t &Time, int64_t &State, 
 
 bool TLADataBuff::StepPrevChange(int32_t &Index, int64_t &Time, int64_t &State, int64_t Mask) const
 {
-    if (Count <= 0) {
-        Index = 0;
-        Time = NoValue;
-        State = 0;
+    if (noEntries(Index, Time, State))
         return true;
-    }
     const int32_t i = clampIndex(Index);
     const int32_t j = i > 0 ? scan::backwardDiffer(FStates, i - 1, Mask, FStates[i]) : -1;
     Index = std::max(j, 0);
@@ -85,12 +87,8 @@ bool TLADataBuff::StepPrevChange(int32_t &Index, int64_t &Time, int64_t &State, 
 
 bool TLADataBuff::ScanNextChange(int32_t &Index, int64_t &State, int64_t &Time, int64_t Mask) const
 {
-    if (Count <= 0) {
-        Index = 0;
-        Time = NoValue;
-        State = 0;
+    if (noEntries(Index, Time, State))
         return true;
-    }
     const int32_t i = std::max(Index, 0);
     if (i >= Count - 1 && i > 0) {
         Index = Count - 1;
@@ -105,11 +103,9 @@ bool TLADataBuff::ScanNextChange(int32_t &Index, int64_t &State, int64_t &Time, 
 
 bool TLADataBuff::FindNextChangeIndex(int32_t &Index, int64_t &Time, int64_t Mask) const
 {
-    if (Count <= 0) {
-        Index = 0;
-        Time = NoValue;
+    int64_t none = 0;
+    if (noEntries(Index, Time, none))
         return true;
-    }
     const int32_t i = clampIndex(Index);
     const int32_t j = nextChangeAfter(i, Mask);
     Index = j >= 0 ? j : i;
@@ -119,11 +115,9 @@ bool TLADataBuff::FindNextChangeIndex(int32_t &Index, int64_t &Time, int64_t Mas
 
 bool TLADataBuff::SkipRun(int32_t &Index, int64_t &Time, int64_t Mask) const
 {
-    if (Count <= 0) {
-        Index = 0;
-        Time = NoValue;
+    int64_t none = 0;
+    if (noEntries(Index, Time, none))
         return true;
-    }
     const int32_t j = nextChangeAfter(clampIndex(Index), Mask);
     Index = j >= 0 ? j : Count - 1;
     Time = FTimes[Index];
@@ -132,12 +126,8 @@ bool TLADataBuff::SkipRun(int32_t &Index, int64_t &Time, int64_t Mask) const
 
 bool TLADataBuff::IterRuns(int32_t &Pos, int64_t &State, int64_t &Time, int64_t Mask) const
 {
-    if (Count <= 0) {
-        Pos = 0;
-        Time = NoValue;
-        State = 0;
+    if (noEntries(Pos, Time, State))
         return true;
-    }
     if (Pos < 0) {
         Pos = 0;
         State = FStates[0]; // the first run comes with every channel
@@ -153,12 +143,8 @@ bool TLADataBuff::IterRuns(int32_t &Pos, int64_t &State, int64_t &Time, int64_t 
 void TLADataBuff::SeekRunStart(int32_t &Index, int64_t &Time, int64_t &State, bool StepBack,
                                int64_t Mask) const
 {
-    if (Count <= 0) {
-        Index = 0;
-        Time = NoValue;
-        State = 0;
+    if (noEntries(Index, Time, State))
         return;
-    }
     int32_t i = clampIndex(Index);
     // From a run's start this reaches the start of the run before.
     if (i > 0 && (StepBack || Time == FTimes[i]))
