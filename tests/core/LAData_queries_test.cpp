@@ -443,3 +443,34 @@ TEST(CaptureQueries, DisplayPointsMatchBruteForce)
         }
     }
 }
+
+// A store filled to the end of a page-aligned block: a read past the last entry would fault.
+TEST(CaptureQueries, FullCapacityReadsStayInsideTheBlock)
+{
+    const uint64_t block = 489 * 4096;
+    TLAData data(block);
+    TLADataBuff &b = *data.CreateBuffer(DeviceIdKMCFirst);
+    const int32_t n = b.SetCapacity(int64_t(1) << 40);
+    ASSERT_EQ(uint64_t(n) * 8, block);
+    b.Clear();
+    for (int32_t i = 0; i < n + 10; ++i)
+        b.Append(i, i / 100);
+    b.FinishCapture(0, n);
+    ASSERT_TRUE(b.Valid);
+    const int64_t last = b.GetTime(n - 1);
+    int32_t index = n - 1;
+    int64_t t = 0, s = 0;
+    EXPECT_EQ(b.IndexOfTime(TimeAfterData), n - 1);
+    EXPECT_FALSE(b.NextChange(index, t, s, -1));
+    EXPECT_TRUE(b.ScanNextChange(index, s, t, -1));
+    EXPECT_EQ(b.CountEdges(0, n - 1, -1), (n - 1) / 100);
+    EXPECT_FALSE(b.FindMaskedValue(1, -1, -5, 0));
+    EXPECT_EQ(b.NextEdgeTime(-1, last), last);
+    EXPECT_EQ(b.NextSameStateTime(-1, last), last);
+    std::vector<TTimeStatePair> points;
+    b.FillDisplayPoints(3, 9, points, -1, last, 0);
+    EXPECT_EQ(points[8].Time, TimeAfterData);
+    b.FillDisplayPoints(0, 9, points, -1, last, 7);
+    EXPECT_EQ(points[4].Time, last);
+    EXPECT_EQ(b.GetStateAtCursor(), NoValue);
+}
