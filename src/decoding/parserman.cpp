@@ -3,6 +3,7 @@
 #include "decoding/parseasync.h"
 #include "decoding/parsei2c.h"
 #include "decoding/parseraw.h"
+#include "decoding/parsestate.h"
 
 #include <iterator>
 
@@ -29,7 +30,7 @@ struct TParserEntry
 const TParserEntry kParsers[] = {
     {"ASYNC", true, &Make<TAsyncParser>},
     {"SYNC", true, nullptr},
-    {"STATE", true, nullptr},
+    {"STATE", true, &Make<Tstateparser>},
     {"I2C", true, &Make<TI2Cparser>},
     {"SPI", true, nullptr},
     {"I2S", true, nullptr},

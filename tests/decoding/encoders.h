@@ -256,6 +256,48 @@ private:
     int64_t m_mask;
 };
 
+// Clocked parallel states: the channels other than the clock change while the clock is low,
+// then the clock rises and falls again, h ticks per half period.
+class StateEncoder
+{
+public:
+    explicit StateEncoder(int64_t clockMask = 1, int64_t half = 100, int64_t initial = 0)
+        : m_b(initial), m_clock(clockMask), m_h(half)
+    {
+        m_b.Wait(half);
+    }
+
+    // Sets the channels of mask to levels, then one clock period; returns the rising edge.
+    int64_t State(int64_t mask, int64_t levels)
+    {
+        m_b.Set(mask & ~levels, false);
+        m_b.Set(mask & levels, true);
+        m_b.Wait(m_h);
+        m_b.Set(m_clock, true);
+        const int64_t rise = m_b.Now();
+        m_b.Wait(m_h);
+        m_b.Set(m_clock, false);
+        m_b.Wait(m_h);
+        return rise;
+    }
+    // Changes other channels between clocks.
+    int64_t Set(int64_t mask, bool high)
+    {
+        m_b.Set(mask, high);
+        const int64_t t = m_b.Now();
+        m_b.Wait(m_h);
+        return t;
+    }
+    void Wait(int64_t ticks) { m_b.Wait(ticks); }
+    int64_t Half() const { return m_h; }
+    Transitions Finish() { return m_b.Finish(m_h); }
+
+private:
+    LineBuilder m_b;
+    int64_t m_clock;
+    int64_t m_h;
+};
+
 // Inverts the channels of mask during [from, from + width), as a glitch on the line.
 inline Transitions AddPulse(const Transitions &list, int64_t mask, int64_t from, int64_t width)
 {
