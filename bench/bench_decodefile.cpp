@@ -1,0 +1,96 @@
+// Command-line companion of compare_sigrok.sh: writes the benchmark traffic as raw samples
+// (one byte of eight channels per sample) and decodes such a file with our decoders.
+//   bench_decodefile gen <uart|i2c|state> <samples.bin> <sent.txt> <transitions>
+//   bench_decodefile decode <uart|i2c|state> <samples.bin> <decoded.txt>
+#include "traffic.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+using namespace kel::bench;
+
+namespace {
+
+TTraffic Make(const std::string &proto, size_t n)
+{
+    return proto == "uart"  ? MakeUartTraffic(n)
+           : proto == "i2c" ? MakeI2CTraffic(n)
+                            : MakeStateTraffic(n);
+}
+
+void WriteLines(const std::string &path, const std::vector<std::string> &lines)
+{
+    std::ofstream out(path);
+    for (const std::string &l : lines) {
+        out << l << '\n';
+    }
+}
+
+int Generate(const std::string &proto, const std::string &bin, const std::string &sent, size_t n)
+{
+    const TTraffic t = Make(proto, n);
+    std::ofstream out(bin, std::ios::binary);
+    std::vector<char> buf;
+    for (size_t i = 0; i + 1 < t.transitions.size(); ++i) {
+        buf.assign(size_t(t.transitions[i + 1].time - t.transitions[i].time),
+                   char(t.transitions[i].channels));
+        out.write(buf.data(), std::streamsize(buf.size()));
+    }
+    const char last = char(t.transitions.back().channels);
+    out.write(&last, 1);
+    WriteLines(sent, t.sent);
+    std::cout << "transitions " << t.transitions.size() << " samples "
+              << t.transitions.back().time + 1 << "\n";
+    return 0;
+}
+
+int Decode(const std::string &proto, const std::string &bin, const std::string &decoded)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::ifstream in(bin, std::ios::binary);
+    const std::vector<char> samples((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (samples.empty()) {
+        std::cerr << "no samples in " << bin << "\n";
+        return 1;
+    }
+    std::vector<TTransition> list;
+    list.push_back({0, uint8_t(samples[0])});
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i] != samples[i - 1]) {
+            list.push_back({int64_t(i), uint8_t(samples[i])});
+        }
+    }
+    if (list.back().time != int64_t(samples.size() - 1)) {
+        list.push_back({int64_t(samples.size() - 1), uint8_t(samples.back())});
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    auto decoder = MakeDecoder(proto);
+    TTokenizer tokens(proto);
+    const size_t records = RunDecode(*decoder, list, tokens);
+    const auto t2 = std::chrono::steady_clock::now();
+    WriteLines(decoded, tokens.tokens);
+    const double decodeS = std::chrono::duration<double>(t2 - t1).count();
+    const double totalS = std::chrono::duration<double>(t2 - t0).count();
+    std::cout << "transitions " << list.size() << " records " << records << " decode_s " << decodeS
+              << " total_s " << totalS << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.size() == 5 && a[0] == "gen") {
+        return Generate(a[1], a[2], a[3], std::stoul(a[4]));
+    }
+    if (a.size() == 4 && a[0] == "decode") {
+        return Decode(a[1], a[2], a[3]);
+    }
+    std::cerr << "usage: bench_decodefile gen <uart|i2c|state> <samples.bin> <sent.txt> "
+                 "<transitions>\n       bench_decodefile decode <uart|i2c|state> <samples.bin> "
+                 "<decoded.txt>\n";
+    return 2;
+}

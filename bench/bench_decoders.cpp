@@ -1,0 +1,42 @@
+// Decoder throughput over at least ten million transitions of dense traffic per decoder.
+#include "traffic.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kel::bench;
+
+constexpr size_t kTransitions = 10'000'000;
+
+const TTraffic &Traffic(const std::string &proto)
+{
+    static const TTraffic uart = MakeUartTraffic(kTransitions);
+    static const TTraffic i2c = MakeI2CTraffic(kTransitions);
+    static const TTraffic state = MakeStateTraffic(kTransitions);
+    return proto == "uart" ? uart : (proto == "i2c" ? i2c : state);
+}
+
+void BM_Decode(benchmark::State &st, const std::string &proto)
+{
+    const TTraffic &t = Traffic(proto);
+    auto decoder = MakeDecoder(proto);
+    size_t records = 0;
+    for (auto _ : st) {
+        records += RunDecode(*decoder, t.transitions,
+                             [](const kel::TParsedRecord &r) { benchmark::DoNotOptimize(r); });
+    }
+    const double passes = double(st.iterations());
+    st.counters["transitions/s"] =
+        benchmark::Counter(double(t.transitions.size()) * passes, benchmark::Counter::kIsRate);
+    st.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
+    st.counters["transitions"] = double(t.transitions.size());
+}
+
+BENCHMARK_CAPTURE(BM_Decode, ASYNC, std::string("uart"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, I2C, std::string("i2c"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, STATE, std::string("state"))->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
