@@ -265,6 +265,9 @@ int32_t TI2Cparser::ParseSamples(bool isLast, int64_t &time, int64_t &channels,
                 const uint32_t a = b >> 1;
                 uint8_t code = I2C_ADDRESS;
                 m_busState = Acknowledge;
+                // The byte is reported whole: a STOP before the next byte must not report it
+                // again as truncated at the same time.
+                m_bits = 0;
                 if (b == 0) {
                     code = I2C_GENERALCALL;
                 } else if (b == 1) {

@@ -125,6 +125,21 @@ TEST(I2CDecoder, CbusIgnoresClocksUntilTheNextStart)
     EXPECT_EQ(out[3], (Rec{PREC_FIELD, 2, 0xA0, a}));
 }
 
+TEST(I2CDecoder, StopAfterCbusIsNotAlsoATruncatedByte)
+{
+    I2CEncoder e;
+    const int64_t s = e.Start();
+    const int64_t a = e.Byte(0x03);
+    const int64_t p = e.Stop();
+    TI2Cparser dec;
+    SetOptionValues(dec, Truncated, {2});
+    const std::vector<Rec> expected = {{PREC_FRAMESTART, 0, 0, s},
+                                       {PREC_FIELD, 12, 3, a},
+                                       {PREC_FIELD, 1, 0, p},
+                                       {PREC_FRAMEIDLE, 0, 0, p}};
+    EXPECT_EQ(Decode(dec, e), expected);
+}
+
 TEST(I2CDecoder, GlitchFilterDropsShortSdaPulses)
 {
     for (int64_t width : {20, 50}) {
