@@ -43,31 +43,12 @@ bool IsBoolWord(const QString &text)
     return BoolTextValue(text) >= 0;
 }
 
-// The default of an edit-combo in hexadecimal ("0x", "x"), binary ("b") or decimal, kept to
-// 63 bits; characters that are no digits of the radix are skipped.
+// The default of an edit-combo, typed in any radix.
 int64_t ReadEditComboDefault(const QString &text)
 {
-    QString t = text;
-    int base = 10;
-    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        t = t.mid(2);
-        base = 16;
-    } else if (t.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
-        t = t.mid(1);
-        base = 16;
-    } else if (t.startsWith(QLatin1Char('b'), Qt::CaseInsensitive)) {
-        t = t.mid(1);
-        base = 2;
-    }
-    uint64_t v = 0;
-    for (const QChar c : t) {
-        bool ok = false;
-        const int digit = QString(c).toInt(&ok, 16);
-        if (ok && digit < base) {
-            v = v * uint64_t(base) + uint64_t(digit);
-        }
-    }
-    return int64_t(v & uint64_t(INT64_MAX));
+    QString s = text;
+    Tcformattype radix = cfDec;
+    return ParseValueText(s, radix, INT64_MAX);
 }
 
 // The checks of one option kind. f holds the fields (f[0] caption, f[1] kind word, f[2]

@@ -289,6 +289,8 @@ TEST(OptionLines, KindsAndValueArrays)
         {"T,timeedit,5000000000", OPT_TIMEEDIT, {705032704, 1}},
         {"T,timeedit,soon", OPT_TIMEEDIT, {0, 0}},
         {"F,editcombo,0x1F,1,Hz,kHz", OPT_EDITCOMBO, {31, 0, 1}},
+        {"F,editcombo,b101,0,Hz,kHz", OPT_EDITCOMBO, {5, 0, 0}},
+        {"F,editcombo,5000000000,0,Hz,kHz", OPT_EDITCOMBO, {705032704, 1, 0}},
         {"G,slider,50,10,50,10,dec", OPT_SLIDER, {50}},
         {"S,spinner,0,0,16,1", OPT_SPINNER, {0}},
         {"Data,chanselect,2,1,1,true,false", OPT_CHANSELECT, {0, 2, 0}},
