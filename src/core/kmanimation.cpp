@@ -29,7 +29,9 @@ Tkmanimate::Tkmanimate(QWidget *Owner) : QWidget(nullptr), OwnerForm(Owner)
     setFont(f);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(ThemeColors[tciFrame]));
-    pal.setColor(QPalette::WindowText, ToQColor(ThemeColors[tciFont]));
+    // Texts on the frame colour use the frame-text colour: the window-text colour is meant
+    // for the window background and is unreadable on the frame in the default theme.
+    pal.setColor(QPalette::WindowText, ToQColor(ThemeColors[tciFrameText]));
     setPalette(pal);
     setAutoFillBackground(true);
     SetClientSize(407, 80);

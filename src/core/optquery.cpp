@@ -25,7 +25,9 @@ TQueryform::TQueryform(QWidget *Owner) : QDialog(Owner)
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(ThemeColors[tciFrame]));
-    pal.setColor(QPalette::WindowText, ToQColor(ThemeColors[tciFont]));
+    // Texts on the frame colour use the frame-text colour: the window-text colour is meant
+    // for the window background and is unreadable on the frame in the default theme.
+    pal.setColor(QPalette::WindowText, ToQColor(ThemeColors[tciFrameText]));
     setPalette(pal);
     resize(527, 224);
 
@@ -42,6 +44,7 @@ TQueryform::TQueryform(QWidget *Owner) : QDialog(Owner)
     Panel1->setAutoFillBackground(true);
     QPalette panel = Panel1->palette();
     panel.setColor(QPalette::Window, ToQColor(ThemeColors[tciWindow]));
+    panel.setColor(QPalette::WindowText, ToQColor(ThemeColors[tciFont]));
     Panel1->setPalette(panel);
     CBoption = new QCheckBox(Panel1);
     CBlabel = new TQueryClickLabel(Panel1);
