@@ -22,13 +22,7 @@ TQueryform::TQueryform(QWidget *Owner) : QDialog(Owner)
 {
     setWindowTitle(QStringLiteral("Kelmorat Query"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ToQColor(ThemeColors[tciFrame]));
-    // Texts on the frame colour use the frame-text colour: the window-text colour is meant
-    // for the window background and is unreadable on the frame in the default theme.
-    pal.setColor(QPalette::WindowText, ToQColor(ThemeColors[tciFrameText]));
-    setPalette(pal);
+    ApplyQueryFramePalette(this);
     resize(527, 224);
 
     Image1 = CreateQueryPicture(this);

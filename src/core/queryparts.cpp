@@ -1,5 +1,7 @@
 #include "core/queryparts.h"
 
+#include "core/themes.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStyle>
@@ -11,6 +13,15 @@ QSize QueryTextSize(const QLabel *Label)
     if (Label->text().isEmpty())
         return QSize(0, Label->fontMetrics().height());
     return Label->fontMetrics().size(0, Label->text());
+}
+
+void ApplyQueryFramePalette(QWidget *Form)
+{
+    Form->setAutoFillBackground(true);
+    QPalette pal = Form->palette();
+    pal.setColor(QPalette::Window, ToQColor(ThemeColors[tciFrame]));
+    pal.setColor(QPalette::WindowText, ToQColor(ThemeColors[tciFrameText]));
+    Form->setPalette(pal);
 }
 
 QLabel *CreateQueryPicture(QWidget *Parent)

@@ -13,6 +13,10 @@ namespace kel {
 // Width and height of a label's text as shown (several lines when it holds line breaks).
 QSize QueryTextSize(const QLabel *Label);
 
+// The frame colours of a query form; its texts use the frame-text colour, as the window-text
+// colour is meant for the window background and is unreadable on the frame in the default theme.
+void ApplyQueryFramePalette(QWidget *Form);
+
 // The 50 x 50 picture at the top left of a query form.
 QLabel *CreateQueryPicture(QWidget *Parent);
 
