@@ -71,6 +71,7 @@ struct TWaveDrawParams
     int64_t TimeSpan = 0;       // time of the visible range
     int64_t StartTime = 0;      // time at the left edge of the range
     int32_t SelectedSeries = 0; // selected plot series
+    int32_t Radix = 0;          // Tcformattype of the value texts in bus rows
 };
 
 // Base class of every signal and of the rows that windows show: a name plus a channel

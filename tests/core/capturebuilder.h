@@ -7,12 +7,14 @@
 
 namespace kel::test {
 
-// A finished capture of given entries in a small store (250,000 entries at most), as the
-// queries see it after an upload.
+// A finished capture of given entries in a small store (250,000 entries at most unless a
+// larger block size is given), as the queries see it after an upload.
 class CaptureBuilder
 {
 public:
-    CaptureBuilder() : m_data(2000000), m_buff(*m_data.CreateBuffer(DeviceIdKMCFirst)) {}
+    explicit CaptureBuilder(uint64_t BlockBytes = 2000000)
+        : m_data(BlockBytes), m_buff(*m_data.CreateBuffer(DeviceIdKMCFirst))
+    {}
 
     // Capacity defaults to the entry count (raised to the 512 minimum by the store).
     TLADataBuff &Load(const std::vector<int64_t> &Times, const std::vector<int64_t> &States,
@@ -32,6 +34,7 @@ public:
     }
 
     TLADataBuff &Buffer() { return m_buff; }
+    TLAData &Data() { return m_data; }
 
 private:
     TLAData m_data;
