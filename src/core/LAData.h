@@ -189,6 +189,22 @@ public:
     uint8_t *RingWritePos = nullptr;
     bool RingWrapped = false;
 
+    // Appends stream bytes at the write position, wrapping at the ring end (reader thread).
+    // Of a block larger than the ring only its newest ring-size bytes are kept.
+    void AppendStreamData(const uint8_t *Buffer, int64_t ByteCount);
+    // Brings the newest StreamKeepBytes bytes (at most the ring) in stream order to the start of
+    // the times array and leaves the write position on the newest byte; returns their number.
+    int64_t UnwrapStream();
+    // Unwrap, decode the stream backwards in place and place the trigger, leaving Count and
+    // TriggerIndex for FinishCapture. Skip drops that many of the newest samples. A truncated
+    // or garbage stream ends the decoding where it stops making sense: never a read outside.
+    void Decode18ChStream(bool Preview, int32_t Skip);
+    void Decode9ChStream(bool Preview, int32_t Skip);
+    void Decode4ChStream(bool Preview, int32_t Skip);
+    // Last step of the decoders: the entries above LastWrite become the capture, with the
+    // trigger (made at the middle time in a preview without one) and the preview's window.
+    void PlaceStreamTrigger(int32_t LastWrite, bool Preview);
+
 protected:
     void DoChanged();
     // Finish shared by the kinds that keep every entry: rebase on the trigger entry.
