@@ -1,0 +1,134 @@
+// Expansion of the fifth generation's compressed stream into the capture store, in bytes of
+// stream per second, beside a plain memcpy of the same number of bytes in the same run.
+
+#include "core/LAData.h"
+#include "core/capturescale.h"
+#include "platform/sim/kmestream.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace kel;
+
+namespace {
+
+constexpr int64_t StreamBytes = 16 << 20;
+constexpr int64_t BlockBytes = 4088;
+
+using TEncode = std::vector<uint8_t> (*)(const TKMESamples &, int32_t);
+using TDecode = void (TLADataBuff::*)(bool, int32_t);
+
+struct TMode
+{
+    TEncode Encode;
+    TDecode Decode;
+    int32_t Period;
+    uint32_t Mask;
+};
+
+const TMode Modes[] = {
+    {EncodeKMEStream18, &TLADataBuff::Decode18ChStream, 4, 0x3FFFF},
+    {EncodeKMEStream9, &TLADataBuff::Decode9ChStream, 2, 0x1FF},
+    {EncodeKMEStream4, &TLADataBuff::Decode4ChStream, 1, 0xF},
+};
+
+// Busy signals: most transitions a few samples apart, some long quiet stretches. Samples
+// receives how many the stream holds at most.
+std::vector<uint8_t> MakeStream(const TMode &M, int64_t &Samples)
+{
+    std::mt19937_64 rng(7);
+    TKMESamples reversed{{0, 0}};
+    int64_t t = 0;
+    std::vector<uint8_t> stream;
+    for (int64_t n = 1 << 20;; n *= 2) {
+        while (int64_t(reversed.size()) < n) {
+            const uint64_t r = rng() % 100;
+            int64_t gap = r < 40   ? 1
+                          : r < 90 ? 2 + int64_t(rng() % 30)
+                                   : 1 + int64_t(rng() % 100000);
+            if (reversed.size() < 2)
+                gap = 8;
+            if (M.Mask == 0x1FF && (t & 1) && gap == 1)
+                gap = 2;
+            t -= gap;
+            uint32_t state = uint32_t(rng()) & M.Mask;
+            while (state == reversed.back().State)
+                state = uint32_t(rng()) & M.Mask;
+            reversed.push_back({t, state});
+        }
+        TKMESamples samples(reversed.rbegin(), reversed.rend());
+        samples.front().Time -= 8; // the oldest stands apart from its neighbour
+        stream = M.Encode(samples, int32_t(samples.size() / 2));
+        Samples = int64_t(samples.size());
+        if (int64_t(stream.size()) >= StreamBytes)
+            break;
+    }
+    stream.erase(stream.begin(), stream.end() - StreamBytes);
+    return stream;
+}
+
+void BM_Expand(benchmark::State &State)
+{
+    const TMode &m = Modes[State.range(0)];
+    int64_t samples = 0;
+    const std::vector<uint8_t> stream = MakeStream(m, samples);
+    // Room for every sample and the whole stream below the entries.
+    const int64_t capacity = std::max(samples, StreamBytes / 7) + 16;
+    TLAData data(uint64_t(capacity) * 8 + (1 << 20));
+    TLADataBuff *buff = data.CreateBuffer(DeviceIdKMEFirst);
+    buff->SetCapacity(capacity);
+    buff->TouchPages();
+    SamplePeriod = m.Period;
+    int64_t entries = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        buff->Clear();
+        buff->AppendStreamData(stream.data(), int64_t(stream.size()));
+        buff->StreamKeepBytes = int64_t(buff->Capacity()) * 7;
+        State.ResumeTiming();
+        (buff->*m.Decode)(false, 0);
+        buff->FinishCapture(buff->TriggerIndex, buff->Count);
+        entries = buff->Count;
+        benchmark::DoNotOptimize(buff->Times()[0]);
+    }
+    State.SetBytesProcessed(State.iterations() * int64_t(stream.size()));
+    State.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_Expand)->ArgName("mode18_9_4")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy(benchmark::State &State)
+{
+    std::vector<uint8_t> from(StreamBytes, 0x5A);
+    std::vector<uint8_t> to(StreamBytes);
+    for (auto _ : State) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(State.iterations() * StreamBytes);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+// The reader thread's share: 4088-byte blocks into the ring.
+void BM_AppendBlocks(benchmark::State &State)
+{
+    const std::vector<uint8_t> block(BlockBytes, 0xA5);
+    const int64_t blocks = StreamBytes / BlockBytes;
+    TLAData data(StreamBytes + (1 << 20));
+    TLADataBuff *buff = data.CreateBuffer(DeviceIdKMEFirst);
+    buff->SetCapacity(StreamBytes / 8);
+    buff->TouchPages();
+    for (auto _ : State) {
+        for (int64_t i = 0; i < blocks; ++i)
+            buff->AppendStreamData(block.data(), BlockBytes);
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed(State.iterations() * blocks * BlockBytes);
+}
+BENCHMARK(BM_AppendBlocks)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
