@@ -35,6 +35,7 @@ constexpr uint32_t WM_USER = 0x400;
 // Message numbers, WM_USER + 100 to WM_USER + 301. Keep them sorted by number.
 constexpr uint32_t WM_KM_CENTERTIME = 0x464;   // link group: new centre time
 constexpr uint32_t WM_KM_FOCUSCHANGED = 0x466; // focus tracker: another window has the focus
+constexpr uint32_t WM_KM_REBUILDSIGNALS = 0x467; // signal manager: rebuild every signal
 constexpr uint32_t WM_KM_ACTIVEMARKER = 0x484; // link group: new active marker index
 
 } // namespace kel

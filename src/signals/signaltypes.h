@@ -336,6 +336,7 @@ public:
     TColor DefaultColor = 0;
     TColor DefaultBgColor = 0;
     bool Inverted = false;
+    bool CanDraw = false;
     bool IsChildRow = false;
 
     // State clock
