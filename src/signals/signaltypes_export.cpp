@@ -1,12 +1,66 @@
+#include "core/utils_bits.h"
+#include "signals/exportrows.h"
 #include "signals/signaltypes.h"
 
 namespace kel {
 
-// Export rows of the base signal.
+// Export rows of the base signal: one value column, the signal's own.
+
+namespace {
+
+class TSignalColumn : public TExportColumns
+{
+public:
+    explicit TSignalColumn(TSignal &Signal) : S(Signal), Digits(CountBits(Signal.BitMask)) {}
+
+    void AppendNames(QString &Row, QChar Separator, bool Lead) override
+    {
+        if (Lead)
+            Row.append(Separator);
+        Row.append(S.Name);
+    }
+
+    void AppendValues(QString &Row, int64_t State, QChar Separator, bool Lead) override
+    {
+        if (Lead)
+            Row.append(Separator);
+        const int64_t value = S.SampleToValue(State);
+        switch (S.ExportFormat) {
+        case 1:
+            AppendDecimal(Row, value);
+            break;
+        case 2:
+            AppendBinaryDigits(Row, uint64_t(value), Digits);
+            break;
+        default:
+            AppendHexDigits(Row, uint64_t(value), S.HexWidth);
+            break;
+        }
+    }
+
+private:
+    TSignal &S;
+    const int32_t Digits;
+};
+
+} // namespace
 
 void TSignal::ExportData(int32_t Zoom, bool Exporting, int64_t From, int64_t Stop, int64_t Limit,
                          bool &Abort)
-{}
+{
+    if (StatusCode() != SIGSTAT_READY) {
+        WriteExportMessage(*this, StatusText(), Abort);
+        return;
+    }
+    TExportLayout layout;
+    layout.LineNumbers = ExLineNumbers;
+    layout.TimeStamp = ExTimeStamp;
+    layout.DeltaTime = ExDeltaTime;
+    layout.StepMode = ExCompressionOff;
+    layout.Separator = ExportSeparatorChar(ExSeparator);
+    TSignalColumn column(*this);
+    WriteExportRows(*this, BitMask, layout, column, Zoom, Exporting, From, Stop, Limit, Abort);
+}
 
 void TSignal::OpenExport()
 {
@@ -20,6 +74,8 @@ void TSignal::ShowExportDialog(QString &Path, const QString &ExportName)
 }
 
 void TSignal::ExportExample(bool &Abort, int32_t Zoom, int64_t LineCount, int64_t To, int64_t From)
-{}
+{
+    RunExportExample(*this, BitMask, ExCompressionOff, Abort, Zoom, LineCount, To, From);
+}
 
 } // namespace kel

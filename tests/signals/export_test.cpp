@@ -1,0 +1,252 @@
+#include "exportfixture.h"
+
+#include "core/radixformat.h"
+
+#include <gtest/gtest.h>
+
+using namespace kel;
+using namespace kel::test;
+
+namespace {
+
+// Channels 0-3 form the bus "Bus", channel 4 the Boolean "Clk"; channel 6 changes alone at
+// 2600 and the capture ends at 3000.
+const std::vector<std::pair<int64_t, int64_t>> kCapture = {
+    {-500, 0x00}, {0, 0x13}, {250, 0x0A}, {1250, 0x1A}, {1700, 0x15}, {2600, 0x55}, {3000, 0x55},
+};
+
+struct GoldenCase
+{
+    const char *file;
+    const char *name;
+    int64_t mask;
+    uint8_t format; // 0 hex, 1 decimal, 2 binary
+    bool lines, time, delta, stepMode;
+    int32_t separator;
+    int32_t zoom;
+    int64_t from, stop;
+    int32_t timeScale;
+};
+
+class SignalExport : public ExportTest
+{
+protected:
+    std::unique_ptr<TSignal> ready(const char *name, int64_t mask)
+    {
+        capture.Load(kCapture);
+        auto s = capture.Signal(QString::fromLatin1(name), mask);
+        recorder.Attach(*s);
+        return s;
+    }
+
+    ExportCapture capture;
+    RowRecorder recorder;
+};
+
+} // namespace
+
+TEST_F(SignalExport, RowsMatchTheGoldenFiles)
+{
+    const GoldenCase cases[] = {
+        {"clk_on_lines_time_abs_comma.csv", "Clk", 0x10, 2, true, true, false, false, 0, 1, -500,
+         3000, 1},
+        {"bus_on_hex_delta_equal.csv", "Bus", 0x0F, 0, true, true, true, false, 1, 1, 100, 2000, 1},
+        {"bus_on_dec_tab_time.csv", "Bus", 0x0F, 1, false, true, false, false, 2, 1, -500, 3000, 1},
+        {"clk_on_name_only.csv", "Clk", 0x10, 2, false, false, false, false, 0, 1, -500, 3000, 1},
+        {"clk_off_lines_time_abs_comma.csv", "Clk", 0x10, 2, true, true, false, true, 0, 100, 1000,
+         1500, 1},
+        {"bus_off_lines_delta_tab.csv", "Bus", 0x0F, 0, true, true, true, true, 2, 400, 0, 2000, 1},
+        {"wide_off_lines_abs_scale2.csv", "Wide", 0x3F, 0, true, true, false, true, 0, 500, 0, 3000,
+         2},
+    };
+    for (const GoldenCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        TimeScale = c.timeScale;
+        recorder = RowRecorder();
+        auto s = ready(c.name, c.mask);
+        s->ExportFormat = c.format;
+        s->ExLineNumbers = c.lines;
+        s->ExTimeStamp = c.time;
+        s->ExDeltaTime = c.delta;
+        s->ExCompressionOff = c.stepMode;
+        s->ExSeparator = c.separator;
+        bool abort = false;
+        s->ExportData(c.zoom, true, c.from, c.stop, c.stop, abort);
+        EXPECT_FALSE(abort);
+        EXPECT_EQ(recorder.Text, Golden(QStringLiteral("export/") + QLatin1String(c.file)));
+    }
+}
+
+TEST_F(SignalExport, ASignalThatIsNotReadyExportsItsStatusAndAborts)
+{
+    // No capture in the store.
+    auto empty = capture.Signal(QStringLiteral("Clk"), 0x10);
+    recorder.Attach(*empty);
+    bool abort = false;
+    empty->ExportData(1, true, 0, 100, 100, abort);
+    EXPECT_TRUE(abort);
+    EXPECT_EQ(recorder.Text, Golden(QStringLiteral("export/status_no_capture.csv")));
+    EXPECT_EQ(recorder.Times, std::vector<int64_t>{0});
+
+    recorder = RowRecorder();
+    auto disabled = ready("Clk", 0x10);
+    disabled->SetEnabled(false);
+    abort = false;
+    disabled->ExportData(1, false, 0, 100, 100, abort); // the size pass too
+    EXPECT_TRUE(abort);
+    EXPECT_EQ(recorder.Text, Golden(QStringLiteral("export/status_disabled.csv")));
+}
+
+TEST_F(SignalExport, SeparatorsAndFormatsOfTheValueColumn)
+{
+    struct Case
+    {
+        int32_t separator;
+        uint8_t format;
+        int64_t mask;
+        const char *firstRow;
+    } cases[] = {
+        {0, 0, 0x0F, "0,0,3"},  {1, 0, 0x0F, "0=0=3"},   {2, 0, 0x0F, "0\t0\t3"},
+        {7, 0, 0x0F, "0,0,3"},  {0, 2, 0x07, "0,0,011"}, {0, 1, 0x0F, "0,0,3"},
+        {0, 9, 0x3F, "0,0,13"}, {0, 2, 0x10, "0,0,1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firstRow);
+        recorder = RowRecorder();
+        auto s = ready("S", c.mask);
+        s->ExSeparator = c.separator;
+        s->ExportFormat = c.format;
+        s->ExLineNumbers = true;
+        s->ExTimeStamp = true;
+        bool abort = false;
+        s->ExportData(1, true, -500, 3000, 3000, abort);
+        ASSERT_GE(recorder.Rows.size(), 2);
+        EXPECT_EQ(recorder.Rows[1], QString::fromLatin1(c.firstRow));
+    }
+}
+
+TEST_F(SignalExport, AnUnchangingSignalGivesOneRowAtTheEndOfTheDataOrAtStop)
+{
+    auto s = ready("Hi", 0x100); // channel 8 never changes
+    s->ExTimeStamp = true;
+    bool abort = false;
+    s->ExportData(1, true, 0, 5000, 5000, abort);
+    EXPECT_EQ(recorder.Rows, QStringList({QStringLiteral("Time,Hi"), QStringLiteral("3000,0")}));
+
+    recorder = RowRecorder();
+    recorder.Attach(*s);
+    s->ExportData(1, true, 0, 2000, 2000, abort);
+    EXPECT_EQ(recorder.Rows, QStringList({QStringLiteral("Time,Hi"), QStringLiteral("2000,0")}));
+}
+
+TEST_F(SignalExport, StepRowsKeepTheirColumnsWhenTransitionsAddRows)
+{
+    // Nine steps of 1000 ticks, but a transition every 100 ticks from 100 to 2000: the rows
+    // outnumber the steps, so the line numbers need two digits, also in the step rows
+    // rewritten in place after the last transition.
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    for (int64_t t = -2000; t <= 10000; t += 100)
+        entries.push_back({t, t > 0 && t < 2000 ? (t / 100) & 1 : 0});
+    capture.Load(entries);
+    auto s = capture.Signal(QStringLiteral("D"), 0x1);
+    recorder.Attach(*s);
+    s->ExLineNumbers = true;
+    s->ExTimeStamp = true;
+    s->ExCompressionOff = true;
+    bool abort = false;
+    s->ExportData(1000, true, 0, 8000, 8000, abort);
+    ASSERT_EQ(recorder.Rows.size(), 28);
+    for (qsizetype r = 1; r < recorder.Rows.size(); ++r) {
+        const QString &row = recorder.Rows[r];
+        SCOPED_TRACE(row.toStdString());
+        EXPECT_EQ(row.indexOf(u','), 2);
+        EXPECT_EQ(row.left(2).trimmed().toInt(), r - 1);
+        EXPECT_EQ(row.mid(3, 5).trimmed().toLongLong(), recorder.Times[size_t(r)]);
+    }
+}
+
+TEST_F(SignalExport, SizePassEstimates)
+{
+    // Step mode: 15-character header, 20-character first row, ten steps: 15 + 22 x 10.
+    auto wide = ready("ABCDEFGHIJKLMNO", 0xFFFFF);
+    wide->ExCompressionOff = true;
+    bool abort = false;
+    wide->ExportData(100, false, 1000, 1900, 1900, abort);
+    EXPECT_FALSE(abort);
+    EXPECT_TRUE(recorder.Rows.size() == 1);
+    EXPECT_EQ(recorder.Times, std::vector<int64_t>{235});
+
+    // Transition rows with fixed-width values: the estimate is the exported text with two
+    // characters per line end, but none after the header.
+    for (const bool delta : {false, true}) {
+        recorder = RowRecorder();
+        auto s = ready("Bus", 0x0F);
+        s->ExLineNumbers = true;
+        s->ExTimeStamp = true;
+        s->ExDeltaTime = delta;
+        s->ExportData(1, true, -500, 2000, 2000, abort);
+        int64_t bytes = -2;
+        for (const QString &row : recorder.Rows)
+            bytes += row.size() + 2;
+        recorder = RowRecorder();
+        recorder.Attach(*s);
+        s->ExportData(1, false, -500, 2000, 2000, abort);
+        EXPECT_EQ(recorder.Times, std::vector<int64_t>{bytes});
+    }
+
+    // Without a row callback the size pass aborts.
+    auto bare = ready("Bus", 0x0F);
+    bare->OnExportRow = nullptr;
+    bare->ExportData(1, false, 0, 2000, 2000, abort);
+    EXPECT_TRUE(abort);
+}
+
+TEST_F(SignalExport, CallbacksStopTheExport)
+{
+    auto s = ready("Bus", 0x0F);
+    int rows = 0;
+    s->OnExportRow = [&](int64_t &, bool &Abort) { Abort = ++rows == 2; };
+    bool abort = false;
+    s->ExportData(1, true, -500, 3000, 3000, abort);
+    EXPECT_TRUE(abort);
+    EXPECT_EQ(rows, 2);
+
+    // An export pass with abort already set does nothing.
+    rows = 0;
+    s->ExportData(1, true, -500, 3000, 3000, abort);
+    EXPECT_EQ(rows, 0);
+
+    // A missing callback aborts after the header.
+    s->OnExportRow = nullptr;
+    abort = false;
+    s->ExportData(1, true, -500, 3000, 3000, abort);
+    EXPECT_TRUE(abort);
+}
+
+TEST_F(SignalExport, TheExampleShowsTheFirstRowsOfTheExport)
+{
+    for (const bool stepMode : {false, true}) {
+        SCOPED_TRACE(stepMode);
+        recorder = RowRecorder();
+        auto s = ready("Bus", 0x0F);
+        s->ExLineNumbers = true;
+        s->ExTimeStamp = true;
+        s->ExCompressionOff = stepMode;
+        bool abort = false;
+        s->ExportData(200, true, 0, 3000, 3000, abort);
+        const QStringList all = recorder.Rows;
+
+        RowRecorder example;
+        example.Attach(*s);
+        s->OnExportRow = nullptr; // the example uses only its own callback
+        s->ExportExample(abort, 200, 3, 3000, 0);
+        EXPECT_FALSE(abort);
+        EXPECT_FALSE(s->ExampleMode);
+        // The header and three transitions, or three steps (0, 200, 400) with the
+        // transition at 250 among them; the row at the end of the example is cut there.
+        const qsizetype n = stepMode ? 5 : 4;
+        ASSERT_EQ(example.Rows.size(), n);
+        EXPECT_EQ(example.Rows.mid(0, n - 1), all.mid(0, n - 1));
+        EXPECT_EQ(example.Times.back(), stepMode ? 400 : 1700);
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/LAData.h"
+#include "core/capturescale.h"
+#include "core/channelmodes.h"
+#include "core/numberformat.h"
+#include "core/shellglobals.h"
+#include "signals/signaltypes.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kel::test {
+
+// A small finished capture in its own store, and signals over it that are ready to export.
+class ExportCapture
+{
+public:
+    ExportCapture() : m_data(2000000) { m_data.CreateBuffer(DeviceIdKMCFirst); }
+
+    void Load(const std::vector<std::pair<int64_t, int64_t>> &Entries)
+    {
+        TLADataBuff &b = *m_data.Buffer();
+        b.SetCapacity(int64_t(Entries.size()));
+        b.Clear();
+        int32_t trigger = 0;
+        for (size_t i = 0; i < Entries.size(); ++i) {
+            b.Append(Entries[i].first, Entries[i].second);
+            if (Entries[i].first == 0)
+                trigger = int32_t(i);
+        }
+        b.FinishCapture(trigger, int32_t(Entries.size()));
+    }
+
+    // A signal over Mask, enabled and with valid data, so its status is ready when the
+    // store holds a capture.
+    std::unique_ptr<TSignal> Signal(const QString &Name, int64_t Mask)
+    {
+        auto s = std::make_unique<TSignal>(QString(), false);
+        s->Name = Name;
+        s->SetBitMask(Mask);
+        s->LAData = &m_data;
+        s->SetEnabled(true);
+        s->SetDataValid(true);
+        return s;
+    }
+
+    TLAData &Data() { return m_data; }
+
+private:
+    TLAData m_data;
+};
+
+// Collects the rows a signal hands to its callbacks, each with a line end.
+struct RowRecorder
+{
+    QString Text;
+    QStringList Rows;
+    std::vector<int64_t> Times;
+
+    void Attach(TSignal &S)
+    {
+        S.OnExportRow = [this, &S](int64_t &Time, bool &) { take(S, Time); };
+        S.OnShowExample = [this, &S](int64_t &Time, bool &) { take(S, Time); };
+    }
+
+private:
+    void take(const TSignal &S, int64_t Time)
+    {
+        Rows.append(S.ExportRow);
+        Times.push_back(Time);
+        Text += S.ExportRow + QLatin1Char('\n');
+    }
+};
+
+// The text of a golden file in tests/data (the folder is defined for the test programs).
+inline QString Golden(const QString &Name)
+{
+    QFile f(QStringLiteral(KEL_TEST_DATA "/") + Name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing golden file %1>").arg(Name);
+    return QString::fromUtf8(f.readAll());
+}
+
+// Start-up state of what exports read: channel modes, time scale, number format, shell.
+class ExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+private:
+    static void reset()
+    {
+        ResetChannelModes();
+        ResetCaptureScale();
+        ResetShellGlobals();
+        SetNumberFormat(TNumberFormat{});
+    }
+};
+
+} // namespace kel::test
