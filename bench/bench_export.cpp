@@ -1,0 +1,92 @@
+// Export rows of a Boolean (one channel) and a bus (eight channels) signal over a capture of
+// ten million transitions: rows per second of the export pass and of the size pass.
+#include "core/LAData.h"
+#include "signals/signaltypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace kel;
+
+namespace {
+
+constexpr int32_t kEntries = 10'000'000;
+
+// Every entry changes channel 0 and the eight-bit counter on channels 0-7.
+TLAData &store()
+{
+    static const std::unique_ptr<TLAData> data = [] {
+        auto d = std::make_unique<TLAData>(uint64_t(kEntries + 1024) * 8);
+        TLADataBuff &b = *d->CreateBuffer(DeviceIdKMCFirst);
+        b.SetCapacity(kEntries);
+        b.Clear();
+        for (int32_t i = 0; i < kEntries; ++i)
+            b.Append(int64_t(i) * 10 - 1000, i & 0xFF);
+        b.FinishCapture(100, kEntries);
+        return d;
+    }();
+    return *data;
+}
+
+// Args: channel mask, number format (0 hex, 1 decimal, 2 binary), step mode.
+void ExportRows(benchmark::State &state)
+{
+    TSignal signal(QStringLiteral("Sig"), false);
+    signal.SetBitMask(state.range(0));
+    signal.LAData = &store();
+    signal.SetEnabled(true);
+    signal.SetDataValid(true);
+    signal.ExportFormat = uint8_t(state.range(1));
+    signal.ExCompressionOff = state.range(2) != 0;
+    signal.ExLineNumbers = true;
+    signal.ExTimeStamp = true;
+    int64_t rows = 0;
+    int64_t chars = 0;
+    // Reads the row in place, as the dialog's row writer does.
+    signal.OnExportRow = [&](int64_t &, bool &) {
+        ++rows;
+        chars += signal.ExportRow.size();
+    };
+    const TLADataBuff &b = *store().Buffer();
+    for (auto _ : state) {
+        bool abort = false;
+        signal.ExportData(5, true, b.FirstTime, b.LastTime, b.LastTime, abort);
+    }
+    benchmark::DoNotOptimize(chars);
+    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+}
+
+void ExportSizeEstimate(benchmark::State &state)
+{
+    TSignal signal(QStringLiteral("Sig"), false);
+    signal.SetBitMask(state.range(0));
+    signal.LAData = &store();
+    signal.SetEnabled(true);
+    signal.SetDataValid(true);
+    signal.ExLineNumbers = true;
+    signal.ExTimeStamp = true;
+    int64_t estimate = 0;
+    signal.OnExportRow = [&](int64_t &Size, bool &) { estimate = Size; };
+    const TLADataBuff &b = *store().Buffer();
+    for (auto _ : state) {
+        bool abort = false;
+        signal.ExportData(1, false, b.FirstTime, b.LastTime, b.LastTime, abort);
+    }
+    benchmark::DoNotOptimize(estimate);
+    state.counters["rows/s"] = benchmark::Counter(double(kEntries) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(ExportRows)
+    ->ArgNames({"mask", "format", "step"})
+    ->Args({0x1, 2, 0})
+    ->Args({0xFF, 0, 0})
+    ->Args({0xFF, 1, 0})
+    ->Args({0x1, 2, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportSizeEstimate)->ArgName("mask")->Arg(0x1)->Arg(0xFF)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
