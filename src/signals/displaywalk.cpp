@@ -1,0 +1,106 @@
+#include "signals/displaywalk.h"
+
+#include "core/LAData.h"
+#include "core/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kel {
+
+namespace {
+
+// The waveform view's clamp of times, plus one.
+constexpr int64_t kTimeClamp = 151200000000000001;
+
+int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    int64_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? TimeAfterData : NoValue;
+    return r;
+}
+
+} // namespace
+
+TRowScale::TRowScale(const QRect &Row, const TWaveDrawParams &Params)
+    : Left(Row.left()), Right(RectRight(Row)), Width(std::max(1, Right - Left)),
+      XOffset(Params.XOffset), Start(Params.StartTime),
+      End(saturatingAdd(Params.StartTime, Params.TimeSpan)),
+      TimePerPixel(double(Params.TimeSpan) / Width),
+      TwoPixels(int64_t(std::nearbyint(2 * TimePerPixel)))
+{}
+
+int TRowScale::X(int64_t Time) const
+{
+    Time = std::clamp(Time, -kTimeClamp, kTimeClamp);
+    double x = (double(Time) - double(Start)) / TimePerPixel;
+    x = std::nearbyint(std::nearbyint(x * 100) / 100) + XOffset;
+    if (x < 0)
+        return Left;
+    if (x > Width)
+        return Right + 1;
+    return Left + int(x);
+}
+
+TDisplayWalk::TDisplayWalk(TSignal &Signal, const TLADataBuff &Buffer, const TRowScale &Scale,
+                           int64_t From)
+    : m_signal(Signal), m_buffer(Buffer), m_scale(Scale)
+{
+    const int32_t entries = Signal.FindIndexEntry(Scale.End) - Signal.FindIndexEntry(Scale.Start);
+    m_skipDense = entries / Scale.Width > 100;
+    setEntry(Signal.FindIndexEntry(From));
+}
+
+void TDisplayWalk::setEntry(int32_t Entry)
+{
+    m_entry = Entry;
+    Index = m_signal.DisplayIndex[size_t(Entry)];
+    Time = m_buffer.GetTime(Index);
+    State = m_buffer.GetState(Index);
+}
+
+TDisplayWalk::TStep TDisplayWalk::Next()
+{
+    const int64_t previous = Time;
+    if (m_hidden > 0)
+        return stepHidden(previous);
+    const int32_t last = int32_t(m_signal.DisplayIndex.size()) - 1;
+    if (Time >= m_scale.End || Time >= m_buffer.LastTime || m_entry >= last)
+        return wsEnd;
+    int32_t e = m_entry + 1;
+    const int64_t t = m_buffer.GetTime(m_signal.DisplayIndex[size_t(e)]);
+    if (t - previous < m_scale.TwoPixels) {
+        if (m_skipDense)
+            e = std::max(e, m_signal.FindIndexEntry(saturatingAdd(t, m_scale.TwoPixels)));
+        setEntry(e);
+        return wsDense;
+    }
+    if (m_signal.DisplayRuns[size_t(e)] == 0) {
+        setEntry(e);
+        return wsChange;
+    }
+    m_target = e;
+    m_hidden = m_signal.DisplayRuns[size_t(e)] + 1;
+    return stepHidden(previous);
+}
+
+TDisplayWalk::TStep TDisplayWalk::stepHidden(int64_t Previous)
+{
+    int32_t i = Index;
+    int64_t t = 0, state = 0;
+    const bool found = m_buffer.NextChange(i, t, state, m_signal.BitMask);
+    const int32_t targetIndex = m_signal.DisplayIndex[size_t(m_target)];
+    if (--m_hidden == 0 || !found || i >= targetIndex) {
+        // The target entry is where the group ends, whatever the count said.
+        m_hidden = 0;
+        setEntry(m_target);
+    } else {
+        Index = i;
+        Time = t;
+        State = m_buffer.GetState(i);
+    }
+    return Time - Previous < m_scale.TwoPixels ? wsDense : wsChange;
+}
+
+} // namespace kel

@@ -1,0 +1,231 @@
+#include "signals/sigtypebool.h"
+
+#include "core/LAData.h"
+#include "core/animateman.h"
+#include "core/memutils.h"
+#include "core/shellglobals.h"
+#include "core/utils_bits.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace kel {
+
+Q_LOGGING_CATEGORY(lcDisplayIndex, "kel.signals.index")
+
+namespace {
+
+constexpr int32_t kMaxGroupSpan = 254;      // capture entries one index entry may cover
+constexpr int32_t kProgressBlockShift = 21; // progress every 2,097,152 capture entries
+constexpr int64_t kFirstEntries = 65536;
+constexpr int64_t kGrowEntries = 16384;
+constexpr int64_t kBytesPerEntry = 8;
+
+// Bytes the index may take: free memory less the reserve; a machine that tells nothing
+// about its memory sets no limit.
+int64_t memoryBudget()
+{
+    RefreshMemoryInfo();
+    if (!MemoryInfo.HaveStatus)
+        return std::numeric_limits<int64_t>::max() / 2;
+    const TMemoryStatus &m = MemoryInfo.Status;
+    const uint64_t avail = std::min(m.AvailPhys, m.AvailVirtual);
+    return int64_t(std::min<uint64_t>(avail, uint64_t(1) << 62)) - DisplayIndexMemoryReserve;
+}
+
+// The tables with the growth rule: room is charged against the budget, and no room left
+// is an out-of-memory condition.
+class TIndexTables
+{
+public:
+    TIndexTables(TSignal &Signal, int64_t Budget) : m_signal(Signal), m_budget(Budget)
+    {
+        grow(kFirstEntries);
+    }
+
+    void Append(int32_t Index, int32_t Run)
+    {
+        if (!m_signal.DisplayIndex.empty() && m_signal.DisplayIndex.back() == Index)
+            return; // the final entry may repeat the last transition
+        if (m_signal.DisplayIndex.size() == m_room)
+            grow(kGrowEntries);
+        m_signal.DisplayIndex.push_back(Index);
+        m_signal.DisplayRuns.push_back(uint8_t(Run));
+    }
+
+private:
+    void grow(int64_t Wanted)
+    {
+        const int64_t n = std::min(m_budget / kBytesPerEntry, Wanted);
+        if (n <= 0)
+            throw std::bad_alloc();
+        m_budget -= n * kBytesPerEntry;
+        m_room += size_t(n);
+        m_signal.DisplayIndex.reserve(m_room);
+        m_signal.DisplayRuns.reserve(m_room);
+    }
+
+    TSignal &m_signal;
+    int64_t m_budget;
+    size_t m_room = 0;
+};
+
+// Progress in the capture-status window when one is open, else in a bar window of its own
+// opened at the first report.
+class TIndexProgress
+{
+public:
+    TIndexProgress(TSignal &Signal, int32_t Entries) : m_signal(Signal)
+    {
+        const int32_t blocks = Entries >> kProgressBlockShift;
+        m_scale = blocks > 0 ? 100.0 / blocks : 100.0;
+        if (TAniman *a = Animan(); a && CaptureStatusId) {
+            QString name;
+            Signal.GetFullName(name);
+            a->SetValue(CaptureStatusId, 9, 100, false);
+            a->SetText(CaptureStatusId, 13, QStringLiteral("Decompressing"), false);
+            a->SetText(CaptureStatusId, 15, QStringLiteral("Updating: ") + name, false);
+        }
+    }
+    ~TIndexProgress()
+    {
+        TAniman *a = Animan();
+        if (!a)
+            return;
+        if (m_ownId)
+            a->Close(m_ownId, 0);
+        if (CaptureStatusId)
+            a->SetValue(CaptureStatusId, 8, 0, false);
+    }
+    TIndexProgress(const TIndexProgress &) = delete;
+    TIndexProgress &operator=(const TIndexProgress &) = delete;
+
+    void Report(int32_t Block)
+    {
+        TAniman *a = Animan();
+        if (!a)
+            return;
+        const int32_t value = int32_t(std::nearbyint(Block * m_scale));
+        if (CaptureStatusId) {
+            a->SetValue(CaptureStatusId, 10, value, true);
+            return;
+        }
+        if (!m_ownId) {
+            QString name;
+            m_signal.GetFullName(name);
+            m_ownId = a->Open(1, 0, 100, 0, QString(), QString());
+            // The platform label showed "&&" as one ampersand.
+            a->SetText(m_ownId, 15, name + QStringLiteral(": Decompressing & Decoding"), false);
+        }
+        a->SetValue(m_ownId, 4, value, true);
+    }
+
+private:
+    TSignal &m_signal;
+    double m_scale = 100.0;
+    int32_t m_ownId = 0;
+};
+
+void finishTables(TSignal &S, const TLADataBuff &B)
+{
+    S.DisplayIndex.shrink_to_fit();
+    S.DisplayRuns.shrink_to_fit();
+    const int32_t n = int32_t(S.DisplayIndex.size());
+    S.IndexSearchStep = int32_t(HighestBit(n));
+    if (n > 0) {
+        S.IndexFirstTime = B.GetTime(S.DisplayIndex.front());
+        S.IndexLastTime = B.GetTime(S.DisplayIndex.back());
+    }
+}
+
+// The walk over the signal's transitions: runs of transitions whose distance from the last
+// index entry stays within kMaxGroupSpan capture entries become one entry (their last
+// transition) with the count of the others.
+void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
+                     TIndexProgress &Progress)
+{
+    const int32_t count = B.Count;
+    int32_t stop = -1;
+    int32_t last = count - 1;
+    if (S.PreviewDecoding) {
+        stop = S.PreviewProcessedTo;
+        if (S.PreviewLimit > 0)
+            last = std::min(last, 1000);
+    }
+    Tables.Append(0, 0);
+    int32_t position = 0, previous = 0, run = 0, block = 0;
+    int64_t span = 0;
+    for (;;) {
+        int32_t index = position;
+        int64_t time = 0, state = 0;
+        const bool found = B.NextChange(index, time, state, S.BitMask);
+        position = index;
+        if (!found)
+            break;
+        if ((index >> kProgressBlockShift) != block) {
+            block = index >> kProgressBlockShift;
+            Progress.Report(block);
+        }
+        const int32_t distance = index - previous;
+        span += distance;
+        if (span <= kMaxGroupSpan) {
+            ++run;
+        } else if (run > 0) {
+            Tables.Append(previous, run - 1);
+            if (distance <= kMaxGroupSpan) {
+                run = 1;
+                span = distance;
+            } else {
+                Tables.Append(index, 0);
+                run = 0;
+                span = 0;
+            }
+        } else {
+            Tables.Append(index, 0);
+            span = 0;
+        }
+        if ((stop >= 0 && index >= stop) || index >= last)
+            break;
+        previous = index;
+    }
+    Tables.Append(position, run);
+}
+
+} // namespace
+
+void ClearDisplayIndex(TSignal &Signal)
+{
+    Signal.DisplayIndex.clear();
+    Signal.DisplayIndex.shrink_to_fit();
+    Signal.DisplayRuns.clear();
+    Signal.DisplayRuns.shrink_to_fit();
+    Signal.IndexSearchStep = 0;
+    Signal.IndexFirstTime = 0;
+    Signal.IndexLastTime = 0;
+}
+
+void BuildDisplayIndex(TSignal &Signal)
+{
+    ClearDisplayIndex(Signal);
+    const TLADataBuff *buffer = Signal.Buffer();
+    if (!CaptureDataValid || Signal.StatusCode() != SIGSTAT_READY || !buffer || !buffer->Valid ||
+        buffer->Count <= 0)
+        return;
+    const int64_t budget = memoryBudget();
+    if (budget < 0 || budget / kBytesPerEntry <= 3) {
+        qCWarning(lcDisplayIndex) << "too little free memory for the display index";
+        return;
+    }
+    TIndexProgress progress(Signal, buffer->Count);
+    try {
+        TIndexTables tables(Signal, budget);
+        walkTransitions(Signal, *buffer, tables, progress);
+    } catch (const std::exception &e) {
+        qCWarning(lcDisplayIndex) << "display index ends early:" << e.what();
+    }
+    finishTables(Signal, *buffer);
+}
+
+} // namespace kel
