@@ -1,9 +1,13 @@
 #include "decoding/parserman.h"
 
+#include "decoding/parseSPI.h"
 #include "decoding/parseasync.h"
+#include "decoding/parsecan.h"
 #include "decoding/parsei2c.h"
+#include "decoding/parsei2s.h"
 #include "decoding/parseraw.h"
 #include "decoding/parsestate.h"
+#include "decoding/parsesync.h"
 
 #include <iterator>
 
@@ -29,12 +33,12 @@ struct TParserEntry
 
 const TParserEntry kParsers[] = {
     {"ASYNC", true, &Make<TAsyncParser>},
-    {"SYNC", true, nullptr},
+    {"SYNC", true, &Make<TsyncParser>},
     {"STATE", true, &Make<Tstateparser>},
     {"I2C", true, &Make<TI2Cparser>},
-    {"SPI", true, nullptr},
-    {"I2S", true, nullptr},
-    {"CAN", true, nullptr},
+    {"SPI", true, &Make<TSPIparser>},
+    {"I2S", true, &Make<TI2Sparser>},
+    {"CAN", true, &Make<TCANparser>},
     {"RAW", false, &Make<Trawparser>},
 };
 
