@@ -1,6 +1,7 @@
 #include "signals/sigfactory.h"
 
 #include "signals/signaltypes.h"
+#include "signals/sigtypemerged.h"
 
 #include <map>
 
@@ -17,7 +18,9 @@ std::map<uint8_t, TSignalKind> &kinds()
 // The kinds of this library; the decoded kind is registered by the decoding subsystem.
 void registerBuiltinKinds(std::map<uint8_t, TSignalKind> &Table)
 {
-    (void)Table;
+    Table[SIGTYPE_MERGED].Create = [](bool, const QString &) -> std::unique_ptr<TSignal> {
+        return std::make_unique<TMergedSig>();
+    };
 }
 
 std::map<uint8_t, TSignalKind> &table()
