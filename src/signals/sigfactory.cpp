@@ -1,6 +1,7 @@
 #include "signals/sigfactory.h"
 
 #include "signals/signaltypes.h"
+#include "signals/sigtypebool.h"
 #include "signals/sigtypemerged.h"
 
 #include <map>
@@ -18,6 +19,10 @@ std::map<uint8_t, TSignalKind> &kinds()
 // The kinds of this library; the decoded kind is registered by the decoding subsystem.
 void registerBuiltinKinds(std::map<uint8_t, TSignalKind> &Table)
 {
+    Table[SIGTYPE_BOOLEAN].Create = [](bool WithPlots,
+                                       const QString &) -> std::unique_ptr<TSignal> {
+        return std::make_unique<TBoolSig>(QString(), WithPlots);
+    };
     Table[SIGTYPE_MERGED].Create = [](bool, const QString &) -> std::unique_ptr<TSignal> {
         return std::make_unique<TMergedSig>();
     };

@@ -1,6 +1,8 @@
 #include "sigfixture.h"
 
 #include "core/cfgclass.h"
+#include "signals/sigtypebool.h"
+#include "signals/sigtypemerged.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -444,4 +446,21 @@ TEST_F(SigManTest, WindowListsJoinAndLeaveTheNotifyList)
     Man->NotifyWindows(nullptr, WM_KM_REBUILDSIGNALS, 0);
     EXPECT_EQ(w1.Got.size(), 1u);
     EXPECT_EQ(w2.Got.size(), 1u);
+}
+
+TEST_F(SigManTest, BuiltinKindsAreTheModelsOwn)
+{
+    ResetSignalKinds();
+    EXPECT_TRUE(dynamic_cast<TBoolSig *>(Man->NewSignal(SIGTYPE_BOOLEAN, QString()).get()));
+    EXPECT_FALSE(Man->NewSignal(SIGTYPE_DECODED, QStringLiteral("SPI")));
+    add("A", SIGTYPE_BOOLEAN, 0b1);
+    add("B", SIGTYPE_BOOLEAN, 0b100);
+    Recorder r(*Man, true, true);
+    r.List->AddSignal(0);
+    r.List->AddSignal(1);
+    r.List->SetMerged(true);
+    auto *merged = dynamic_cast<TMergedSig *>(r.List->MergedSignal());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->OwnerList, r.List);
+    EXPECT_EQ(merged->BitMask, 0b101);
 }
