@@ -1,0 +1,138 @@
+#include "signals/sigtypebus.h"
+
+#include "core/LAData.h"
+#include "core/channelmodes.h"
+#include "core/shellglobals.h"
+#include "core/timetexts.h"
+#include "signals/sigtypebool.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <iterator>
+
+namespace kel {
+
+namespace {
+
+constexpr TQuickMeasureItem kBusItems[] = {
+    {2, "Transition Count"}, {4, "Duration Average"}, {6, "Duration Max"},  {5, "Duration Min"},
+    {16, "Value Average"},   {19, "Value Highest"},   {18, "Value Lowest"},
+};
+
+constexpr TQuickMeasureItem kPlotItems[] = {
+    {29, "Cycle Count"},   {30, "Cycle Period"}, {33, "Cycle Frequency"},
+    {16, "Value Average"}, {18, "Value Lowest"}, {19, "Value Highest"},
+};
+
+} // namespace
+
+TBusSig::TBusSig(const QString &TypeName_, bool HasPlots) : TSignal(TypeName_, HasPlots)
+{
+    TypeName = QStringLiteral("Bus");
+    ExportFormat = 0; // hex
+}
+
+void TBusSig::ClearData()
+{
+    ClearDisplayIndex(*this);
+    TSignal::ClearData();
+}
+
+void TBusSig::ProcessCapture()
+{
+    TSignal::ProcessCapture();
+    BuildDisplayIndex(*this);
+}
+
+bool TBusSig::EditProperties(QWidget *Owner, bool &Changed, int32_t X, int32_t Y)
+{
+    return EditSignalProperties(*this, Owner, Changed, X, Y);
+}
+
+// Two crossing bus edges in the signal's colour.
+void TBusSig::DrawTypeIcon(QPainter &Canvas, const QRect &Rect)
+{
+    const QRect box = Rect.adjusted(2, 2, -2, -2);
+    Canvas.save();
+    Canvas.setPen(QPen(Qt::black, 1));
+    Canvas.setBrush(ToQColor(BgColor));
+    Canvas.drawRect(box.adjusted(0, 0, -1, -1));
+    const int left = box.left(), right = box.right();
+    const int top = box.top() + 4, bottom = box.bottom() - 4;
+    const int m = box.left() + box.width() / 2;
+    const QPoint upper[] = {{left, top}, {m - 2, top}, {m + 2, bottom}, {right, bottom}};
+    const QPoint lower[] = {{left, bottom}, {m - 2, bottom}, {m + 2, top}, {right, top}};
+    Canvas.setPen(QPen(ToQColor(Color), 1));
+    Canvas.drawPolyline(upper, 4);
+    Canvas.drawPolyline(lower, 4);
+    Canvas.restore();
+}
+
+int32_t TBusSig::GetMaxBits()
+{
+    return PodCount * ProbesPerPod;
+}
+
+int32_t TBusSig::GetChanGroupMaxBits(int32_t Group)
+{
+    return PodCount * ProbesPerPod;
+}
+
+uint8_t TBusSig::GetSigType()
+{
+    return 1;
+}
+
+void TBusSig::GetTypeChar(QChar &Ch)
+{
+    Ch = QLatin1Char('z');
+}
+
+int32_t TBusSig::QuickMeasureAt(int64_t &T1, QString &Text, int64_t &T3, int64_t &T2, int64_t Range,
+                                int64_t Time)
+{
+    if (ShowAsPlot) {
+        // The plot statistics measure from the anchor; the view sets the anchor's series.
+        QuickAnchorTime = Time;
+        QuickAnchorSet = true;
+        return 0;
+    }
+    QuickAnchorSet = false;
+    const TLADataBuff *buffer = Buffer();
+    if (!buffer || !CaptureDataValid)
+        return 0;
+    const int32_t r = buffer->MeasureCycleAt(Time, Range, BitMask, T1, T2, T3);
+    if (r == 0)
+        return 0;
+    if (r == 1) {
+        FormatTimeValueFull(Text, true, T1);
+        return 1;
+    }
+    // The run the clicked time lies in.
+    FormatTimeValueFull(Text, true, T2 - T1);
+    return 2;
+}
+
+int32_t TBusSig::GetQuickMeasureCount()
+{
+    return ShowAsPlot ? int32_t(std::size(kPlotItems)) : int32_t(std::size(kBusItems));
+}
+
+void TBusSig::GetQuickMeasureText(int32_t Record, int32_t ItemId, QString &Text, int64_t From,
+                                  int64_t To)
+{
+    if (ShowAsPlot)
+        QuickMeasureItemText(*this, kPlotItems, uint8_t(3 + std::clamp(QuickAnchorSeries, 0, 3)),
+                             Record, ItemId, Text, From, To);
+    else
+        QuickMeasureItemText(*this, kBusItems, 1, Record, ItemId, Text, From, To);
+}
+
+int32_t TBusSig::GetQuickMeasureId(int32_t Index)
+{
+    if (Index < 0 || Index >= GetQuickMeasureCount())
+        return -1;
+    return ShowAsPlot ? kPlotItems[Index].Id : kBusItems[Index].Id;
+}
+
+} // namespace kel
