@@ -1,8 +1,9 @@
 // Command-line companion of compare_sigrok.sh: writes the benchmark traffic as raw samples
 // (one byte of eight channels per sample) and decodes such a file with our decoders.
-//   bench_decodefile gen <uart|i2c|state> <samples.bin> <sent.txt> <transitions>
-//   bench_decodefile decode <uart|i2c|state> <samples.bin> <decoded.txt>
-#include "traffic.h"
+//   bench_decodefile gen <proto> <samples.bin> <sent.txt> <transitions>
+//   bench_decodefile decode <proto> <samples.bin> <decoded.txt>
+// with proto one of uart, i2c, state, spi, i2s, can, sync.
+#include "traffic_buses.h"
 
 #include <chrono>
 #include <fstream>
@@ -14,6 +15,9 @@ namespace {
 
 TTraffic Make(const std::string &proto, size_t n)
 {
+    if (IsBusProto(proto)) {
+        return MakeBusTraffic(proto, n);
+    }
     return proto == "uart"  ? MakeUartTraffic(n)
            : proto == "i2c" ? MakeI2CTraffic(n)
                             : MakeStateTraffic(n);
@@ -66,11 +70,19 @@ int Decode(const std::string &proto, const std::string &bin, const std::string &
         list.push_back({int64_t(samples.size() - 1), uint8_t(samples.back())});
     }
     const auto t1 = std::chrono::steady_clock::now();
-    auto decoder = MakeDecoder(proto);
-    TTokenizer tokens(proto);
-    const size_t records = RunDecode(*decoder, list, tokens);
+    size_t records = 0;
+    std::vector<std::string> tokens;
+    if (IsBusProto(proto)) {
+        TBusTokenizer sink(proto);
+        records = RunDecode(*MakeBusDecoder(proto), list, sink);
+        tokens = std::move(sink.tokens);
+    } else {
+        TTokenizer sink(proto);
+        records = RunDecode(*MakeDecoder(proto), list, sink);
+        tokens = std::move(sink.tokens);
+    }
     const auto t2 = std::chrono::steady_clock::now();
-    WriteLines(decoded, tokens.tokens);
+    WriteLines(decoded, tokens);
     const double decodeS = std::chrono::duration<double>(t2 - t1).count();
     const double totalS = std::chrono::duration<double>(t2 - t0).count();
     std::cout << "transitions " << list.size() << " records " << records << " decode_s " << decodeS
@@ -89,8 +101,8 @@ int main(int argc, char **argv)
     if (a.size() == 4 && a[0] == "decode") {
         return Decode(a[1], a[2], a[3]);
     }
-    std::cerr << "usage: bench_decodefile gen <uart|i2c|state> <samples.bin> <sent.txt> "
-                 "<transitions>\n       bench_decodefile decode <uart|i2c|state> <samples.bin> "
-                 "<decoded.txt>\n";
+    std::cerr << "usage: bench_decodefile gen <proto> <samples.bin> <sent.txt> <transitions>\n"
+                 "       bench_decodefile decode <proto> <samples.bin> <decoded.txt>\n"
+                 "proto: uart, i2c, state, spi, i2s, can, sync\n";
     return 2;
 }

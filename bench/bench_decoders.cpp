@@ -1,7 +1,9 @@
 // Decoder throughput over at least ten million transitions of dense traffic per decoder.
-#include "traffic.h"
+#include "traffic_buses.h"
 
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 namespace {
 
@@ -14,13 +16,21 @@ const TTraffic &Traffic(const std::string &proto)
     static const TTraffic uart = MakeUartTraffic(kTransitions);
     static const TTraffic i2c = MakeI2CTraffic(kTransitions);
     static const TTraffic state = MakeStateTraffic(kTransitions);
+    if (IsBusProto(proto)) {
+        static std::map<std::string, TTraffic> buses;
+        auto it = buses.find(proto);
+        if (it == buses.end()) {
+            it = buses.emplace(proto, MakeBusTraffic(proto, kTransitions)).first;
+        }
+        return it->second;
+    }
     return proto == "uart" ? uart : (proto == "i2c" ? i2c : state);
 }
 
 void BM_Decode(benchmark::State &st, const std::string &proto)
 {
     const TTraffic &t = Traffic(proto);
-    auto decoder = MakeDecoder(proto);
+    auto decoder = IsBusProto(proto) ? MakeBusDecoder(proto) : MakeDecoder(proto);
     size_t records = 0;
     for (auto _ : st) {
         records += RunDecode(*decoder, t.transitions,
@@ -36,6 +46,10 @@ void BM_Decode(benchmark::State &st, const std::string &proto)
 BENCHMARK_CAPTURE(BM_Decode, ASYNC, std::string("uart"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, I2C, std::string("i2c"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, STATE, std::string("state"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, SYNC, std::string("sync"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, SPI, std::string("spi"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, I2S, std::string("i2s"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, CAN, std::string("can"))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Decodes the same dense traffic with our ASYNC, I2C and STATE decoders and with sigrok-cli's
-# uart, i2c and parallel decoders, compares the decoded bytes and times both.
+# Decodes the same dense traffic with our ASYNC, I2C, STATE, SPI, I2S and CAN decoders and with
+# sigrok-cli's uart, i2c, parallel, spi, i2s and can decoders, compares the decoded values and
+# times both.
 #   bench/compare_sigrok.sh [transitions per protocol, default 10000000] [protocols...]
 # Needs the bench build (cmake --preset bench && cmake --build --preset bench); installs
 # sigrok-cli with apt-get when it is missing.
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 count="${1:-10000000}"
 shift || true
 protos=("$@")
-[ ${#protos[@]} -eq 0 ] && protos=(uart i2c state)
+[ ${#protos[@]} -eq 0 ] && protos=(uart i2c state spi i2s can)
 
 if ! command -v sigrok-cli >/dev/null; then
     if [ "$(id -u)" -eq 0 ]; then apt-get install -y sigrok-cli; else sudo apt-get install -y sigrok-cli; fi
@@ -28,6 +29,9 @@ declare -A decoder=(
     [uart]="uart:rx=0:baudrate=250000000 -A uart=rx-data"
     [i2c]="i2c:scl=0:sda=1 -A i2c=address-read:address-write:data-read:data-write"
     [state]="parallel:clk=0:d0=1:d1=2:d2=3:d3=4:d4=5:d5=6:d6=7 -A parallel=items"
+    [spi]="spi:clk=0:mosi=1:miso=2:cs=3 -A spi=miso-data:mosi-data"
+    [i2s]="i2s:sck=0:sd=1:ws=2 -A i2s=left:right"
+    [can]="can:can_rx=0:nominal_bitrate=50000000:sample_point=50 -A can=id:full-id:dlc:data"
 )
 
 now() { date +%s.%N; }
@@ -55,8 +59,37 @@ def tokens(line):
         if words[0] == 'Address':
             return 'A' + value.upper().zfill(2) + ('R' if words[1] == 'read' else 'W')
         return 'D' + value.upper().zfill(2)
+    if proto == 'i2s':
+        kind, _, value = text.partition(': ')
+        return ('L' if kind.startswith('Left') else 'R') + '%04X' % int(value, 16)
     return text.upper().zfill(2) if text else None
-peer = [t for t in (tokens(l) for l in open(f'{work}/{proto}.sr')) if t]
+def texts():
+    return [l.split(': ', 1)[1].strip() for l in open(f'{work}/{proto}.sr') if ': ' in l]
+def can_tokens():
+    # Base identifier, then (extended frames) the full identifier, the length code, the data.
+    out, base, full = [], None, False
+    for text in texts():
+        kind, _, value = text.partition(': ')
+        if kind == 'Identifier':
+            base, full = int(value.split()[0]), False
+        elif kind == 'Full Identifier':
+            out.append('X%08X' % int(value.split()[0]))
+            full = True
+        elif kind == 'Data length code':
+            if not full and base is not None:
+                out.append('I%03X' % base)
+            out.append('L' + value)
+        elif kind.startswith('Data byte'):
+            out.append('D%02X' % int(value, 16))
+    return out
+if proto == 'spi':
+    # Each word gives its MISO and then its MOSI value.
+    t = [x.upper().zfill(2) for x in texts()]
+    peer = [f'{t[i + 1]}:{t[i]}' for i in range(0, len(t) - 1, 2)]
+elif proto == 'can':
+    peer = can_tokens()
+else:
+    peer = [t for t in (tokens(l) for l in open(f'{work}/{proto}.sr')) if t]
 mine = open(f'{work}/{proto}.ours').read().split()
 sent = open(f'{work}/{proto}.sent').read().split()
 def agree(a, b):

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kel;
 using namespace kel::test;
 
@@ -265,4 +267,42 @@ TEST(SPIDecoder, FieldLengthIsKeptToItsRange)
     SetOptionValues(dec, FieldLength, {99}); // taken as 24 bits
     EXPECT_EQ(Recs(RunDecoder(dec, f.Finish()).frames),
               (std::vector<Rec>{Field(0x24ABCD, 0x135799, b)}));
+}
+
+TEST(SPIDecoder, RandomSelectAndPausesKeepTheStoreOrder)
+{
+    std::mt19937 rng(3);
+    for (int round = 0; round < 20; ++round) {
+        SpiEncoder e(int(rng() % 4), kHalf);
+        for (int i = 0; i < 100; ++i) {
+            const uint32_t k = rng() % 4;
+            if (k == 0) {
+                e.Select((rng() & 1) != 0);
+            } else if (k == 1) {
+                e.Idle(int64_t(rng() % 4000));
+            } else {
+                e.Transfer(rng(), rng(), 1 + int(rng() % 12));
+            }
+        }
+        TSPIparser dec;
+        Configure(dec, rng() % 2, rng() % 2);
+        SetOptionValues(dec, FieldLength, {2 + rng() % 10});
+        SetOptionValues(dec, Skip, {rng() % 5});
+        SetOptionValues(dec, FieldTimeout, {rng() % 2000, 0});
+        SetOptionValues(dec, FrameTimeout, {rng() % 3000, 0});
+        SetOptionValues(dec, FrameLength, {rng() % 3});
+        SetOptionValues(dec, FrameOnSS, {rng() % 2});
+        const std::vector<Rec> out = Recs(RunDecoder(dec, e.Finish()).frames);
+        int64_t lastField = INT64_MIN;
+        for (size_t i = 0; i < out.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " record " << i << out[i]);
+            if (i > 0) {
+                EXPECT_GE(out[i].time, out[i - 1].time);
+            }
+            if (out[i].type == PREC_FIELD || out[i].type == PREC_FRAMESTART) {
+                EXPECT_GT(out[i].time, lastField);
+                lastField = out[i].time;
+            }
+        }
+    }
 }

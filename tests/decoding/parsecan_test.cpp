@@ -507,3 +507,29 @@ TEST(CANDecoder, RunsAreIndependentAndInversionIsHonoured)
     SetOptionValues(c.dec, Data, {1, 1, 0});
     EXPECT_EQ(c.Decode(inverted), first);
 }
+
+TEST(CANDecoder, RandomLineNoiseKeepsTheStoreOrder)
+{
+    // Runs of 1 to 16 bits with jitter, glitches and long gaps: every state and every error
+    // path is reached, and the output must still be what the record store accepts.
+    std::mt19937 rng(9);
+    for (int round = 0; round < 10; ++round) {
+        Transitions t{{0, 1}};
+        int64_t now = 0;
+        int64_t level = 1;
+        for (int i = 0; i < 3000; ++i) {
+            const uint32_t k = rng() % 20;
+            const int64_t bits = k == 0 ? 40 : 1 + int64_t(rng() % 16);
+            now += bits * kBit + int64_t(rng() % 400) - 200 + (k == 1 ? -1900 : 0);
+            level ^= 1;
+            t.push_back({now, level});
+        }
+        t.push_back({now + 20 * kBit, level});
+        CanFixture c;
+        c.Show(true, true, true);
+        SetOptionValues(c.dec, Glitch, {rng() % 11});
+        const std::vector<Rec> out = c.Decode(t);
+        ExpectStoreOrder(out);
+        EXPECT_GT(out.size(), 100u);
+    }
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kel;
 using namespace kel::test;
 
@@ -258,4 +260,43 @@ TEST(SYNCDecoder, SelectEdgesSkipBitsAndPendingBitsAtTheEnd)
     EXPECT_EQ(f.Decode(t)[0].value, 0xA5u);
     SetOptionValues(f.dec, Clock, {0, uint32_t(E::CLK), 0, 2});
     EXPECT_EQ(f.Decode(t)[0].value, 0xCCu); // each bit read twice
+}
+
+TEST(SYNCDecoder, RandomSyncEdgesAndTimeOutsKeepTheStoreOrder)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; ++round) {
+        E e;
+        for (int i = 0; i < 300; ++i) {
+            const uint32_t k = rng() % 10;
+            if (k < 6) {
+                e.Bit((rng() & 1) != 0);
+            } else if (k == 6) {
+                e.Line(E::FRAMESYNC, (rng() & 1) != 0);
+            } else if (k == 7) {
+                e.Line(E::FIELDSYNC, (rng() & 1) != 0);
+            } else {
+                e.Idle(int64_t(rng() % 3000));
+            }
+        }
+        SyncFixture f;
+        f.lengths = {1 + rng() % 12, 1 + rng() % 12};
+        SetOptionValues(f.dec, FrameSync, {0, uint32_t(E::FRAMESYNC), 0});
+        SetOptionValues(f.dec, FieldSync, {0, uint32_t(E::FIELDSYNC), 0});
+        SetOptionValues(f.dec, FrameRule, {rng() % 5});
+        SetOptionValues(f.dec, FieldRule, {rng() % 5});
+        SetOptionValues(f.dec, FrameLength, {rng() % 4});
+        SetOptionValues(f.dec, FrameTimeout, {rng() % 4000, 0});
+        SetOptionValues(f.dec, FieldTimeout, {rng() % 2000, 0});
+        SetOptionValues(f.dec, ShowFrameIdles, {rng() % 2});
+        const std::vector<Rec> out = f.Decode(e.Finish());
+        ExpectTimeOrder(out);
+        int64_t lastField = INT64_MIN;
+        for (const Rec &r : out) {
+            if (r.type == PREC_FIELD || r.type == PREC_FRAMESTART) {
+                EXPECT_GT(r.time, lastField);
+                lastField = r.time;
+            }
+        }
+    }
 }
