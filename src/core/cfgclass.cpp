@@ -363,7 +363,7 @@ QString TcfgObjList::MakeUniqueName(const QString &Key, const QString &Name) con
             const int n =
                 QStringView(candidate).mid(open + 1, candidate.size() - open - 2).toInt(&ok);
             if (ok && n != -1) {
-                candidate = candidate.left(open) + u'(' + QString::number(n + 1) + u')';
+                candidate = candidate.left(open) + u'(' + QString::number(int64_t(n) + 1) + u')';
             } else {
                 ++counter;
                 candidate = Name + u'(' + QString::number(counter) + u')';

@@ -169,6 +169,7 @@ TEST(TcfgObjList, UniqueNames)
         {{S("X"), S("X (1)"), S("X (2)")}, "X", "X (3)"},
         {{S("Probe (3)")}, "Probe (3)", "Probe (4)"},
         {{S("Probe (a)")}, "Probe (a)", "Probe (a)(1)"},
+        {{S("P (2147483647)")}, "P (2147483647)", "P (2147483648)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
