@@ -28,16 +28,17 @@ void TLADataBuff::FinishRebased(int32_t Trigger, int32_t N)
         return;
     }
     Trigger = std::clamp(Trigger, 0, N - 1);
-    const int64_t base = FTimes[Trigger];
+    // Stored times that span more than the 64-bit range wrap instead of overflowing.
+    const uint64_t base = uint64_t(FTimes[Trigger]);
     for (int32_t i = 0; i < N; ++i)
-        FTimes[i] -= base;
+        FTimes[i] = int64_t(uint64_t(FTimes[i]) - base);
     TriggerIndex = Trigger;
     Count = N;
     TakeEndTimes();
     // Span in samples: SamplePeriod / TimeScale ticks per sample.
     const double ticksPerSample =
         (SamplePeriod > 0 && TimeScale > 0) ? double(SamplePeriod) / TimeScale : 1.0;
-    CaptureSpan = std::llrint(double(LastTime - FirstTime) / ticksPerSample);
+    CaptureSpan = std::llrint(double(__int128(LastTime) - FirstTime) / ticksPerSample);
     Valid = N > 1;
     DoChanged();
 }
@@ -72,7 +73,7 @@ void TLADataKMA::FinishCapture(int32_t Trigger, int32_t N)
         const int64_t state = states[i] & KMAStateMask;
         if (kept > 0 && i < N - 1 && state == states[kept - 1])
             continue;
-        times[kept] = times[i] - base;
+        times[kept] = int64_t(uint64_t(times[i]) - uint64_t(base));
         states[kept] = state;
         if (times[kept] == 0)
             zeroAt = kept;
@@ -83,7 +84,7 @@ void TLADataKMA::FinishCapture(int32_t Trigger, int32_t N)
     TriggerIndex = zeroAt >= 0 ? zeroAt : std::min(Trigger, kept - 1);
     Count = kept;
     TakeEndTimes();
-    CaptureSpan = SamplePeriod != 0 ? (LastTime - FirstTime) / SamplePeriod : 0;
+    CaptureSpan = SamplePeriod != 0 ? int64_t((__int128(LastTime) - FirstTime) / SamplePeriod) : 0;
     Valid = kept > 1;
     DoChanged();
 }

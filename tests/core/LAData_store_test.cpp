@@ -262,6 +262,29 @@ TEST_F(CaptureStore, SpanCountsSamplesOfFractionalTicks)
     EXPECT_EQ(CaptureSpan, 4); // 11 / 2.5 = 4.4
 }
 
+TEST_F(CaptureStore, StoredTimesSpanningTheWholeRangeFinishWithoutOverflow)
+{
+    // A damaged capture file may hold times from near the minimum to near the maximum.
+    SamplePeriod = 10;
+    const struct
+    {
+        uint32_t id;
+        int32_t trigger;
+    } cases[] = {
+        {DeviceIdKMCFirst, 1}, {DeviceIdKMEFirst, 1}, {DeviceIdKMA, 1}, {DeviceIdKMCFirst, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << " trigger " << c.trigger);
+        TLADataBuff &b = make(c.id);
+        b.SetCapacity(512);
+        fill(b, {INT64_MIN + 5, 0, INT64_MAX - 5}, {0, 1, 2});
+        b.FinishCapture(c.trigger, 3);
+        ASSERT_EQ(b.Count, 3);
+        EXPECT_EQ(b.GetTime(c.trigger), 0);
+        if (c.trigger == 1)
+            EXPECT_NEAR(double(CaptureSpan), 1.8446744073709552e18, 1e4);
+    }
+}
+
 TEST_F(CaptureStore, ThirdGenerationUploadIsReversed)
 {
     TLADataBuff &b = make(DeviceIdKMCFirst);
