@@ -96,6 +96,9 @@ void BM_Expand(benchmark::State &State)
     }
     State.SetBytesProcessed(State.iterations() * int64_t(stream.size()));
     State.counters["entries"] = double(entries);
+    // What the expansion writes: 16 bytes per entry, moved once more to the start at the end.
+    State.counters["entry_bytes_per_second"] = benchmark::Counter(
+        double(entries) * 16 * double(State.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Expand)->ArgName("mode18_9_4")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -68,7 +68,7 @@ private:
     uint32_t Ext = 0;
     uint32_t Groups = 0; // raw groups of the 4-channel stream
     int64_t Last = NoState;
-    bool First = true;
+    const int32_t Top = W; // where the first entry goes
 };
 
 // One sample: a new entry when the state changed or the entry above is the trigger, else the
@@ -90,13 +90,12 @@ inline bool TBackwardDecoder::Emit(int64_t State, int64_t Time)
     if (State != Last || Trigger == W + 1) {
         Times[W] = Time * Period;
         States[W] = State;
+        // The newest sample ends the capture, so the one before it always starts an entry.
+        Last = W == Top ? NoState : State;
         --W;
     } else {
         Times[W + 1] = Time * Period;
     }
-    // The newest sample ends the capture, so the one before it always starts an entry.
-    Last = First ? NoState : State;
-    First = false;
     return true;
 }
 
