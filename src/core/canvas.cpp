@@ -213,11 +213,10 @@ void TCanvas::PutImage(const QPoint &pos, const QImage &image)
 {
     if (image.isNull())
         return;
-    const QPoint onDevice = m_painter->deviceTransform().map(pos);
     m_painter->save();
     m_painter->resetTransform();
     m_painter->setCompositionMode(QPainter::CompositionMode_Source);
-    m_painter->drawImage(onDevice, image);
+    m_painter->drawImage(pos, image);
     m_painter->restore();
 }
 

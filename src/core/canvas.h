@@ -127,7 +127,7 @@ public:
     // device as an RGB888 image and its offset inside r; a null image when the device's pixels
     // cannot be read (only image and pixmap devices can) or r is off the device.
     QImage CopyRect(const QRect &r, QPoint *offset = nullptr) const;
-    // Puts an image back at canvas position pos, unblended.
+    // Puts an image back at device position pos (where CopyRect found it), unblended.
     void PutImage(const QPoint &pos, const QImage &image);
 
 private:

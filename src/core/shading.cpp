@@ -2,6 +2,7 @@
 
 #include "core/themes.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,18 +33,25 @@ void ShadeThroughWorkBitmap(TCanvas *Canvas, const QRect &Rect, LutFor lutFor)
     QImage part = Canvas->CopyRect(Rect, &offset);
     if (part.isNull())
         return;
+    // A scaled painter covers more device pixels than Rect has positions: each device
+    // pixel takes the table of the position it belongs to.
+    const QRect device = Canvas->Painter()->deviceTransform().mapRect(Rect);
+    auto logical = [](int d, int length, int deviceLength) {
+        return std::clamp(static_cast<int>(int64_t{d} * length / deviceLength), 0, length - 1);
+    };
     WorkBitmap = std::move(part);
     for (int y = 0; y < WorkBitmap.height(); ++y) {
         uchar *line = WorkBitmap.scanLine(y);
+        const int row = logical(y + offset.y(), Rect.height(), device.height());
         for (int x = 0; x < WorkBitmap.width(); ++x) {
-            const Lut &lut = lutFor(y + offset.y(), x + offset.x());
+            const Lut &lut = lutFor(row, logical(x + offset.x(), Rect.width(), device.width()));
             uchar *px = line + 3 * x;
             px[0] = lut[px[0]];
             px[1] = lut[px[1]];
             px[2] = lut[px[2]];
         }
     }
-    Canvas->PutImage(Rect.topLeft() + offset, WorkBitmap);
+    Canvas->PutImage(device.topLeft() + offset, WorkBitmap);
 }
 
 int32_t LimitPercent(int32_t Percent)

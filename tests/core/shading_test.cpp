@@ -148,6 +148,45 @@ TEST_F(Shading, ShadingFollowsThePainterTranslation)
     EXPECT_EQ(Pixel(image, 0, 0), Grey200);
 }
 
+TEST_F(Shading, ShadingFollowsThePainterScale)
+{
+    // Each device pixel of a painter scaled by 2 takes the factor of the rectangle's
+    // position it belongs to: edges over columns, the fade over rows.
+    struct Case
+    {
+        bool Edges;
+        QRect Rect; // logical; at scale 2 it covers twice the device pixels
+        QPoint Device;
+        int Expected;
+    };
+    const Case cases[] = {
+        {true, QRect(0, 0, 10, 5), QPoint(1, 4), 200},   // column 0
+        {true, QRect(0, 0, 10, 5), QPoint(2, 4), 175},   // column 1
+        {true, QRect(0, 0, 10, 5), QPoint(10, 4), 100},  // column 5, the middle
+        {true, QRect(0, 0, 10, 5), QPoint(19, 4), 175},  // column 9, the right edge
+        {true, QRect(0, 0, 10, 5), QPoint(20, 4), 200},  // outside the rectangle
+        {false, QRect(0, 0, 10, 10), QPoint(3, 1), 200}, // row 0
+        {false, QRect(0, 0, 10, 10), QPoint(3, 3), 175}, // row 1
+        {false, QRect(0, 0, 10, 10), QPoint(3, 19), 100},
+        {false, QRect(0, -2, 10, 8), QPoint(3, 0), 150}, // row 2: rows 0 and 1 are off
+        {false, QRect(0, -2, 10, 8), QPoint(3, 2), 125}, // row 3
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Edges << " " << c.Device.x() << "," << c.Device.y());
+        QImage img = FilledImage(40, 30, Grey200);
+        {
+            QPainter painter(&img);
+            painter.scale(2, 2);
+            TCanvas canvas(&painter);
+            if (c.Edges)
+                ShadeRectEdges(&canvas, c.Rect, 50, 4);
+            else
+                ShadeRectGradient(&canvas, c.Rect, 50, 4);
+        }
+        EXPECT_EQ(Pixel(img, c.Device.x(), c.Device.y()), Grey(c.Expected));
+    }
+}
+
 TEST_F(Shading, NothingWithoutCanvasOrWorkBitmap)
 {
     DimRect(nullptr, QRect(0, 0, 4, 4), 50);
