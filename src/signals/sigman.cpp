@@ -354,9 +354,10 @@ QString TSigMan::MakeUniqueName(const QString &Name) const
         const qsizetype blank = candidate.lastIndexOf(u' ');
         if (candidate.endsWith(u')') && open > 0 && blank == open - 1) {
             bool ok = false;
-            const int64_t k = candidate.mid(open + 1, candidate.size() - open - 2).toLongLong(&ok);
+            // A 32-bit number; a longer one counts as no number, so k + 1 cannot overflow.
+            const int32_t k = candidate.mid(open + 1, candidate.size() - open - 2).toInt(&ok);
             if (ok && k != -1) {
-                candidate = candidate.left(open) + u'(' + QString::number(k + 1) + u')';
+                candidate = candidate.left(open) + u'(' + QString::number(int64_t(k) + 1) + u')';
             } else {
                 ++counter;
                 candidate = Name + u'(' + QString::number(counter) + u')';

@@ -191,6 +191,8 @@ TEST_F(SigManTest, UniqueNames)
         {{"Clock (x)", "Clock (x)(1)"}, "Clock (x)", "Clock (x) (2)"},
         {{"Clock (x)", "Clock (x)(1)", "Clock (x) (2)"}, "Clock (x)", "Clock (x) (3)"},
         {{"clock"}, "Clock", "Clock"},
+        {{"C (2147483647)"}, "C (2147483647)", "C (2147483648)"},
+        {{"C (9223372036854775807)"}, "C (9223372036854775807)", "C (9223372036854775807)(1)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
