@@ -60,11 +60,8 @@ public:
                 m_b.Wait(m_h);
             }
         }
-        m_lastEdge = m_b.Now() - (m_cpha ? m_h : 0);
         return first;
     }
-    // Time of the last clock edge of the last transfer.
-    int64_t LastEdge() const { return m_lastEdge; }
     void Idle(int64_t ticks) { m_b.Wait(ticks); }
     int64_t Now() const { return m_b.Now(); }
     Transitions Finish() { return m_b.Finish(m_h); }
@@ -80,7 +77,6 @@ private:
     bool m_cpol;
     bool m_cpha;
     int64_t m_h;
-    int64_t m_lastEdge = 0;
 };
 
 // Standard I2S on clock (channel 0), data (1) and WS (2): slots of slotBits clocks per WS
