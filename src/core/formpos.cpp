@@ -243,11 +243,15 @@ void ApplyFormPos(QWidget *Form, const TFormPosRec &Pos, bool Compact, bool With
     if (!Form)
         return;
     const bool sizeToo = WithSize && !Compact;
+    // Stored placements come from files: coordinates and sizes beyond what a window can
+    // have are limited, so the rectangle arithmetic below cannot overflow.
+    auto coordinate = [](int32_t V) { return qBound(-QWIDGETSIZE_MAX, V, QWIDGETSIZE_MAX); };
+    auto extent = [](int32_t V) { return qBound(0, V, QWIDGETSIZE_MAX); };
     if (Pos.Valid) {
         Form->setWindowState(Qt::WindowNoState);
         if (sizeToo) {
-            int h = Pos.Height;
-            int w = Pos.Width;
+            int h = extent(Pos.Height);
+            int w = extent(Pos.Width);
             if (Form->minimumHeight() > 0)
                 h = qMax(h, Form->minimumHeight());
             if (hasMaxHeight(Form))
@@ -258,11 +262,11 @@ void ApplyFormPos(QWidget *Form, const TFormPosRec &Pos, bool Compact, bool With
                 w = qMin(w, Form->maximumWidth());
             setOuterSize(Form, w, h);
             if (auto *u = dynamic_cast<TUndockSize *>(Form))
-                u->SetUndockSize(QSize(Pos.UndockWidth, Pos.UndockHeight));
+                u->SetUndockSize(QSize(extent(Pos.UndockWidth), extent(Pos.UndockHeight)));
         } else if (Compact) {
             foldToMinimum(Form);
         }
-        Form->move(Pos.Left, Pos.Top);
+        Form->move(coordinate(Pos.Left), coordinate(Pos.Top));
     }
     KeepFormOnScreen(Form, sizeToo);
     switch (Pos.State) {

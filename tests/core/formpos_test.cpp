@@ -105,6 +105,28 @@ TEST_F(FormPosTest, KeepFormOnScreenMovesFormsBackIntoTheWorkArea)
     }
 }
 
+TEST_F(FormPosTest, ExtremeStoredPlacementsStillLandOnTheDesktop)
+{
+    const int64_t values[] = {INT32_MAX, INT32_MIN, int64_t(1) << 40, -(int64_t(1) << 40)};
+    for (int64_t v : values) {
+        for (bool withSize : {true, false}) {
+            SCOPED_TRACE(testing::Message() << v << " " << withSize);
+            form.resize(400, 300);
+            Tcfg cfg;
+            cfg.AddBool("pInfovalid", true);
+            for (const char *key : {"pLeft", "pTop", "pWidth", "pHeight", "pwidth2", "pheight2"})
+                cfg.AddInt64(key, v);
+            TFormPosRec pos;
+            LoadFormPos(cfg, "p", pos, true);
+            ApplyFormPos(&form, pos, false, withSize);
+            const QRect f = form.frameGeometry();
+            EXPECT_TRUE(f.x() >= 0 && f.y() >= 0 && f.x() + f.width() <= 3200 &&
+                        f.y() + f.height() <= 1080)
+                << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+        }
+    }
+}
+
 TEST_F(FormPosTest, KeepFormOnScreenShrinksWhenAsked)
 {
     form.resize(400, 1200);
