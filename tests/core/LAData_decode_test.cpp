@@ -378,3 +378,31 @@ TEST_F(StreamDecode, UnboundedRawRunStopsAtTheStreamStart)
         want.push_back({pos - 3, state(pos)});
     EXPECT_EQ(entries(), want);
 }
+
+TEST_F(StreamDecode, EncodersRefuseWhatTheirStreamCannotHold)
+{
+    // Ticks 0 and 1 fall into one sample pair in one alignment, ticks 9 and 10 in the other.
+    EXPECT_THROW(EncodeKMEStream9({{0, 1}, {1, 2}, {9, 3}, {10, 4}}, -1), EStreamEncode);
+    EXPECT_NO_THROW(EncodeKMEStream9({{0, 1}, {1, 2}, {10, 4}}, -1));
+    // A trigger at offset 0 leaves the newest of three samples below the top of its clock.
+    EXPECT_THROW(EncodeKMEStream4({{0, 1}, {1, 2}, {2, 3}}, 0), EStreamEncode);
+    EXPECT_THROW(EncodeKMEStream18({{5, 1}, {5, 2}}, -1), EStreamEncode);
+    EXPECT_THROW(EncodeKMEStream4({{5, 16}}, -1), EStreamEncode);
+    EXPECT_THROW(EncodeKMEStream18({{5, 1}}, 1), EStreamEncode);
+}
+
+TEST_F(StreamDecode, GapsAroundTheShiftSizesComeBack)
+{
+    const int64_t s26 = int64_t(1) << 26;
+    const int64_t s28 = int64_t(1) << 28;
+    const int64_t gaps[] = {s28, s28 + 1, s28 - 1, 2 * s28, s26, s26 + 1, s26 - 1, 5 * s28 + 3, 9};
+    TKMESamples samples{{0, 1}};
+    for (const int64_t gap : gaps)
+        samples.push_back({samples.back().Time + gap, uint32_t(samples.size() % 2 + 2)});
+    for (const TMode &m : Modes) {
+        SCOPED_TRACE(m.Name);
+        buff->SetCapacity(512);
+        decodeAll(m, m.Encode(samples, 4));
+        EXPECT_EQ(entries(), expected(samples, 4, m.Period));
+    }
+}
