@@ -2,6 +2,7 @@
 
 #include "signals/signaltypes.h"
 #include "signals/sigtypebool.h"
+#include "signals/sigtypebus.h"
 #include "signals/sigtypemerged.h"
 
 #include <map>
@@ -22,6 +23,9 @@ void registerBuiltinKinds(std::map<uint8_t, TSignalKind> &Table)
     Table[SIGTYPE_BOOLEAN].Create = [](bool WithPlots,
                                        const QString &) -> std::unique_ptr<TSignal> {
         return std::make_unique<TBoolSig>(QString(), WithPlots);
+    };
+    Table[SIGTYPE_BUS].Create = [](bool WithPlots, const QString &) -> std::unique_ptr<TSignal> {
+        return std::make_unique<TBusSig>(QString(), WithPlots);
     };
     Table[SIGTYPE_MERGED].Create = [](bool, const QString &) -> std::unique_ptr<TSignal> {
         return std::make_unique<TMergedSig>();

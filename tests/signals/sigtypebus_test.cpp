@@ -5,6 +5,7 @@
 #include "core/channelmodes.h"
 #include "core/radixtypes.h"
 #include "core/timetexts.h"
+#include "signals/sigfactory.h"
 #include "signals/signalcapture.h"
 
 #include <QImage>
@@ -225,4 +226,15 @@ TEST_F(BusSigTest, NoDataAndTypeIcon)
     EXPECT_EQ(icon.pixel(5, 6), kRed);                                    // upper line on the left
     EXPECT_EQ(icon.pixel(5, 13), kRed);                                   // lower line on the left
     EXPECT_EQ(icon.pixel(10, 10), kWhite);                                // background inside
+}
+
+TEST_F(BusSigTest, TheManagerMakesBusesForBothBusCodes)
+{
+    for (const uint8_t code : {SIGTYPE_BUS, SIGTYPE_BUSPLOT}) {
+        const TSignalKind *kind = FindSignalKind(code);
+        ASSERT_TRUE(kind && kind->Create);
+        const std::unique_ptr<TSignal> s = kind->Create(true, QString());
+        EXPECT_EQ(s->GetSigType(), 1);
+        EXPECT_TRUE(s->HasPlots());
+    }
 }
