@@ -7,6 +7,10 @@
 
 namespace kel {
 
+// Colours of the plot value tags: box and text.
+extern TColor PlotTagColor;
+extern TColor PlotTagFontColor;
+
 // One plot series of a signal shown as a plot. The defaults are those of a new signal's
 // first series; TPlotSeriesRec::Default gives those of series 0..3.
 struct TPlotSeriesRec

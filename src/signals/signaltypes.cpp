@@ -298,6 +298,10 @@ void TSignal::ProcessCapture()
 {
     if (FHasPlots)
         FPlotMap->SetNeedsRebuild(true);
+    // Results cached for a span belong to the capture they were measured on.
+    for (int32_t s = 0; s < 4; ++s)
+        ClearStatistics(s);
+    ClearMeasurements(0, true);
 }
 
 bool TSignal::EditProperties(QWidget *Owner, bool &Changed, int32_t X, int32_t Y)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/signalmeasure.h"
 #include "core/tcolor.h"
 #include "platform/exception.h"
 #include "signals/fieldformat.h"
 #include "signals/plot.h"
 #include "signals/plotseries.h"
+#include "signals/plotstats.h"
 #include "signals/sighooks.h"
 
 #include <QRect>
@@ -356,6 +358,11 @@ public:
     int32_t SavedGroupCount = 0;
     bool GroupBitCountsStored = false;
     uint8_t ExportFormat = 2; // 0 hex, 1 decimal, 2 binary
+
+    // Plot statistics, one pair per plot series, and the measurement records 0..4
+    std::array<TPlotLevelStats, 4> PlotLevels;
+    std::array<TPlotCycleStats, 4> PlotCycles;
+    std::array<TSignalMeasureData, 5> Measures;
 
     // Quick-measure anchor
     int64_t QuickAnchorTime = 0;
