@@ -123,10 +123,8 @@ void TSignal::BuildPlotMap()
     const TLADataBuff *b = Buffer();
     const int32_t n = b && b->Valid ? b->Count : 0;
     map->ResetPoints(n);
-    // Only entries that bring a new value of the signal (and both ends of the capture) are
-    // candidates, so a plot sequence counts values and not changes of other channels.
     for (int32_t r = 0; r < n; ++r)
-        map->Step(0, false, r == 0 || r == n - 1 || b->IsEdgeAt(r, BitMask));
+        map->Step(0, false, true);
     map->SetNeedsRebuild(false);
 }
 
