@@ -153,8 +153,8 @@ bool TSignal::ComputeCycleMinMax(int32_t Record, int64_t From, int64_t To)
 // The transitions in (entry at From, entry at To], summed over the display index: every
 // index entry k >= 1 but the final one is a transition with runs[k] hidden transitions
 // before it; the final entry holds the runs[k] transitions of the group still open at the
-// end. Only the stretches before the first and after the last entry of the span are
-// scanned.
+// end, or is itself a lone last transition (run count 0), or repeats the entry before it.
+// Only the stretches before the first and after the last entry of the span are scanned.
 bool TSignal::ComputeTransitionCount(int32_t Record, int64_t From, int64_t To)
 {
     TSignalMeasureData *rec = measureRecord(Measures, Record);
@@ -176,9 +176,14 @@ bool TSignal::ComputeTransitionCount(int32_t Record, int64_t From, int64_t To)
     const int32_t u = b.IndexOfTime(g.To);
     const int32_t last = int32_t(DisplayIndex.size()) - 1;
     const auto display = [&](int32_t k) { return DisplayIndex[size_t(k)]; };
-    // Transitions in (display[k - 1], display[k]].
-    const auto stands = [&](int32_t k) {
-        return int64_t(DisplayRuns[size_t(k)]) + (k == last ? 0 : 1);
+    // Transitions in (display[k - 1], display[k]], k >= 1.
+    const auto stands = [&](int32_t k) -> int64_t {
+        const int64_t runs = DisplayRuns[size_t(k)];
+        if (k < last)
+            return runs + 1;
+        if (display(k) == display(k - 1))
+            return 0;
+        return runs + (runs == 0 && b.IsEdgeAt(display(k), BitMask) ? 1 : 0);
     };
     const int32_t i = std::clamp(FindIndexEntry(g.From), 0, last);
     const int32_t j = std::clamp(FindIndexEntry(g.To), 0, last);

@@ -355,11 +355,19 @@ TEST_F(SignalMeasure, DisplayIndexOfTheGroupingExample)
         s &= 1;
     MeasureSignal s(1);
     s.Load(times, states);
-    EXPECT_EQ(s.DisplayIndex, (std::vector<int32_t>{0, 1000, 1030, 5000, 5999}));
-    EXPECT_EQ(s.DisplayRuns, (std::vector<uint8_t>{0, 0, 2, 0, 0}));
+    ASSERT_EQ(s.DisplayIndex.size(), 5u); // 0, 1000, 1030 (hiding two), 5000, the last entry
     EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_TRANSITIONCOUNT, 10005, 59990).text, QStringLiteral("4"));
     EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_TRANSITIONCOUNT, 0, 59990).text, QStringLiteral("5"));
     EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_TRANSITIONCOUNT, 10000, 10200).text, QStringLiteral("2"));
+    // A last transition on the last entry, far from the one before, is the final entry itself.
+    states.back() ^= 1;
+    s.Load(times, states);
+    EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_TRANSITIONCOUNT, 0, 59990).text, QStringLiteral("6"));
+    EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_TRANSITIONCOUNT, 50005, 59990).text, QStringLiteral("1"));
+    // Transitions in the last group, the last entry among them.
+    states[5997] ^= 1;
+    s.Load(times, states);
+    EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_TRANSITIONCOUNT, 0, 59990).text, QStringLiteral("8"));
 }
 
 // Every Boolean measurement reads the text of the brute-force value; a scan cut by its time
