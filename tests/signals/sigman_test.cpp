@@ -2,6 +2,7 @@
 
 #include "core/cfgclass.h"
 #include "signals/sigtypebool.h"
+#include "signals/sigtypebus.h"
 #include "signals/sigtypemerged.h"
 
 #include <QCloseEvent>
@@ -465,4 +466,23 @@ TEST_F(SigManTest, BuiltinKindsAreTheModelsOwn)
     ASSERT_TRUE(merged);
     EXPECT_EQ(merged->OwnerList, r.List);
     EXPECT_EQ(merged->BitMask, 0b101);
+}
+
+TEST_F(SigManTest, RealBusExpandsIntoBooleanRows)
+{
+    ResetSignalKinds();
+    auto plot = Man->NewSignal(SIGTYPE_BUSPLOT, QString());
+    ASSERT_TRUE(dynamic_cast<TBusSig *>(plot.get()));
+    EXPECT_TRUE(plot->ShowAsPlot);
+    add("Bus", SIGTYPE_BUS, 0b111);
+    Recorder r(*Man, true, true);
+    r.List->AddSignal(0);
+    ASSERT_TRUE(Man->GetSignal(0)->Expandable);
+    EXPECT_TRUE(r.List->ExpandRow(0, true, false, QString()));
+    ASSERT_EQ(r.List->Count(), 4);
+    for (int row = 1; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(dynamic_cast<TBoolSig *>(r.List->GetSignal(row)));
+        EXPECT_EQ(r.List->GetSignal(row)->BitMask, int64_t(1) << (row - 1));
+    }
 }
