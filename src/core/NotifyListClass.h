@@ -130,6 +130,8 @@ public:
 
     int64_t CenterTime() const { return m_centerTime; }
     int32_t ActiveMarkerIndex() const { return m_activeMarker; }
+    // Stores the index without telling the members (the markers announce it themselves).
+    void SetActiveMarkerIndex(int32_t Index) { m_activeMarker = Index; }
 
     // Symmetric centre-time limit of link groups.
     static constexpr int64_t CenterTimeLimit = 151'200'000'000'000'001LL;

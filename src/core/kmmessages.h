@@ -33,9 +33,12 @@ constexpr int64_t MessageParam64(const TMessage &M)
 constexpr uint32_t WM_USER = 0x400;
 
 // Message numbers, WM_USER + 100 to WM_USER + 301. Keep them sorted by number.
-constexpr uint32_t WM_KM_CENTERTIME = 0x464;   // link group: new centre time
-constexpr uint32_t WM_KM_FOCUSCHANGED = 0x466; // focus tracker: another window has the focus
+constexpr uint32_t WM_KM_CENTERTIME = 0x464;     // link group: new centre time
+constexpr uint32_t WM_KM_REFRESH = 0x465;        // data, markers or options changed: repaint
+constexpr uint32_t WM_KM_FOCUSCHANGED = 0x466;   // focus tracker: another window has the focus
 constexpr uint32_t WM_KM_REBUILDSIGNALS = 0x467; // signal manager: rebuild every signal
-constexpr uint32_t WM_KM_ACTIVEMARKER = 0x484; // link group: new active marker index
+constexpr uint32_t WM_KM_MARKERSIGNAL = 0x482;   // a group's active marker was attached to a signal
+constexpr uint32_t WM_KM_SHOWMARKERSIGNAL = 0x483; // waveform views show the marker's signal row
+constexpr uint32_t WM_KM_ACTIVEMARKER = 0x484;     // link group: new active marker index
 
 } // namespace kel
