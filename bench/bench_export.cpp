@@ -1,7 +1,8 @@
 // Export rows of a Boolean (one channel) and a bus (eight channels) signal over a capture of
 // ten million transitions: rows per second of the export pass and of the size pass.
 #include "core/LAData.h"
-#include "signals/signaltypes.h"
+#include "signals/sigtypebool.h"
+#include "signals/sigtypebus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,18 +30,31 @@ TLAData &store()
     return *data;
 }
 
+// A Boolean signal for a one-channel mask, else a bus, ready to export.
+std::unique_ptr<TSignal> makeSignal(int64_t Mask)
+{
+    std::unique_ptr<TSignal> s;
+    if (Mask == 1)
+        s = std::make_unique<TBoolSig>();
+    else
+        s = std::make_unique<TBusSig>();
+    s->Name = QStringLiteral("Sig");
+    s->SetBitMask(Mask);
+    s->LAData = &store();
+    s->SetEnabled(true);
+    s->SetDataValid(true);
+    s->ExLineNumbers = true;
+    s->ExTimeStamp = true;
+    return s;
+}
+
 // Args: channel mask, number format (0 hex, 1 decimal, 2 binary), step mode.
 void ExportRows(benchmark::State &state)
 {
-    TSignal signal(QStringLiteral("Sig"), false);
-    signal.SetBitMask(state.range(0));
-    signal.LAData = &store();
-    signal.SetEnabled(true);
-    signal.SetDataValid(true);
+    const auto s = makeSignal(state.range(0));
+    TSignal &signal = *s;
     signal.ExportFormat = uint8_t(state.range(1));
     signal.ExCompressionOff = state.range(2) != 0;
-    signal.ExLineNumbers = true;
-    signal.ExTimeStamp = true;
     int64_t rows = 0;
     int64_t chars = 0;
     // Reads the row in place, as the dialog's row writer does.
@@ -59,13 +73,8 @@ void ExportRows(benchmark::State &state)
 
 void ExportSizeEstimate(benchmark::State &state)
 {
-    TSignal signal(QStringLiteral("Sig"), false);
-    signal.SetBitMask(state.range(0));
-    signal.LAData = &store();
-    signal.SetEnabled(true);
-    signal.SetDataValid(true);
-    signal.ExLineNumbers = true;
-    signal.ExTimeStamp = true;
+    const auto s = makeSignal(state.range(0));
+    TSignal &signal = *s;
     int64_t estimate = 0;
     signal.OnExportRow = [&](int64_t &Size, bool &) { estimate = Size; };
     const TLADataBuff &b = *store().Buffer();

@@ -169,6 +169,7 @@ TEST_F(SignalExport, SizePassEstimates)
 {
     // Step mode: 15-character header, 20-character first row, ten steps: 15 + 22 x 10.
     auto wide = ready("ABCDEFGHIJKLMNO", 0xFFFFF);
+    wide->ExportFormat = 2; // binary: one digit per channel
     wide->ExCompressionOff = true;
     bool abort = false;
     wide->ExportData(100, false, 1000, 1900, 1900, abort);

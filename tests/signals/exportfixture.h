@@ -5,7 +5,10 @@
 #include "core/channelmodes.h"
 #include "core/numberformat.h"
 #include "core/shellglobals.h"
+#include "core/utils_bits.h"
 #include "signals/signaltypes.h"
+#include "signals/sigtypebool.h"
+#include "signals/sigtypebus.h"
 
 #include <QFile>
 #include <QString>
@@ -37,11 +40,15 @@ public:
         b.FinishCapture(trigger, int32_t(Entries.size()));
     }
 
-    // A signal over Mask, enabled and with valid data, so its status is ready when the
-    // store holds a capture.
+    // A Boolean (one channel) or bus signal over Mask, enabled and with valid data, so its
+    // status is ready when the store holds a capture.
     std::unique_ptr<TSignal> Signal(const QString &Name, int64_t Mask)
     {
-        auto s = std::make_unique<TSignal>(QString(), false);
+        std::unique_ptr<TSignal> s;
+        if (CountBits(Mask) == 1)
+            s = std::make_unique<TBoolSig>();
+        else
+            s = std::make_unique<TBusSig>();
         s->Name = Name;
         s->SetBitMask(Mask);
         s->LAData = &m_data;

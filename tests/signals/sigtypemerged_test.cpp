@@ -1,7 +1,7 @@
 #include "signals/sigtypemerged.h"
 
 #include "exportfixture.h"
-#include "sigfixture.h"
+#include "signals/SignalMan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ const std::vector<std::pair<int64_t, int64_t>> kCapture = {
     {-500, 0x00}, {0, 0x13}, {250, 0x0A}, {1250, 0x1A}, {1700, 0x15}, {2600, 0x55}, {3000, 0x55},
 };
 
-// A manager over a small capture whose kinds are the built-in merged signal and plain
-// stand-ins for Boolean and bus signals.
+// A manager with the built-in signal kinds over a small capture.
 class MergedTest : public ExportTest
 {
 protected:
@@ -23,12 +22,6 @@ protected:
     {
         ExportTest::SetUp();
         ResetSignalKinds();
-        RegisterSignalKind(
-            SIGTYPE_BOOLEAN,
-            {[](bool Plots, const QString &) { return std::make_unique<FakeBool>(Plots); }, {}});
-        RegisterSignalKind(
-            SIGTYPE_BUS,
-            {[](bool Plots, const QString &) { return std::make_unique<FakeBus>(Plots); }, {}});
         Man.CaptureData = &Capture.Data();
         List = Man.AddSignalList(this);
     }
