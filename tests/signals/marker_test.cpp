@@ -4,6 +4,7 @@
 #include "core/capturescale.h"
 #include "core/cfgclass.h"
 #include "core/timespans.h"
+#include "exportfixture.h"
 #include "sigfixture.h"
 
 #include <gtest/gtest.h>
@@ -367,4 +368,34 @@ TEST_F(MarkerTest, NothingButTheRefreshIsToldBeforeTheFirstLoad)
     Sent.clear();
     fresh.SetMarkerTime(1, true, 5);
     EXPECT_EQ(Sent, (std::vector<TMsg>{refresh()}));
+}
+
+TEST_F(MarkerTest, SnappingMovesTheMarkerToAnEdgeOfItsSignal)
+{
+    ExportCapture capture;
+    capture.Load({{-10, 0}, {0, 0x10}, {40, 0}, {100, 0}});
+    Man->GetSignal(1)->LAData = &capture.Data();
+    attach(2, 1); // Clk
+    Markers->PlaceMarker(2, true, false, 5);
+    Markers->Active = 4;
+    marker(4).shadowactive = true;
+    Sent.clear();
+    Markers->SnapToEdge(2, 1);
+    EXPECT_EQ(marker(2).time, 40);
+    EXPECT_EQ(Markers->Active, 2);
+    EXPECT_FALSE(marker(4).shadowactive);
+    EXPECT_EQ(Sent, (std::vector<TMsg>{changed(2), refresh()}));
+
+    // A sticky marker leaves the refresh to the view that scrolls to it.
+    Markers->ToggleScrollOnSnap(2);
+    Sent.clear();
+    Markers->SnapToEdge(2, 0);
+    EXPECT_EQ(marker(2).time, 0);
+    EXPECT_EQ(Sent, (std::vector<TMsg>{changed(2)}));
+
+    // Without a signal, or for a signal not shown as a plot, nothing moves.
+    Sent.clear();
+    Markers->SnapToEdge(3, 1);
+    Markers->SnapToPlotPoint(2, 1, 0);
+    EXPECT_TRUE(Sent.empty());
 }
