@@ -195,15 +195,21 @@ void TMarkers::AttachToSignal(TSignal *Signal, int32_t LinkGroup, bool Show)
         MarkerWindowHooks.SendToWaveViews(TMessage{WM_KM_SHOWMARKERSIGNAL, LinkGroup, index, 0});
 }
 
+void TMarkers::becomeActive(int32_t Index)
+{
+    if (Active == Index)
+        return;
+    // The previous active marker goes back to its main half.
+    if (inRange(Active))
+        at(Active).shadowactive = false;
+    Active = Index;
+}
+
 void TMarkers::SnapToEdge(int32_t Index, int32_t Direction)
 {
     if (!inRange(Index) || !at(Index).wf)
         return;
-    if (Active != Index) {
-        if (inRange(Active))
-            at(Active).shadowactive = false;
-        Active = Index;
-    }
+    becomeActive(Index);
     TMarker &m = at(Index);
     SetMarkerTime(Index, !m.sticky, m.wf->FindEdge(Direction, m.ActiveTime()));
 }
@@ -212,11 +218,7 @@ void TMarkers::SnapToPlotPoint(int32_t Index, int32_t Direction, int32_t Series)
 {
     if (!inRange(Index) || !at(Index).wf || !at(Index).wf->ShowAsPlot)
         return;
-    if (Active != Index) {
-        if (inRange(Active))
-            at(Active).shadowactive = false;
-        Active = Index;
-    }
+    becomeActive(Index);
     TMarker &m = at(Index);
     SetMarkerTime(Index, !m.sticky, m.wf->FindPlotPointTime(Direction, Series, m.ActiveTime()));
 }

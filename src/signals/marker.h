@@ -117,6 +117,8 @@ private:
     bool inRange(int32_t Index) const { return Index >= 0 && Index < MarkerCount; }
     TMarker &at(int32_t Index) const { return *FMarkers[size_t(Index)]; }
     void sendToWindows(uint32_t Msg, int32_t WParam, int32_t LParam) const;
+    // Makes Index the active marker for a snap.
+    void becomeActive(int32_t Index);
     // Joins the halves of a split marker.
     void join(TMarker &M);
     // Whether S is still a signal definition or a row of some list of the manager.
