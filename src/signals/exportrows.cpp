@@ -390,6 +390,7 @@ private:
     int64_t transitionBytes(int64_t Stop)
     {
         TSizeStatus status;
+        const int32_t entries = B.Count;
         int64_t total = 0;
         int64_t valueLength = -1;
         PrevTime = Cur;
@@ -420,8 +421,12 @@ private:
             State = s;
             if (last)
                 break;
-            if ((rows & 0xFFFFF) == 0)
+            if ((rows & 0xFFFFF) == 0) {
                 status.Pump();
+                // Events handled meanwhile may have replaced the capture: stop the walk.
+                if (S.Buffer() != &B || B.Count != entries)
+                    break;
+            }
         }
         return total;
     }

@@ -1,6 +1,7 @@
 #include "exportfixture.h"
 
-#include "core/radixformat.h"
+#include "core/animateman.h"
+#include "core/shellglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,19 @@ TEST_F(SignalExport, TheExampleShowsTheFirstRowsOfTheExport)
         EXPECT_EQ(example.Rows.mid(0, n - 1), all.mid(0, n - 1));
         EXPECT_EQ(example.Times.back(), stepMode ? 400 : 1700);
     }
+}
+
+TEST_F(SignalExport, TheSizePassShowsItsWorkInTheCaptureWindowOrAWaitWindow)
+{
+    TAniman animan;
+    auto s = ready("Bus", 0x0F);
+    bool abort = false;
+    s->ExportData(1, false, -500, 3000, 3000, abort);
+    EXPECT_EQ(animan.Windows().Registrations(), 1); // a wait window of its own
+
+    CaptureStatusId = animan.Open(5, 0, 0, aoNonBlocking, QStringLiteral("Status: "), QString());
+    s->ExportData(1, false, -500, 3000, 3000, abort);
+    EXPECT_EQ(animan.Windows().Registrations(), 2); // none besides the capture window
+    animan.Close(CaptureStatusId, 0);
+    CaptureStatusId = 0;
 }
