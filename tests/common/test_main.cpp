@@ -8,11 +8,7 @@ namespace kel::test {
 
 QString dataPath(const QString &name)
 {
-#ifdef KEL_TEST_DATA
     return QStringLiteral(KEL_TEST_DATA "/") + name;
-#else
-    return name;
-#endif
 }
 
 } // namespace kel::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/test_main.h"
 #include "core/LAData.h"
 #include "core/capturescale.h"
 #include "core/channelmodes.h"
@@ -85,10 +86,10 @@ private:
     }
 };
 
-// The text of a golden file in tests/data (the folder is defined for the test programs).
+// The text of a golden file in tests/data.
 inline QString Golden(const QString &Name)
 {
-    QFile f(QStringLiteral(KEL_TEST_DATA "/") + Name);
+    QFile f(kel::test::dataPath(Name));
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing golden file %1>").arg(Name);
     return QString::fromUtf8(f.readAll());
