@@ -87,6 +87,9 @@ void TSPIparser::SetRunParam(int32_t group, int32_t, uint32_t value)
 void TSPIparser::SetOption(int32_t row, int32_t valueIndex, uint32_t value, int32_t cfgVersion,
                            int32_t, int32_t)
 {
+    if (row < 0) {
+        return;
+    }
     if (cfgVersion > 2) {
         row += RowShowFieldIdles; // only the frame options are listed
     }
@@ -168,9 +171,9 @@ bool TSPIparser::StartParse()
 {
     m_first = true;
     const int64_t scale = m_timeScale < 1 ? 1 : int64_t(m_timeScale);
-    m_fieldTimeout = m_fieldTimeoutNs * scale;
+    m_fieldTimeout = TimeoutTicks(m_fieldTimeoutNs, uint32_t(scale));
     // Both time-outs are entered in nanoseconds, so both are converted to ticks.
-    m_frameTimeout = m_frameTimeoutNs * scale;
+    m_frameTimeout = TimeoutTicks(m_frameTimeoutNs, uint32_t(scale));
     m_samples = 2 * m_fieldBits;
     m_skipSamples = m_skip % m_samples;
     m_fieldCount = 0;

@@ -100,6 +100,9 @@ void TAsyncParser::SetRunParam(int32_t group, int32_t, uint32_t value)
 void TAsyncParser::SetOption(int32_t row, int32_t valueIndex, uint32_t value, int32_t cfgVersion,
                              int32_t, int32_t)
 {
+    if (row < 0) {
+        return;
+    }
     if (cfgVersion > 2) {
         row += RowFrameLength; // only the frame options are listed
     }
@@ -183,7 +186,7 @@ bool TAsyncParser::StartParse()
     }
     m_stopPos = m_dataBits + (m_parity != 0 ? 2 : 1);
     m_glitchTicks = int64_t(std::nearbyint(bitTime * m_glitchPercent / 100.0));
-    m_timeoutTicks = m_timeoutNs * int64_t(m_timeScale);
+    m_timeoutTicks = TimeoutTicks(m_timeoutNs, m_timeScale);
     m_framing = m_frameLength > 0 || m_frameOnAddress || m_reframeOnBreak || m_timeoutTicks > 0;
     m_bitPos = 0;
     m_shift = 0;

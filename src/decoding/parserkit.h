@@ -46,6 +46,17 @@ inline void SetMaskValue(int64_t &mask, int32_t valueIndex, uint32_t value)
     SetHalf(mask, valueIndex - 1, value);
 }
 
+// A time-out of a project's options (nanoseconds, any 64-bit value) in ticks: a negative one
+// counts as none, a product beyond the 64-bit range as the largest time-out.
+inline int64_t TimeoutTicks(int64_t ns, uint32_t timeScale)
+{
+    int64_t ticks = 0;
+    if (ns <= 0) {
+        return 0;
+    }
+    return __builtin_mul_overflow(ns, int64_t(timeScale), &ticks) ? INT64_MAX : ticks;
+}
+
 // A 32-bit option value read as a signed integer clamped to [lo, hi].
 inline int32_t ClampOption(uint32_t value, int32_t lo, int32_t hi)
 {

@@ -184,7 +184,7 @@ bool Tstateparser::StartParse()
     }
     m_counter = m_skipStates;
     // The idle time-out is given in nanoseconds like every other time-out.
-    m_timeoutTicks = m_timeoutNs * int64_t(m_timeScale);
+    m_timeoutTicks = TimeoutTicks(m_timeoutNs, m_timeScale);
     m_timeoutActive = m_timeoutTicks > 0;
     m_framing = m_timeoutActive || m_syncUsed || m_statesPerFrame > 1;
     GetMaskEndBits(m_highBit, m_lowBit, m_dataMask);

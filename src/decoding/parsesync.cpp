@@ -133,6 +133,9 @@ void TsyncParser::SetOption(int32_t row, int32_t valueIndex, uint32_t value, int
 {
     const int32_t sampleRows =
         cfgVersion > 2 ? 0 : (cfgVersion == 2 ? kSampleRowsV2 : kSampleRowsV1);
+    if (row < 0) {
+        return;
+    }
     if (row >= sampleRows) {
         SetFrameOption(row - sampleRows, valueIndex, value);
         return;
@@ -242,8 +245,8 @@ bool TsyncParser::StartParse()
     if (m_timeScale < 1) {
         m_timeScale = 1;
     }
-    m_frameTimeout = m_frameTimeoutNs * int64_t(m_timeScale);
-    m_fieldTimeout = m_fieldTimeoutNs * int64_t(m_timeScale);
+    m_frameTimeout = TimeoutTicks(m_frameTimeoutNs, m_timeScale);
+    m_fieldTimeout = TimeoutTicks(m_fieldTimeoutNs, m_timeScale);
     m_framing = m_frameSyncUsed || m_frameTimeout > 0 || m_frameLength > 0;
     m_frameOpen = false;
     m_fieldOpen = false;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 namespace kel::test {
@@ -297,6 +298,18 @@ private:
     int64_t m_clock;
     int64_t m_h;
 };
+
+// Random levels on channels 0..3, one change every 1..maxGap ticks.
+inline Transitions RandomLineTraffic(uint32_t seed, int changes, int64_t maxGap)
+{
+    std::mt19937 rng(seed);
+    LineBuilder b;
+    for (int i = 0; i < changes; ++i) {
+        b.Wait(1 + int64_t(rng() % uint64_t(maxGap)));
+        b.Set(int64_t(1) << (rng() % 4), (rng() & 1) != 0);
+    }
+    return b.Finish(maxGap / 2);
+}
 
 // Inverts the channels of mask during [from, from + width), as a glitch on the line.
 inline Transitions AddPulse(const Transitions &list, int64_t mask, int64_t from, int64_t width)

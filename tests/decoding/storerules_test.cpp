@@ -14,11 +14,11 @@ namespace {
 
 // The record store's rules for frame-stage output: known types, a code inside the field
 // formats, times never going back, and never two field records at one time.
-void ExpectStoreAccepts(Tbaseparser &p, const Transitions &list)
+void ExpectStoreAccepts(Tbaseparser &p, const Transitions &list, uint32_t timeScale = 1)
 {
     QStringList formats;
     p.GetFieldFormats(formats);
-    const std::vector<Rec> out = Recs(RunDecoder(p, list).frames);
+    const std::vector<Rec> out = Recs(RunDecoder(p, list, timeScale).frames);
     ASSERT_FALSE(out.empty());
     const Rec *lastField = nullptr;
     for (size_t i = 0; i < out.size(); ++i) {
@@ -103,5 +103,28 @@ TEST(DecoderOutput, RandomTrafficWithEveryIdleShownKeepsTheStoreRules)
         SetOptionValues(dec, 9, {1});
         SetOptionValues(dec, 10, {1});
         ExpectStoreAccepts(dec, e.Finish());
+    }
+}
+
+// Time-outs come from project files as any 64-bit nanosecond value; converted to ticks they
+// must neither overflow nor, when negative, close fields before what was already output.
+TEST(DecoderOutput, TimeOutsOfAnyValueKeepTheStoreRules)
+{
+    struct Case
+    {
+        const char *decoder;
+        int32_t row;
+    };
+    const Case cases[] = {{"STATE", 8}, {"ASYNC", 9}, {"SYNC", 11},
+                          {"SYNC", 12}, {"SPI", 7},   {"SPI", 15}};
+    const Transitions traffic = RandomLineTraffic(11, 400, 12000);
+    for (const Case &c : cases) {
+        for (const int64_t ns : {INT64_MAX, int64_t(-1), int64_t(-3000), INT64_MIN}) {
+            SCOPED_TRACE(testing::Message() << c.decoder << " row " << c.row << " time-out " << ns);
+            std::unique_ptr<Tbaseparser> dec = CreateParser(QString::fromLatin1(c.decoder));
+            ASSERT_TRUE(dec);
+            SetOptionValues(*dec, c.row, {uint32_t(ns), uint32_t(uint64_t(ns) >> 32)});
+            ExpectStoreAccepts(*dec, traffic, 2);
+        }
     }
 }
