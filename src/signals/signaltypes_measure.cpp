@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kel {
 
@@ -218,7 +219,10 @@ void TSignal::ComputeMeasurement(int32_t A, int32_t B, int64_t T1, int64_t T2, i
             rec->Resume = false;
         return;
     }
-    const int64_t span = end - start;
+    // Times far apart saturate rather than overflow.
+    int64_t span = 0;
+    if (__builtin_sub_overflow(end, start, &span))
+        span = std::numeric_limits<int64_t>::max();
     switch (Id) {
     case MM_TIMEPERIOD:
         Text = timeValue(span);

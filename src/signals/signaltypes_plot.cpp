@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kel {
 
@@ -88,7 +89,10 @@ void TSignal::ApplyPlotSignFormat(int64_t &Value, int32_t Width, int32_t Series)
         return;
     const TPlotSeriesRec &rec = PlotSeries[size_t(Series)];
     if (rec.signFormat == 3) {
-        Value -= rec.zeroOffset;
+        // A stored offset may be any 64-bit value: the difference saturates.
+        if (__builtin_sub_overflow(Value, rec.zeroOffset, &Value))
+            Value = rec.zeroOffset < 0 ? std::numeric_limits<int64_t>::max()
+                                       : std::numeric_limits<int64_t>::min();
         return;
     }
     if (rec.signFormat != 1 && rec.signFormat != 2)

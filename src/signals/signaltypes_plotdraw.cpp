@@ -200,16 +200,17 @@ void TSignal::DrawPlots(const QRect &Row, QPainter &Canvas, const TWaveDrawParam
         const QColor color = ToQColor(rec.color);
         PointWalk walk{*this, *map, s};
         walk.index = GetIndexAtTime(0, false, Params.StartTime);
-        if (SeekPlotPoint(*map, PlotMapSeries(*this, s), walk.index, walk.slice)) {
-            walk.read();
-            const std::vector<QPoint> pts = seriesPolyline(walk, rec, v, h, right);
-            Canvas.setPen(QPen(color, 1, Qt::SolidLine));
-            Canvas.setBrush(Qt::NoBrush);
-            if (pts.size() > 1)
-                Canvas.drawPolyline(pts.data(), int(pts.size()));
-            else if (pts.size() == 1)
-                Canvas.drawPoint(pts[0]);
-        }
+        // A series without points draws nothing, not even its base line and marker.
+        if (!SeekPlotPoint(*map, PlotMapSeries(*this, s), walk.index, walk.slice))
+            continue;
+        walk.read();
+        const std::vector<QPoint> pts = seriesPolyline(walk, rec, v, h, right);
+        Canvas.setPen(QPen(color, 1, Qt::SolidLine));
+        Canvas.setBrush(Qt::NoBrush);
+        if (pts.size() > 1)
+            Canvas.drawPolyline(pts.data(), int(pts.size()));
+        else if (pts.size() == 1)
+            Canvas.drawPoint(pts[0]);
         if (rec.showBaseLine && v.y0 >= v.bandTop && v.y0 <= v.bandBottom) {
             Canvas.setPen(QPen(color, 1, Qt::DotLine));
             Canvas.drawLine(Row.left(), v.y0, right - 1, v.y0);

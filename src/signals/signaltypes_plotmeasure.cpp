@@ -97,13 +97,14 @@ void weightedLevels(const std::vector<Sample> &S, TPlotLevelStats &L)
 bool levelAnalysis(TSignal &Sig, int Series, int64_t Start, int64_t End)
 {
     TPlotLevelStats &L = Sig.PlotLevels[size_t(Series)];
+    // A cached result belongs to the capture being replaced while a new one is processed.
+    TplotMap *map = Sig.PlotMap();
+    if (CaptureProcessing || !DeviceModelSelected || !map || !Sig.CapturePresent())
+        return false;
     if (L.Valid && L.From == Start && L.To == End)
         return true;
     L.Clear();
     Sig.PlotCycles[size_t(Series)].Clear();
-    TplotMap *map = Sig.PlotMap();
-    if (CaptureProcessing || !DeviceModelSelected || !map || !Sig.CapturePresent())
-        return false;
     const int ms = PlotMapSeries(Sig, Series);
     int i1 = Sig.GetIndexAtTime(0, false, Start);
     int i2 = Sig.GetIndexAtTime(0, false, End);

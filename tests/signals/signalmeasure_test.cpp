@@ -286,6 +286,9 @@ TEST_F(SignalMeasure, SpanMeasurementsNeedNoCapture)
         }
     }
     EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_PERIODFREQUENCY, 7, 7).text, freq(true, 0));
+    // Times at the ends of the range: the span saturates.
+    EXPECT_EQ(measure(s, MSRC_BOOLEAN, MM_TIMEPERIOD, NoValue + 1, TimeAfterData - 1).text,
+              timeValue(TimeAfterData));
     // Without a span nothing happens; without a capture a signal measurement has no result.
     for (auto [a, b] : {std::pair<int64_t, int64_t>{NoValue, 5}, {5, TimeAfterData}}) {
         const Result r = measure(s, MSRC_BOOLEAN, MM_TIMEPERIOD, a, b);

@@ -99,8 +99,17 @@ TEST_F(SignalPlot, SignFormatsConvertAtTheSmallerWidth)
         int32_t bits;
         int64_t zeroOffset, in, out;
     } cases[] = {
-        {1, 8, 0, 0x80, -128}, {1, 8, 0, 0x7F, 127},  {2, 8, 0, 0x81, -1},    {2, 8, 0, 0x7F, 127},
-        {3, 8, 100, 150, 50},  {0, 8, 0, 0xFF, 0xFF}, {1, 12, 0, 0x80, -128}, {1, 4, 0, 0x0F, -1},
+        {1, 8, 0, 0x80, -128},
+        {1, 8, 0, 0x7F, 127},
+        {2, 8, 0, 0x81, -1},
+        {2, 8, 0, 0x7F, 127},
+        {3, 8, 100, 150, 50},
+        {0, 8, 0, 0xFF, 0xFF},
+        {1, 12, 0, 0x80, -128},
+        {1, 4, 0, 0x0F, -1},
+        // A stored zero offset at the ends of the range saturates the difference.
+        {3, 8, NoValue, 5, TimeAfterData},
+        {3, 8, TimeAfterData, -5, NoValue},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.format) << " bits " << c.bits << " " << c.in);
@@ -230,6 +239,14 @@ TEST_F(SignalPlot, DrawsStepsBaseLineAndSeriesMarker)
     s->PlotSeries[1].signFormat = 1;
     draw();
     EXPECT_EQ(s->PlotSeries[1].basePosition, 30);
+
+    // A series without points draws neither its base line nor its marker.
+    TPlotSeriesRec first;
+    s->GetPlotSeries(0, first);
+    first.sequence = QStringLiteral(".");
+    s->SetPlotSeries(0, first);
+    draw();
+    EXPECT_TRUE(allWhite(image));
 }
 
 TEST_F(SignalPlot, LongPolylinesKeepEveryColumn)
@@ -360,12 +377,19 @@ TEST_F(SignalPlot, NoResultWithoutCyclesOrPoints)
     s->SetPlotSeries(0, rec);
     s->ClearData();
     EXPECT_EQ(plotMeasure(*s, 1, MM_AMPLITUDE, 0, 30), QStringLiteral("S2:  - "));
-    // Without a selected hardware mode nothing is analysed either.
+    // While a capture is processed, or without a selected hardware mode, nothing is
+    // analysed and a cached result is not shown either.
     rec.sequence.clear();
     s->SetPlotSeries(0, rec);
     s->ClearData();
-    DeviceModelSelected = false;
-    EXPECT_EQ(plotMeasure(*s, 0, MM_AMPLITUDE, 0, 30), QStringLiteral("S1:  - "));
+    for (bool *flag : {&CaptureProcessing, &DeviceModelSelected}) {
+        const bool ready = *flag;
+        EXPECT_EQ(plotMeasure(*s, 0, MM_AMPLITUDE, 0, 30), QStringLiteral("S1: 200"));
+        *flag = !ready;
+        EXPECT_EQ(plotMeasure(*s, 0, MM_AMPLITUDE, 0, 30), QStringLiteral("S1:  - "));
+        EXPECT_EQ(plotMeasure(*s, 0, MM_CYCLEHIGH, 0, 30), QStringLiteral("S1:  - "));
+        *flag = ready;
+    }
     EXPECT_TRUE(s->ClearStatistics(4));
     EXPECT_FALSE(s->ClearStatistics(3));
 }
