@@ -16,15 +16,14 @@ TEST(BuiltInDecoders, SelfDescriptionPassesEveryCheck)
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         auto p = CreateParser(name);
-        if (!p) {
-            continue; // not built yet
-        }
+        ASSERT_TRUE(p);
         ++created;
         EXPECT_EQ(p->name, name);
         EXPECT_EQ(p->optionFormatVersion, 2);
         QStringList description, tables, formats;
         p->GetDescription(description);
-        EXPECT_EQ(description.size(), 1);
+        ASSERT_EQ(description.size(), 1);
+        EXPECT_TRUE(description[0].startsWith(name)); // the factory made the named decoder
         p->GetLookupTables(tables);
         p->GetFieldFormats(formats);
         TLookupTables lookup;
@@ -55,5 +54,5 @@ TEST(BuiltInDecoders, SelfDescriptionPassesEveryCheck)
         p->GetSampleOptions(none, 3, 0, 2);
         EXPECT_TRUE(none.isEmpty());
     }
-    EXPECT_GE(created, 4);
+    EXPECT_EQ(created, 8);
 }
