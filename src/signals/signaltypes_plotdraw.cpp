@@ -46,7 +46,9 @@ struct VerticalScale
     }
     int y(int64_t v) const
     {
-        return int(std::clamp<double>(y0 - std::nearbyint(double(v) * perUnit), -1e9, 1e9));
+        // A stored gain that is no finite number can make the offset no number.
+        const double d = std::nearbyint(double(v) * perUnit);
+        return std::isnan(d) ? y0 : int(std::clamp<double>(y0 - d, -1e9, 1e9));
     }
     int clamped(int64_t v) const { return std::clamp(y(v), bandTop, bandBottom); }
 };

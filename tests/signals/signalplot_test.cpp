@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kel;
 using kel::test::MeasureSignal;
@@ -296,6 +297,12 @@ TEST_F(SignalPlot, ValueTagsMarkThePointOrTheBandEdge)
     tag(1500);
     EXPECT_EQ(image.pixel(75, 7), red);
     EXPECT_EQ(image.pixel(72, 30) == red, false);
+    // A stored gain that is no number puts the value on the zero line: the label sits on
+    // the band bottom.
+    s->PlotSeries[0].gain = std::numeric_limits<double>::quiet_NaN();
+    tag(1500);
+    EXPECT_NE(image.pixel(60, 50), white);
+    EXPECT_EQ(image.pixel(60, 30), white);
     // Near the left edge the label goes to the right of the point.
     s->PlotSeries[0].gain = 1;
     tag(1000);
