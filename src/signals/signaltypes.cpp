@@ -1,6 +1,7 @@
 #include "signals/signaltypes.h"
 
 #include "core/LAData.h"
+#include "core/canvas.h"
 #include "core/cfgclass.h"
 #include "core/foldermacros.h"
 #include "core/requestqueue.h"
@@ -9,6 +10,7 @@
 #include "core/utils_bits.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace kel {
 
@@ -256,7 +258,10 @@ void TSignal::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t Channe
     CBToUNdx = readInt32(Cfg, key("CBToUNdx"), 3);
     ExportFormat = static_cast<uint8_t>(Cfg.ReadInt64(key("cf"), 0));
     ExPath = CollapseFolderMacros(Cfg.ReadStr(key("EXPath"), ExPath));
-    SavedGroupCount = readInt32(Cfg, key("lccount"), GetChanGroupCount());
+    // A signal has at most one group per channel: a damaged count must not make the group
+    // loops here and in ValidateDefinition run billions of times.
+    SavedGroupCount = static_cast<int32_t>(
+        std::clamp<int64_t>(Cfg.ReadInt64(key("lccount"), GetChanGroupCount()), 0, 64));
     HasMeasure = readFlag(Cfg, key("hasmeasure"), false);
     MeasureCount = std::max(0, readInt32(Cfg, key("mmcount"), 0));
     ShowAsPlot = readFlag(Cfg, key("dplot"), ShowAsPlot);
@@ -412,19 +417,24 @@ void TSignal::DrawTypeIcon(QPainter &Canvas, const QRect &Rect)
 {
     const QRect box = Rect.adjusted(2, 2, -2, -2);
     Canvas.save();
-    Canvas.setPen(QPen(Qt::black, 1));
-    Canvas.setBrush(ToQColor(BgColor));
-    Canvas.drawRect(box.adjusted(0, 0, -1, -1));
+    TCanvas canvas(&Canvas);
+    canvas.Pen.Color = clBlack;
+    canvas.Brush.Color = BgColor;
+    canvas.Rectangle(box);
     const int m = box.top() + box.height() / 2;
     const int c = box.left() + box.width() / 2;
     int low = m + 5;
     int high = m - 5;
     if (Inverted)
         std::swap(low, high);
-    const QPoint pulse[] = {{c - 15, low}, {c - 4, low}, {c - 4, high},
-                            {c + 4, high}, {c + 4, low}, {c + 15, low}};
-    Canvas.setPen(QPen(ToQColor(Color), 1));
-    Canvas.drawPolyline(pulse, 6);
+    // Line ends are not drawn, as on the platform canvas.
+    canvas.Pen.Color = Color;
+    canvas.MoveTo(c - 15, low);
+    canvas.LineTo(c - 4, low);
+    canvas.LineTo(c - 4, high);
+    canvas.LineTo(c + 4, high);
+    canvas.LineTo(c + 4, low);
+    canvas.LineTo(c + 15, low);
     Canvas.restore();
 }
 

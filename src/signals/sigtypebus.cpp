@@ -1,6 +1,7 @@
 #include "signals/sigtypebus.h"
 
 #include "core/LAData.h"
+#include "core/canvas.h"
 #include "core/channelmodes.h"
 #include "core/shellglobals.h"
 #include "core/timetexts.h"
@@ -54,17 +55,23 @@ void TBusSig::DrawTypeIcon(QPainter &Canvas, const QRect &Rect)
 {
     const QRect box = Rect.adjusted(2, 2, -2, -2);
     Canvas.save();
-    Canvas.setPen(QPen(Qt::black, 1));
-    Canvas.setBrush(ToQColor(BgColor));
-    Canvas.drawRect(box.adjusted(0, 0, -1, -1));
-    const int left = box.left(), right = box.right();
-    const int top = box.top() + 4, bottom = box.bottom() - 4;
+    TCanvas canvas(&Canvas);
+    canvas.Pen.Color = clBlack;
+    canvas.Brush.Color = BgColor;
+    canvas.Rectangle(box);
+    // Right and bottom are exclusive, and line ends are not drawn, as on the platform canvas.
+    const int left = box.left(), right = RectRight(box);
+    const int top = box.top() + 4, bottom = RectBottom(box) - 4;
     const int m = box.left() + box.width() / 2;
-    const QPoint upper[] = {{left, top}, {m - 2, top}, {m + 2, bottom}, {right, bottom}};
-    const QPoint lower[] = {{left, bottom}, {m - 2, bottom}, {m + 2, top}, {right, top}};
-    Canvas.setPen(QPen(ToQColor(Color), 1));
-    Canvas.drawPolyline(upper, 4);
-    Canvas.drawPolyline(lower, 4);
+    canvas.Pen.Color = Color;
+    canvas.MoveTo(left, top);
+    canvas.LineTo(m - 2, top);
+    canvas.LineTo(m + 2, bottom);
+    canvas.LineTo(right, bottom);
+    canvas.MoveTo(left, bottom);
+    canvas.LineTo(m - 2, bottom);
+    canvas.LineTo(m + 2, top);
+    canvas.LineTo(right, top);
     Canvas.restore();
 }
 

@@ -144,6 +144,25 @@ TEST_F(SignalTest, DamagedBooleanKeysTakeTheirDefaults)
     EXPECT_TRUE(s.StoredEnabled);
 }
 
+TEST_F(SignalTest, DamagedGroupCountIsKeptToTheChannels)
+{
+    const struct
+    {
+        int64_t stored;
+        int32_t loaded;
+    } cases[] = {{3, 3}, {64, 64}, {2147483647, 64}, {int64_t(1) << 40, 64}, {-5, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        Tcfg cfg;
+        cfg.AddInt64(QStringLiteral("lccount"), c.stored);
+        TSignal s(QString(), false);
+        s.LoadFromCfg(cfg, QString(), -1);
+        EXPECT_EQ(s.SavedGroupCount, c.loaded);
+        s.ValidateDefinition();
+        EXPECT_FALSE(s.SignalError);
+    }
+}
+
 TEST_F(SignalTest, ValuePackingFollowsTheMask)
 {
     auto sp = makeSignal(0b101100);
@@ -298,6 +317,10 @@ TEST_F(SignalTest, TypeIconDrawsAPulseInTheSignalColour)
     EXPECT_EQ(image.pixelColor(c - 10, m + 5), QColor(Qt::red)); // low level
     EXPECT_EQ(image.pixelColor(c, m - 5), QColor(Qt::red));      // high level
     EXPECT_EQ(image.pixelColor(c, m + 5), QColor(Qt::white));    // inside the pulse
-    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::black));        // frame
-    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::gray));         // outside
+    // The pulse runs from c - 15 up to, not including, c + 15.
+    EXPECT_EQ(image.pixelColor(c - 15, m + 5), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(c + 14, m + 5), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(c + 15, m + 5), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::black)); // frame
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::gray));  // outside
 }

@@ -224,8 +224,10 @@ TEST_F(BusSigTest, NoDataAndTypeIcon)
     EXPECT_EQ(icon.pixel(2, 10), 0xFF000000);                             // frame
     EXPECT_TRUE(icon.pixel(20, 9) == kRed || icon.pixel(20, 10) == kRed); // the crossing
     EXPECT_EQ(icon.pixel(5, 6), kRed);                                    // upper line on the left
-    EXPECT_EQ(icon.pixel(5, 13), kRed);                                   // lower line on the left
-    EXPECT_EQ(icon.pixel(10, 10), kWhite);                                // background inside
+    // The lower line lies 4 above the inset box's bottom edge (exclusive, at 18).
+    EXPECT_EQ(icon.pixel(5, 14), kRed);
+    EXPECT_EQ(icon.pixel(5, 13), kWhite);
+    EXPECT_EQ(icon.pixel(10, 10), kWhite); // background inside
 }
 
 TEST_F(BusSigTest, TheManagerMakesBusesForBothBusCodes)
