@@ -21,14 +21,28 @@ int64_t saturatingAdd(int64_t a, int64_t b)
     return r;
 }
 
+// Two pixels of a view wider than the 64-bit range saturate.
+int64_t twoPixels(double TimePerPixel)
+{
+    const double d = std::nearbyint(2 * TimePerPixel);
+    if (!(d < 0x1p63))
+        return TimeAfterData;
+    return d < -0x1p63 ? NoValue : int64_t(d);
+}
+
+// Captures may span the whole 64-bit range, so time distances are taken in 128 bits.
+bool closerThan(int64_t Later, int64_t Earlier, int64_t Distance)
+{
+    return __int128(Later) - Earlier < Distance;
+}
+
 } // namespace
 
 TRowScale::TRowScale(const QRect &Row, const TWaveDrawParams &Params)
     : Left(Row.left()), Right(RectRight(Row)), Width(std::max(1, Right - Left)),
       XOffset(Params.XOffset), Start(Params.StartTime),
       End(saturatingAdd(Params.StartTime, Params.TimeSpan)),
-      TimePerPixel(double(Params.TimeSpan) / Width),
-      TwoPixels(int64_t(std::nearbyint(2 * TimePerPixel)))
+      TimePerPixel(double(Params.TimeSpan) / Width), TwoPixels(twoPixels(TimePerPixel))
 {}
 
 int TRowScale::X(int64_t Time) const
@@ -70,7 +84,7 @@ TDisplayWalk::TStep TDisplayWalk::Next()
         return wsEnd;
     int32_t e = m_entry + 1;
     const int64_t t = m_buffer.GetTime(m_signal.DisplayIndex[size_t(e)]);
-    if (t - previous < m_scale.TwoPixels) {
+    if (closerThan(t, previous, m_scale.TwoPixels)) {
         if (m_skipDense)
             e = std::max(e, m_signal.FindIndexEntry(saturatingAdd(t, m_scale.TwoPixels)));
         setEntry(e);
@@ -100,7 +114,7 @@ TDisplayWalk::TStep TDisplayWalk::stepHidden(int64_t Previous)
         Time = t;
         State = m_buffer.GetState(i);
     }
-    return Time - Previous < m_scale.TwoPixels ? wsDense : wsChange;
+    return closerThan(Time, Previous, m_scale.TwoPixels) ? wsDense : wsChange;
 }
 
 } // namespace kel

@@ -115,8 +115,11 @@ int32_t TBusSig::QuickMeasureAt(int64_t &T1, QString &Text, int64_t &T3, int64_t
         FormatTimeValueFull(Text, true, T1);
         return 1;
     }
-    // The run the clicked time lies in.
-    FormatTimeValueFull(Text, true, T2 - T1);
+    // The run the clicked time lies in; a run longer than the 64-bit range saturates.
+    int64_t duration = 0;
+    if (__builtin_sub_overflow(T2, T1, &duration))
+        duration = TimeAfterData;
+    FormatTimeValueFull(Text, true, duration);
     return 2;
 }
 

@@ -382,3 +382,21 @@ TEST_F(BoolDrawTest, NoDataWithoutIndexAndPreviewFillsItsBand)
     EXPECT_EQ(preview.pixel(200, 54), 0xFF000000);
     EXPECT_TRUE(Red(preview, 54, 40)); // the edge at 300 of 3000 over 364 pixels from 18
 }
+
+TEST_F(BoolDrawTest, ACaptureSpanningTheWholeTimeRangeDrawsWithoutOverflow)
+{
+    // The only transition lies 1.8e19 ticks after the first entry.
+    C.Times = {-9000000000000000000, 0, 9000000000000000000};
+    C.States = {0, 0, 1};
+    Load(C);
+    Bind(S, 1);
+    S.ProcessCapture();
+    ASSERT_EQ(S.DisplayIndex.size(), 2u);
+    const QImage image = Draw(-4000000000000000000, 8000000000000000000);
+    EXPECT_TRUE(Red(image, 510, 37));
+    EXPECT_FALSE(Red(image, 510, 3));
+
+    // Two pixels of a view wider than the time range saturate.
+    const TRowScale scale(QRect(0, 0, 1, 40), TWaveDrawParams{0, TimeAfterData, 0, 0, 0});
+    EXPECT_EQ(scale.TwoPixels, TimeAfterData);
+}

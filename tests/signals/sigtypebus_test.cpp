@@ -125,6 +125,19 @@ TEST_F(BusSigTest, QuickMeasureGivesTheRunOrAnchorsThePlot)
     EXPECT_EQ(S.QuickMeasureAt(t1, text, t3, t2, 10, 200), 0);
 }
 
+TEST_F(BusSigTest, QuickMeasureOfARunLongerThanTheTimeRange)
+{
+    C.Times = {-9000000000000000000, 0, 9000000000000000000};
+    C.States = {0x10, 0x10, 0x20};
+    Load(C);
+    Bind(S, 0xFF0);
+    QString text, expected;
+    int64_t t1 = 0, t2 = 0, t3 = 0;
+    ASSERT_EQ(S.QuickMeasureAt(t1, text, t3, t2, 10, 5), 2);
+    FormatTimeValueFull(expected, true, TimeAfterData);
+    EXPECT_EQ(text, expected);
+}
+
 TEST_F(BusSigTest, ValueBoxesCrossAtTheirChanges)
 {
     LoadValues(3000, {300, 600, 2500}, {0xA5, 0x3C, 0x11});
