@@ -251,7 +251,7 @@ private:
                     appendTime(Row, T);
                 padTo(start, TimeWidth);
             } else {
-                appendTime(Row, L.DeltaTime ? T - PrevTime : T);
+                appendTime(Row, L.DeltaTime ? satSub(T, PrevTime) : T);
             }
             lead = true;
         }
@@ -407,7 +407,7 @@ private:
             }
             const int64_t rowNo = LineNo;
             if (L.TimeStamp)
-                total += timeText(buf, L.DeltaTime ? n - PrevTime : n) + 1;
+                total += timeText(buf, L.DeltaTime ? satSub(n, PrevTime) : n) + 1;
             if (valueLength < 0) {
                 buildRow(n, s, false);
                 valueLength = Row.size();

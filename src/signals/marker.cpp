@@ -7,6 +7,9 @@
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kel {
 
 TMarkerWindowHooks MarkerWindowHooks;
@@ -14,6 +17,13 @@ TMarkerWindowHooks MarkerWindowHooks;
 namespace {
 
 constexpr int32_t kLabelOffsets[TMarkers::MarkerCount] = {0, -6, -5, -4, -3, -2, -1};
+
+// Times and distances read from a project may lie anywhere in the 64-bit range.
+int64_t saturated(__int128 Value)
+{
+    return int64_t(std::clamp<__int128>(Value, std::numeric_limits<int64_t>::min(),
+                                        std::numeric_limits<int64_t>::max()));
+}
 
 } // namespace
 
@@ -96,19 +106,19 @@ void TMarkers::SetMarkerTime(int32_t Index, bool Notify, int64_t Time)
         m.otime = Time;
         SetTimeSpanTime(1, Index, 1, Time);
         if (m.locked) {
-            m.time = Time + m.delta;
+            m.time = saturated(__int128(Time) + m.delta);
             SetTimeSpanTime(1, Index, 0, m.time);
         } else {
-            m.delta = m.time - m.otime;
+            m.delta = saturated(__int128(m.time) - m.otime);
         }
     } else {
         m.time = Time;
         SetTimeSpanTime(1, Index, 0, Time);
         if (m.shadow && m.locked) {
-            m.otime = Time - m.delta;
+            m.otime = saturated(__int128(Time) - m.delta);
             SetTimeSpanTime(1, Index, 1, m.otime);
         } else {
-            m.delta = m.time - m.otime;
+            m.delta = saturated(__int128(m.time) - m.otime);
         }
     }
     if (Index == Active)

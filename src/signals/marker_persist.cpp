@@ -60,9 +60,9 @@ void TMarkers::LoadFromCfg(const Tcfg &Cfg, bool Convert, int32_t Scale)
     const auto time = [&](int64_t Value) {
         return Convert ? RescaleTimeValue(Scale, Value) : Value;
     };
-    const int64_t last = std::min<int64_t>(count - 1, MarkerCount - 1);
-    if (last <= 0)
+    if (count <= 1)
         return;
+    const int64_t last = std::min<int64_t>(count, MarkerCount) - 1;
     for (int32_t i = 0; i <= last; ++i) {
         TMarker &m = at(i);
         if (i == 0) {

@@ -4,6 +4,7 @@
 #include "core/shellglobals.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace kel;
 using namespace kel::test;
@@ -138,6 +139,27 @@ TEST_F(SignalExport, AnUnchangingSignalGivesOneRowAtTheEndOfTheDataOrAtStop)
     recorder.Attach(*s);
     s->ExportData(1, true, 0, 2000, 2000, abort);
     EXPECT_EQ(recorder.Rows, QStringList({QStringLiteral("Time,Hi"), QStringLiteral("2000,0")}));
+}
+
+TEST_F(SignalExport, DeltaTimesAtTheEndsOfTheTimeRangeDoNotOverflow)
+{
+    // A reversed range (the custom range comes from the project): the row at stop lies far
+    // before the start of the run it closes.
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    capture.Load({{-100, 0}, {0, 0}, {200, 1}, {300, 1}});
+    auto s = capture.Signal(QStringLiteral("D"), 0x1);
+    recorder.Attach(*s);
+    s->ExTimeStamp = true;
+    s->ExDeltaTime = true;
+    bool abort = false;
+    s->ExportData(1, true, 250, kMin, kMin, abort);
+    EXPECT_EQ(recorder.Rows,
+              QStringList({QStringLiteral("Time,D"), QStringLiteral("-9223372036854775808,1")}));
+
+    recorder = RowRecorder();
+    recorder.Attach(*s);
+    s->ExportData(1, false, 250, kMin, kMin, abort);
+    EXPECT_EQ(recorder.Times, std::vector<int64_t>{6 + 20 + 1 + 1 + 2});
 }
 
 TEST_F(SignalExport, StepRowsKeepTheirColumnsWhenTransitionsAddRows)

@@ -8,6 +8,7 @@
 #include "sigfixture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <tuple>
 
 using namespace kel;
@@ -359,6 +360,36 @@ TEST_F(MarkerTest, LoadingChecksIndexesAndRescalesTimes)
     negative.AddInt64(QStringLiteral("active"), -7);
     Markers->LoadFromCfg(negative, false, 1);
     EXPECT_EQ(Markers->Active, -1);
+}
+
+TEST_F(MarkerTest, ExtremeProjectValuesNeitherOverflowNorReadMarkers)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    Tcfg cfg;
+    cfg.AddInt64(QStringLiteral("count"), 7);
+    cfg.AddInt64(QStringLiteral("M1time"), kMax);
+    cfg.AddInt64(QStringLiteral("M1otime"), kMin);
+    cfg.AddInt64(QStringLiteral("M2time"), 10);
+    cfg.AddInt64(QStringLiteral("M2delta"), kMax);
+    cfg.AddBool(QStringLiteral("M2shadow"), true);
+    cfg.AddBool(QStringLiteral("M2locked"), true);
+    Markers->LoadFromCfg(cfg, false, 1);
+    Markers->SetMarkerTime(1, false, kMax); // delta beyond the 64-bit range
+    EXPECT_EQ(marker(1).delta, kMax);
+    Markers->SetMarkerTime(2, false, -10); // the complement follows a locked main half
+    EXPECT_EQ(marker(2).otime, kMin);
+    marker(2).shadowactive = true;
+    Markers->SetMarkerTime(2, false, 10);
+    EXPECT_EQ(marker(2).time, kMax);
+
+    // A count far below zero reads no marker.
+    Tcfg low;
+    low.AddInt64(QStringLiteral("count"), kMin);
+    low.AddInt64(QStringLiteral("M1time"), 5);
+    Markers->LoadFromCfg(low, false, 1);
+    EXPECT_EQ(marker(1).time, 0);
+    EXPECT_FALSE(marker(1).enabled);
 }
 
 TEST_F(MarkerTest, NothingButTheRefreshIsToldBeforeTheFirstLoad)
