@@ -1,0 +1,146 @@
+#include "acquisition/Captureman.h"
+
+#include "acquisition/caphiststatus.h"
+#include "core/LAData.h"
+#include "core/utils_text.h"
+#include "signals/sigman.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
+#include <algorithm>
+
+namespace kel {
+
+namespace {
+
+// Milliseconds since 1899-12-30 (local time) as a date and time.
+QDateTime dateOfStamp(int64_t Ms)
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    return epoch.addMSecs(Ms);
+}
+
+} // namespace
+
+bool TCapman::RemoveBookmarkId(int64_t Id)
+{
+    const auto from = std::remove_if(BookMarks.begin(), BookMarks.end(),
+                                     [Id](const TBMrecord &b) { return b.Id == Id; });
+    const bool removed = from != BookMarks.end();
+    BookMarks.erase(from, BookMarks.end());
+    return removed;
+}
+
+void TCapman::ToggleBookmark()
+{
+    if (RemoveBookmarkId(CurrentId))
+        return;
+    if (BookMarks.size() >= size_t(CapBookmarkLimit)) {
+        TFolderStatusHook *h = FolderStatusHook();
+        const QString msg = QStringLiteral("This will delete the oldest bookmark before adding a "
+                                           "new one.\r\rContinue adding a new bookmark?");
+        const int answer = h ? h->MessageDlg(QStringLiteral("Book Mark Limit Reached\r\r") + msg,
+                                             mtConfirmation, mbYesNo)
+                             : mrNo;
+        if (answer != mrYes)
+            return;
+        BookMarks.erase(BookMarks.begin(),
+                        BookMarks.begin() +
+                            std::ptrdiff_t(BookMarks.size() - (CapBookmarkLimit - 1)));
+    }
+    TLADataBuff *buff = CaptureData ? CaptureData->Buffer() : nullptr;
+    BookMarks.push_back({CurrentId, buff ? buff->FetchDate : CaptureFetchDate});
+}
+
+void TCapman::ClearBookmark(int32_t Index)
+{
+    if (Index < 0 || size_t(Index) >= BookMarks.size())
+        return;
+    BookMarks[size_t(Index)].Id = -1;
+    RemoveBookmarkId(-1);
+}
+
+void TCapman::PruneBookmarks()
+{
+    BookMarks.erase(std::remove_if(BookMarks.begin(), BookMarks.end(),
+                                   [this](const TBMrecord &b) {
+                                       return DB.IdToIndex(0, false, b.Id) < 0 ||
+                                              DB.IndexToId(DB.IdToIndex(0, false, b.Id)) != b.Id;
+                                   }),
+                    BookMarks.end());
+}
+
+std::vector<int64_t> TCapman::GetBookmarkPositions() const
+{
+    std::vector<int64_t> out;
+    for (const TBMrecord &b : BookMarks) {
+        const int64_t p = DB.IdToIndex(0, false, b.Id);
+        if (p > 0 && DB.IndexToId(p) == b.Id)
+            out.push_back(p);
+    }
+    return out;
+}
+
+int64_t TCapman::GetBookmarkId(int32_t Index) const
+{
+    return Index >= 0 && size_t(Index) < BookMarks.size() ? BookMarks[size_t(Index)].Id : -1;
+}
+
+void TCapman::JumpToBookmark(TLAData *Store, int32_t Index)
+{
+    const int64_t id = GetBookmarkId(Index);
+    if (id <= 0)
+        return;
+    if (Store)
+        CaptureData = Store;
+    LoadCapture(true, id);
+    Position = DB.IdToIndex(2, false, id);
+}
+
+void TCapman::FillBookmarkMenu(QMenu *Item, int32_t KeepCount, bool Prune,
+                               const std::function<void(QAction *)> &OnClick, QObject *Owner)
+{
+    if (!Item)
+        return;
+    const QList<QAction *> actions = Item->actions();
+    for (qsizetype i = std::max<qsizetype>(KeepCount, 0); i < actions.size(); ++i) {
+        Item->removeAction(actions[i]);
+        delete actions[i];
+    }
+    if (Prune)
+        PruneBookmarks();
+    for (size_t n = BookMarks.size(); n-- > 0;) {
+        const TBMrecord &b = BookMarks[n];
+        const int64_t position = DB.IdToIndex(0, false, b.Id);
+        if (position <= 0 || DB.IndexToId(position) != b.Id)
+            continue;
+        const QDateTime stamp = dateOfStamp(b.Date);
+        const QString date = QLocale().toString(stamp.date(), QLocale::ShortFormat) + u' ' +
+                             stamp.toString(QStringLiteral("hh:mm:ss \"(\"zzz\"ms)\" AP"));
+        const QString caption =
+            PadToColumn(20, QStringLiteral("Capture ID: #%1").arg(b.Id),
+                        PadToColumn(30, QStringLiteral("(Index: %1)").arg(position),
+                                    '\t' + PadToColumn(30, date, {})));
+        auto *action = new QAction(caption, Owner ? Owner : Item);
+        action->setData(qlonglong(n));
+        if (OnClick)
+            QObject::connect(action, &QAction::triggered, action,
+                             [OnClick, action] { OnClick(action); });
+        SetMenuItemHandlers(action, {&TSigMan::MenuItemDraw, &TSigMan::MenuItemMeasure});
+        if (b.Id == CurrentId) {
+            QFont f = action->font();
+            f.setBold(true);
+            action->setFont(f);
+        }
+        const QList<QAction *> now = Item->actions();
+        if (KeepCount < 1 || KeepCount >= now.size())
+            Item->addAction(action);
+        else
+            Item->insertAction(now[KeepCount], action);
+    }
+    Item->setEnabled(!Item->actions().isEmpty());
+}
+
+} // namespace kel

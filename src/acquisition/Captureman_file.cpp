@@ -1,0 +1,336 @@
+#include "acquisition/Captureman.h"
+
+#include "acquisition/caphiststatus.h"
+#include "acquisition/capturefile.h"
+#include "core/LAData.h"
+#include "core/beep.h"
+#include "core/capturescale.h"
+#include "core/cfgclass.h"
+#include "core/channelmodes.h"
+#include "core/quantitytexts.h"
+#include "core/shellglobals.h"
+#include "core/timetexts.h"
+#include "core/utils_bits.h"
+#include "platform/clock.h"
+#include "platform/exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+namespace kel {
+
+namespace {
+
+constexpr int32_t SaveProgressStep = 4194304;
+constexpr int32_t LoadProgressFirst = 1048576;
+constexpr int32_t LoadProgressStep = 4194304;
+constexpr int32_t MaxHeaderLine = 4096;
+constexpr int32_t MaxHeaderLines = 256;
+// Position of a capture id that is stored exactly (no gap rounding).
+constexpr uint8_t IndexExact = 3;
+
+QString msText(int64_t Ms)
+{
+    QString s;
+    FormatTimeSpan(s, Ms * 1000000 * std::max(TimeScale, 1));
+    return s;
+}
+
+QString countText(int64_t N)
+{
+    QString s;
+    FormatCount(true, s, N);
+    return s;
+}
+
+// The running rate of the save progress, in records per millisecond.
+struct TRate
+{
+    int64_t Start = NowMs();
+    int64_t LastAt = Start;
+    int64_t LastDone = 0;
+    double Average = 0;
+
+    QString Text(int64_t Done, int64_t Total)
+    {
+        const int64_t now = NowMs();
+        const double whole = double(Done) / double(std::max<int64_t>(now - Start, 1));
+        const double part = double(Done - LastDone) / double(std::max<int64_t>(now - LastAt, 1));
+        const double r = std::nearbyint((whole + part) / 2);
+        Average = Average > 0 ? std::nearbyint((Average + r) / 2) : r;
+        LastAt = now;
+        LastDone = Done;
+        const QString remaining = Average > 0 ? msText(int64_t(double(Total - Done) / Average))
+                                              : QStringLiteral("unknown");
+        return QStringLiteral("Translated: ") + countText(Done) + QStringLiteral(" of ") +
+               countText(Total) + QStringLiteral(" Transistions,  Rate: ") +
+               QString::number(int64_t(1000 * Average)) +
+               QStringLiteral("/ps\rEstimated Time Remaining: ") + remaining +
+               QStringLiteral("\rElapsed Time: ") + msText(now - Start);
+    }
+};
+
+// What the text part of a capture file says.
+struct THeader
+{
+    int64_t Mask = 0;
+    int32_t TF = 0;
+    int32_t DF = 0;
+    Tcfg Buffer;
+    int64_t SampleCount = 0;
+};
+
+bool parseInteger(const QString &Text, int64_t &Out)
+{
+    bool ok = false;
+    Out = Text.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+// Reads and checks the text part; false for anything a capture file cannot hold.
+bool readHeader(TCapFileReader &Reader, THeader &Header)
+{
+    QStringList lines;
+    QByteArray line;
+    for (int i = 0; i < 3; ++i) {
+        if (!Reader.GetText(line, MaxHeaderLine))
+            return false;
+        lines << QString::fromUtf8(line);
+    }
+    do {
+        if (lines.size() > MaxHeaderLines || !Reader.GetText(line, MaxHeaderLine))
+            return false;
+        lines << QString::fromUtf8(line);
+    } while (!line.isEmpty());
+
+    int64_t tf = 0;
+    int64_t df = 0;
+    if (!parseInteger(GetCapValue(lines, QStringLiteral("Cmask"), QStringLiteral("0")),
+                      Header.Mask) ||
+        !parseInteger(GetCapValue(lines, QStringLiteral("TF"), QStringLiteral("0")), tf) ||
+        !parseInteger(GetCapValue(lines, QStringLiteral("DF"), QStringLiteral("0")), df) ||
+        tf < 0 || tf > 64 || df < 0 || df > 64)
+        return false;
+    Header.TF = int32_t(tf);
+    Header.DF = int32_t(df);
+    GetCapSection(lines, QStringLiteral("LABuffer"), Header.Buffer);
+    try {
+        // Every value the store will read must be a number before the store is touched.
+        for (int ch = 0; ch < kModeChannels; ++ch)
+            Header.Buffer.ReadInt64(QStringLiteral("CHMode%1").arg(ch), 0);
+        Header.Buffer.ReadInt64(QStringLiteral("TriggerSample"), 0);
+        Header.Buffer.ReadInt64(QStringLiteral("FetchDate"), 0);
+        Header.SampleCount =
+            std::max<int64_t>(Header.Buffer.ReadInt64(QStringLiteral("SampleCount"), 0), 0);
+    } catch (const EConvertError &) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool NotSaveableArg,
+                          bool Keep, int64_t ChannelMask)
+{
+    if (Busy || !Store)
+        return true;
+    CaptureData = Store;
+    LimitFlags = 0;
+    TLADataBuff *buff = Store->Buffer();
+    if (!buff || !HasLocation())
+        return true;
+
+    bool isNew = false;
+    if (!Keep) {
+        Id = -1;
+        NotSaveable = NotSaveableArg;
+        isNew = true;
+    } else {
+        NotSaveable = false;
+        if (Id < 0) {
+            EnforceLimits(LimitFlags);
+            // A stale track file must never make a new capture overwrite a stored one.
+            Id = std::max(LastId, DB.LastId) + 1;
+            isNew = true;
+        }
+    }
+
+    SetCaptureFileId(Id);
+    QSaveFile file(CaptureFilePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        caphist::ShowBox(QStringLiteral("Error Saving Capture File: \r") + CaptureFilePath +
+                             QStringLiteral("\r\rReason: \r") + file.errorString(),
+                         mtInformation);
+        return true;
+    }
+
+    const int32_t count = std::max(buff->Count, 0);
+    const int32_t statusId = CaptureStatusId;
+    int32_t barId = 0;
+    if (statusId != 0) {
+        caphist::StatusValue(statusId, 11, count);
+        caphist::StatusText(statusId, 13, QStringLiteral("Compressing Capture Records"));
+    } else {
+        barId = caphist::OpenStatus(1, count, QStringLiteral("Saving Capture info"));
+    }
+    const int32_t progressId = statusId != 0 ? statusId : barId;
+    const uint8_t progressKind = statusId != 0 ? 14 : 0;
+    caphist::StatusText(progressId, progressKind,
+                        QStringLiteral(" Translated: 0 of ") + countText(count) +
+                            QStringLiteral(" Transistions,  Rate: 0/ps\rEstimated Time "
+                                           "Remaining: unknown\rElapsed Time: unknown"));
+
+    const int64_t *times = buff->Times();
+    const int64_t *states = buff->States();
+    const int64_t first = count > 0 ? times[0] : 0;
+    const int32_t tf = count > 0 ? SignificantBits(times[count - 1] - first) : 0;
+    const int32_t df = CountBits(ChannelMask);
+    const int32_t width = SignificantBits(ChannelMask);
+
+    TCapFileWriter out(file);
+    out.PutText("Cmask=" + QByteArray::number(qlonglong(ChannelMask)));
+    out.PutText("TF=" + QByteArray::number(tf));
+    out.PutText("DF=" + QByteArray::number(df));
+    Tcfg header;
+    buff->SaveToCfg(header);
+    out.PutSection(QStringLiteral("LABuffer"), header);
+    out.PutText({});
+    TRate rate;
+    for (int32_t i = 0; i < count && !out.Failed(); ++i) {
+        out.PutRecord(tf, df, uint64_t(times[i]) - uint64_t(first),
+                      uint64_t(GatherBits(width, states[i], ChannelMask)));
+        if ((i + 1) % SaveProgressStep == 0) {
+            caphist::StatusValue(progressId, statusId != 0 ? 12 : 0, i + 1);
+            caphist::StatusText(progressId, progressKind, rate.Text(i + 1, count));
+        }
+    }
+    const bool written = out.Flush() && file.commit();
+    if (!written) {
+        caphist::CloseStatus(barId, 0);
+        caphist::ShowBox(QStringLiteral("Error Saving Capture File: \r") + CaptureFilePath +
+                             QStringLiteral("\r\rReason: \r") + file.errorString(),
+                         mtInformation);
+        return true;
+    }
+    if (statusId != 0)
+        caphist::StatusText(statusId, 14, QStringLiteral("Capture [id #%1] Saved").arg(Id));
+    else
+        caphist::CloseStatus(barId, 500);
+
+    if (isNew) {
+        if (Keep) {
+            HistorySize += QFileInfo(CaptureFilePath).size();
+            if (Id > DB.LastId)
+                DB.Append(Id);
+        } else {
+            Id = LastId;
+        }
+        LastId = Id;
+        CurrentId = Id;
+        StoredCount = DB.StoredCount;
+        Position = StoredCount;
+        DisplayedId = CurrentId;
+    }
+    DiscardExists = !Keep;
+    Veto = !Keep;
+    LimitFlags = FillLimitFlags(Keep);
+    return false;
+}
+
+bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
+{
+    const bool discard = Id == -1;
+    const bool same = (Id == CurrentId && !Veto) || (Veto && discard);
+    TLADataBuff *buff = CaptureData ? CaptureData->Buffer() : nullptr;
+    if (Busy || !buff || !HasLocation())
+        return false;
+
+    SetCaptureFileId(Id);
+    const QString path = CaptureFilePath;
+    if (!QFileInfo(path).isFile()) {
+        if (!discard)
+            caphist::ShowBox(QStringLiteral("File Does Not Exist: \r\r") + path, mtWarning);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        caphist::ShowBox(QStringLiteral("Error Opening File: \r") + path, mtError);
+        return false;
+    }
+    TCapFileReader in(file);
+    THeader header;
+    const bool readable = readHeader(in, header);
+    // Records are there when states are: a capture at one time (TF 0) still has them.
+    const bool withRecords = header.SampleCount > 0 && header.DF > 0 && header.Mask != 0;
+    const int64_t recordBytes = CapRecordBytes(header.TF, header.DF);
+    if (!readable ||
+        (withRecords && header.SampleCount > (file.size() - in.Position()) / recordBytes)) {
+        // Checked before the store is touched, so a damaged file leaves the capture shown.
+        caphist::ShowBox(QStringLiteral("Error reading from: \r") + path, mtError);
+        return false;
+    }
+
+    buff->LoadFromCfg(header.Buffer);
+    CaptureDataValid = false;
+    const int32_t trigger = buff->TriggerIndex;
+    int32_t loaded = 0;
+    const int32_t statusId = CaptureStatusId;
+    int32_t barId = 0;
+    if (withRecords) {
+        const int32_t wanted = buff->Count; // cut to what the memory can take
+        const int32_t width = SignificantBits(header.Mask);
+        buff->Clear();
+        TRate rate;
+        bool cancelled = false;
+        for (; loaded < wanted && !cancelled && !in.Short(); ++loaded) {
+            uint64_t t = 0;
+            uint64_t s = 0;
+            in.GetRecord(header.TF, header.DF, t, s);
+            buff->Append(int64_t(t), ScatterBits(width, int64_t(s), header.Mask));
+            const int32_t done = loaded + 1;
+            if (done == LoadProgressFirst && statusId == 0)
+                barId = caphist::OpenStatus(2, wanted,
+                                            QStringLiteral("Loading Compressed Capture Records"));
+            if (done >= LoadProgressFirst && (done - LoadProgressFirst) % LoadProgressStep == 0) {
+                const int32_t id = statusId != 0 ? statusId : barId;
+                cancelled = caphist::StatusValue(id, statusId != 0 ? 12 : 0, done);
+                cancelled =
+                    caphist::StatusText(id, statusId != 0 ? 14 : 0, rate.Text(done, wanted)) ||
+                    cancelled;
+            }
+        }
+        if (in.Short())
+            --loaded; // the record that ran into the end is not a capture entry
+    } else {
+        buff->Clear();
+    }
+    if (statusId != 0)
+        caphist::StatusText(statusId, 14, QStringLiteral("Capture [id #%1] Loaded").arg(Id));
+    else
+        caphist::CloseStatus(barId, 500);
+    buff->FinishCapture(trigger, std::max(loaded, 0));
+
+    if (discard || same) {
+        if (DoBeep && same)
+            Beep();
+    }
+    if (discard) {
+        CurrentId = LastId;
+        DisplayedId = CurrentId;
+        Position = StoredCount;
+    } else {
+        CurrentId = Id;
+        DisplayedId = Id;
+        Position = DB.IdToIndex(IndexExact, false, Id);
+    }
+    Veto = discard;
+    PreviewDisplayed = false;
+    CaptureDataValid = buff->Valid;
+    return true;
+}
+
+} // namespace kel

@@ -1,0 +1,48 @@
+#pragma once
+
+// Status windows and message boxes of the capture history, through the folder-status
+// service (the status-window service of the run, or a fake in tests).
+
+#include "core/dialogtypes.h"
+#include "core/folderstatus.h"
+
+#include <QString>
+
+namespace kel::caphist {
+
+inline int ShowBox(const QString &Msg, TMsgDlgType Type, TMsgDlgButtons Buttons = mbOK)
+{
+    TFolderStatusHook *h = FolderStatusHook();
+    if (!h) {
+        FolderMessage(Msg, Type);
+        return Buttons & mbOK ? mrOk : mrCancel;
+    }
+    return h->MessageDlg(Msg, Type, Buttons);
+}
+
+inline int32_t OpenStatus(uint8_t Kind, int32_t Max, const QString &Message)
+{
+    TFolderStatusHook *h = FolderStatusHook();
+    return h ? h->Open(Kind, 500, Max, 0, Message, {}) : 0;
+}
+
+// True when the window was cancelled.
+inline bool StatusText(int32_t Id, uint8_t Kind, const QString &Text)
+{
+    TFolderStatusHook *h = FolderStatusHook();
+    return h && Id != 0 && h->SetText(Id, Kind, Text, true);
+}
+
+inline bool StatusValue(int32_t Id, uint8_t Kind, int32_t Value)
+{
+    TFolderStatusHook *h = FolderStatusHook();
+    return h && Id != 0 && h->SetValue(Id, Kind, Value, true);
+}
+
+inline void CloseStatus(int32_t Id, int32_t MinShowMs)
+{
+    if (TFolderStatusHook *h = FolderStatusHook(); h && Id != 0)
+        h->Close(Id, MinShowMs);
+}
+
+} // namespace kel::caphist
