@@ -6,13 +6,11 @@
 #include "core/beep.h"
 #include "core/capturescale.h"
 #include "core/cfgclass.h"
-#include "core/channelmodes.h"
 #include "core/quantitytexts.h"
 #include "core/shellglobals.h"
 #include "core/timetexts.h"
 #include "core/utils_bits.h"
 #include "platform/clock.h"
-#include "platform/exception.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,17 +115,15 @@ bool readHeader(TCapFileReader &Reader, THeader &Header)
     Header.TF = int32_t(tf);
     Header.DF = int32_t(df);
     GetCapSection(lines, QStringLiteral("LABuffer"), Header.Buffer);
-    try {
-        // Every value the store will read must be a number before the store is touched.
-        for (int ch = 0; ch < kModeChannels; ++ch)
-            Header.Buffer.ReadInt64(QStringLiteral("CHMode%1").arg(ch), 0);
-        Header.Buffer.ReadInt64(QStringLiteral("TriggerSample"), 0);
-        Header.Buffer.ReadInt64(QStringLiteral("FetchDate"), 0);
-        Header.SampleCount =
-            std::max<int64_t>(Header.Buffer.ReadInt64(QStringLiteral("SampleCount"), 0), 0);
-    } catch (const EConvertError &) {
-        return false;
+    // Every value of the store's header is a number; checked before the store is touched.
+    for (const QString &line : Header.Buffer.Lines()) {
+        int64_t v = 0;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || !parseInteger(line.mid(eq + 1), v))
+            return false;
     }
+    Header.SampleCount =
+        std::max<int64_t>(Header.Buffer.ReadInt64(QStringLiteral("SampleCount"), 0), 0);
     return true;
 }
 
