@@ -13,16 +13,7 @@
 
 namespace kel {
 
-namespace {
-
-// Milliseconds since 1899-12-30 (local time) as a date and time.
-QDateTime dateOfStamp(int64_t Ms)
-{
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
-    return epoch.addMSecs(Ms);
-}
-
-} // namespace
+namespace {} // namespace
 
 bool TCapman::RemoveBookmarkId(int64_t Id)
 {
@@ -116,7 +107,7 @@ void TCapman::FillBookmarkMenu(QMenu *Item, int32_t KeepCount, bool Prune,
         const int64_t position = DB.IdToIndex(0, false, b.Id);
         if (position <= 0 || DB.IndexToId(position) != b.Id)
             continue;
-        const QDateTime stamp = dateOfStamp(b.Date);
+        const QDateTime stamp = caphist::DateOfStamp(b.Date);
         const QString date = QLocale().toString(stamp.date(), QLocale::ShortFormat) + u' ' +
                              stamp.toString(QStringLiteral("hh:mm:ss \"(\"zzz\"ms)\" AP"));
         const QString caption =

@@ -30,13 +30,6 @@ constexpr int32_t MaxHeaderLines = 256;
 // Position of a capture id that is stored exactly (no gap rounding).
 constexpr uint8_t IndexExact = 3;
 
-QString msText(int64_t Ms)
-{
-    QString s;
-    FormatTimeSpan(s, Ms * 1000000 * std::max(TimeScale, 1));
-    return s;
-}
-
 QString countText(int64_t N)
 {
     QString s;
@@ -61,13 +54,14 @@ struct TRate
         Average = Average > 0 ? std::nearbyint((Average + r) / 2) : r;
         LastAt = now;
         LastDone = Done;
-        const QString remaining = Average > 0 ? msText(int64_t(double(Total - Done) / Average))
-                                              : QStringLiteral("unknown");
+        const QString remaining = Average > 0
+                                      ? caphist::MsText(int64_t(double(Total - Done) / Average))
+                                      : QStringLiteral("unknown");
         return QStringLiteral("Translated: ") + countText(Done) + QStringLiteral(" of ") +
                countText(Total) + QStringLiteral(" Transistions,  Rate: ") +
                QString::number(int64_t(1000 * Average)) +
                QStringLiteral("/ps\rEstimated Time Remaining: ") + remaining +
-               QStringLiteral("\rElapsed Time: ") + msText(now - Start);
+               QStringLiteral("\rElapsed Time: ") + caphist::MsText(now - Start);
     }
 };
 

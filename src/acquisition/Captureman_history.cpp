@@ -29,20 +29,6 @@ namespace {
 constexpr uint8_t IndexExact = 3;
 constexpr int64_t CopyReportMs = 4000;
 
-QString msText(int64_t Ms)
-{
-    QString s;
-    FormatTimeSpan(s, Ms * 1000000 * std::max(TimeScale, 1));
-    return s;
-}
-
-// Milliseconds since 1899-12-30 (local time) as a date and time.
-QDateTime dateOfStamp(int64_t Ms)
-{
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
-    return epoch.addMSecs(Ms);
-}
-
 int64_t freeBytesAt(const QString &Folder)
 {
     int64_t bytesPerSector = 0;
@@ -129,7 +115,7 @@ void TCapman::ValidateHistory(TLAData *Store, int64_t Index, int64_t ChannelMask
                                     ChannelMask) &&
                        !Veto) {
                 QFile file(CaptureFilePath);
-                const QDateTime date = buff->FetchDate != 0 ? dateOfStamp(buff->FetchDate)
+                const QDateTime date = buff->FetchDate != 0 ? caphist::DateOfStamp(buff->FetchDate)
                                                             : QDateTime::currentDateTime();
                 if (file.open(QIODevice::ReadWrite))
                     file.setFileTime(date, QFileDevice::FileModificationTime);
@@ -307,17 +293,19 @@ bool TCapman::CopyHistoryTo(const QString &NewProjectPath)
         if (now - lastAt >= CopyReportMs) {
             const double interval = double(copied - lastCopied) * 1000.0 / double(now - lastAt);
             average = average > 0 ? (interval + average) / 2 : interval;
-            const QString rate = average >= 1 ? QString::number(std::llround(1000 * average)) +
-                                                    QStringLiteral("/fps")
-                                              : msText(now - lastAt) + QStringLiteral("/pf");
-            const QString remaining = average > 0 ? msText(int64_t(double(p - 1) / average * 1000))
-                                                  : QStringLiteral("unknown");
+            const QString rate =
+                average >= 1
+                    ? QString::number(std::llround(1000 * average)) + QStringLiteral("/fps")
+                    : caphist::MsText(now - lastAt) + QStringLiteral("/pf");
+            const QString remaining = average > 0
+                                          ? caphist::MsText(int64_t(double(p - 1) / average * 1000))
+                                          : QStringLiteral("unknown");
             caphist::StatusValue(barId, 0, int32_t(std::min<int64_t>(copied, INT32_MAX)));
             if (caphist::StatusText(
                     barId, 0,
                     QStringLiteral("Copied: %1 of %2 Files,  Rate: ").arg(copied).arg(n) + rate +
                         QStringLiteral("\rEstimated Time Remaining: ") + remaining +
-                        QStringLiteral("\rElapsed Time: ") + msText(now - start)))
+                        QStringLiteral("\rElapsed Time: ") + caphist::MsText(now - start)))
                 break;
             lastAt = now;
             lastCopied = copied;
@@ -326,7 +314,7 @@ bool TCapman::CopyHistoryTo(const QString &NewProjectPath)
     caphist::StatusText(
         barId, 0,
         QStringLiteral("Copied: %1 of %2 Files\rElapsed Time: ").arg(copied).arg(n) +
-            msText(NowMs() - start));
+            caphist::MsText(NowMs() - start));
     caphist::CloseStatus(barId, 500);
     return !failed;
 }

@@ -3,10 +3,14 @@
 // Status windows and message boxes of the capture history, through the folder-status
 // service (the status-window service of the run, or a fake in tests).
 
+#include "core/capturescale.h"
 #include "core/dialogtypes.h"
 #include "core/folderstatus.h"
+#include "core/timetexts.h"
 
+#include <QDateTime>
 #include <QString>
+#include <algorithm>
 
 namespace kel::caphist {
 
@@ -43,6 +47,21 @@ inline void CloseStatus(int32_t Id, int32_t MinShowMs)
 {
     if (TFolderStatusHook *h = FolderStatusHook(); h && Id != 0)
         h->Close(Id, MinShowMs);
+}
+
+// A duration in milliseconds as a time text.
+inline QString MsText(int64_t Ms)
+{
+    QString s;
+    FormatTimeSpan(s, Ms * 1000000 * std::max(TimeScale, 1));
+    return s;
+}
+
+// Milliseconds since 1899-12-30 (local time) as a date and time.
+inline QDateTime DateOfStamp(int64_t Ms)
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    return epoch.addMSecs(Ms);
 }
 
 } // namespace kel::caphist
