@@ -237,17 +237,17 @@ void TMarkers::ClearMarker(int32_t Index, bool Notify)
 {
     if (Index >= MarkerCount)
         Index -= MarkerCount - 1;
-    if (inRange(Index)) {
-        TMarker &m = at(Index);
-        m.delta = m.time = m.otime = 0;
-        m.shadow = m.shadowactive = m.enabled = m.locked = false;
-        m.wf = m.apwf = nullptr;
-        m.wfname = m.apwfname = NotOnASignal;
-        m.sticky = false;
-        if (Index == Active) {
-            Active = -1;
-            NotifyMarkerChanged(Index);
-        }
+    if (!inRange(Index))
+        return;
+    TMarker &m = at(Index);
+    m.delta = m.time = m.otime = 0;
+    m.shadow = m.shadowactive = m.enabled = m.locked = false;
+    m.wf = m.apwf = nullptr;
+    m.wfname = m.apwfname = NotOnASignal;
+    m.sticky = false;
+    if (Index == Active) {
+        Active = -1;
+        NotifyMarkerChanged(Index);
     }
     if (Notify)
         NotifyMarkersChanged();

@@ -261,6 +261,10 @@ TEST_F(MarkerTest, ClearingJoiningAndToggling)
     EXPECT_EQ(marker(1).time, 0);
     EXPECT_EQ(Markers->Active, -1);
     EXPECT_EQ(Sent, (std::vector<TMsg>{changed(1), refresh()}));
+    Sent.clear();
+    Markers->ClearMarker(-1, true); // no marker: ignored
+    Markers->ClearMarker(14, true);
+    EXPECT_TRUE(Sent.empty());
 
     // A disabled active marker is joined and dropped; the trigger marker never is.
     TMarker &m = marker(5);
