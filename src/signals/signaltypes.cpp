@@ -44,8 +44,8 @@ QString SignalStatusText(int32_t Code)
 }
 
 TSignal::TSignal(const QString &TypeName_, bool HasPlots)
-    : TypeName(TypeName_.isEmpty() ? QStringLiteral("Untyped") : TypeName_),
-      ExPath(DefaultSignalExportPath), FHasPlots(HasPlots),
+    : ExPath(DefaultSignalExportPath),
+      TypeName(TypeName_.isEmpty() ? QStringLiteral("Untyped") : TypeName_), FHasPlots(HasPlots),
       FStatusText(SignalStatusText(SIGSTAT_DEFINITIONERROR))
 {
     DefaultColor = GetThemeColor(2);

@@ -280,8 +280,9 @@ TEST_F(CaptureStore, StoredTimesSpanningTheWholeRangeFinishWithoutOverflow)
         b.FinishCapture(c.trigger, 3);
         ASSERT_EQ(b.Count, 3);
         EXPECT_EQ(b.GetTime(c.trigger), 0);
-        if (c.trigger == 1)
+        if (c.trigger == 1) {
             EXPECT_NEAR(double(CaptureSpan), 1.8446744073709552e18, 1e4);
+        }
     }
 }
 

@@ -135,8 +135,9 @@ TEST_F(ThemeControls, SelectListItemGrowsUpLeftWithFixedColours)
         EXPECT_EQ(Pixel(image, 30, 15), c.pen);
         EXPECT_EQ(Pixel(image, 31, 15), clWhite);
         EXPECT_EQ(Pixel(image, 10, 8), c.fill);
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_EQ(canvas.FontColor, c.font);
+        }
     }
 }
 

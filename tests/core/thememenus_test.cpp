@@ -168,8 +168,9 @@ TEST_F(ThemeMenus, GlyphColumnAndImage)
         }
         const QRect glyph = Ink(QRect(0, 0, 40, 25), window);
         EXPECT_EQ(!glyph.isEmpty(), cases[i].glyph);
-        if (!glyph.isEmpty())
+        if (!glyph.isEmpty()) {
             EXPECT_NEAR(glyph.center().x(), 19.5, 2);
+        }
         marks[i] = image.copy(0, 0, 40, 25);
     }
     EXPECT_NE(marks[1], marks[2]);

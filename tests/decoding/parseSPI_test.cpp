@@ -286,12 +286,12 @@ TEST(SPIDecoder, RandomSelectAndPausesKeepTheStoreOrder)
         }
         TSPIparser dec;
         Configure(dec, rng() % 2, rng() % 2);
-        SetOptionValues(dec, FieldLength, {2 + rng() % 10});
-        SetOptionValues(dec, Skip, {rng() % 5});
-        SetOptionValues(dec, FieldTimeout, {rng() % 2000, 0});
-        SetOptionValues(dec, FrameTimeout, {rng() % 3000, 0});
-        SetOptionValues(dec, FrameLength, {rng() % 3});
-        SetOptionValues(dec, FrameOnSS, {rng() % 2});
+        SetOptionValues(dec, FieldLength, {uint32_t(2 + rng() % 10)});
+        SetOptionValues(dec, Skip, {uint32_t(rng() % 5)});
+        SetOptionValues(dec, FieldTimeout, {uint32_t(rng() % 2000), 0});
+        SetOptionValues(dec, FrameTimeout, {uint32_t(rng() % 3000), 0});
+        SetOptionValues(dec, FrameLength, {uint32_t(rng() % 3)});
+        SetOptionValues(dec, FrameOnSS, {uint32_t(rng() % 2)});
         const std::vector<Rec> out = Recs(RunDecoder(dec, e.Finish()).frames);
         int64_t lastField = INT64_MIN;
         for (size_t i = 0; i < out.size(); ++i) {

@@ -527,7 +527,7 @@ TEST(CANDecoder, RandomLineNoiseKeepsTheStoreOrder)
         t.push_back({now + 20 * kBit, level});
         CanFixture c;
         c.Show(true, true, true);
-        SetOptionValues(c.dec, Glitch, {rng() % 11});
+        SetOptionValues(c.dec, Glitch, {uint32_t(rng() % 11)});
         const std::vector<Rec> out = c.Decode(t);
         ExpectStoreOrder(out);
         EXPECT_GT(out.size(), 100u);

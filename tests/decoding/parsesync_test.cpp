@@ -280,15 +280,15 @@ TEST(SYNCDecoder, RandomSyncEdgesAndTimeOutsKeepTheStoreOrder)
             }
         }
         SyncFixture f;
-        f.lengths = {1 + rng() % 12, 1 + rng() % 12};
+        f.lengths = {uint32_t(1 + rng() % 12), uint32_t(1 + rng() % 12)};
         SetOptionValues(f.dec, FrameSync, {0, uint32_t(E::FRAMESYNC), 0});
         SetOptionValues(f.dec, FieldSync, {0, uint32_t(E::FIELDSYNC), 0});
-        SetOptionValues(f.dec, FrameRule, {rng() % 5});
-        SetOptionValues(f.dec, FieldRule, {rng() % 5});
-        SetOptionValues(f.dec, FrameLength, {rng() % 4});
-        SetOptionValues(f.dec, FrameTimeout, {rng() % 4000, 0});
-        SetOptionValues(f.dec, FieldTimeout, {rng() % 2000, 0});
-        SetOptionValues(f.dec, ShowFrameIdles, {rng() % 2});
+        SetOptionValues(f.dec, FrameRule, {uint32_t(rng() % 5)});
+        SetOptionValues(f.dec, FieldRule, {uint32_t(rng() % 5)});
+        SetOptionValues(f.dec, FrameLength, {uint32_t(rng() % 4)});
+        SetOptionValues(f.dec, FrameTimeout, {uint32_t(rng() % 4000), 0});
+        SetOptionValues(f.dec, FieldTimeout, {uint32_t(rng() % 2000), 0});
+        SetOptionValues(f.dec, ShowFrameIdles, {uint32_t(rng() % 2)});
         const std::vector<Rec> out = f.Decode(e.Finish());
         ExpectTimeOrder(out);
         int64_t lastField = INT64_MIN;

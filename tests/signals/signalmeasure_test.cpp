@@ -341,8 +341,9 @@ TEST_F(SignalMeasure, TransitionCountEqualsBruteForce)
                 want += ((states[size_t(i)] ^ states[size_t(i - 1)]) & mask) != 0;
             const TTransitionCountGroup &g = s.Measures[size_t(q % 5)].Transitions;
             ASSERT_EQ(g.Count, want);
-            if (want)
+            if (want) {
                 EXPECT_DOUBLE_EQ(g.Frequency, double(want) / double(ct - cf));
+            }
         }
     }
 }
@@ -438,8 +439,9 @@ TEST_F(SignalMeasure, BusMeasurementsEqualBruteForce)
                 const Result r = measure(s, MSRC_BUS, id, from, to, 1);
                 EXPECT_TRUE(r.done);
                 EXPECT_EQ(r.text, count == 0 ? QStringLiteral(" - ") : want) << int(id);
-                if (count)
+                if (count) {
                     EXPECT_EQ(r.mark, mark) << int(id);
+                }
             };
             check(MM_TRANSITIONCOUNT, QString::number(count));
             check(MM_TRANSITIONFREQUENCY,

@@ -117,8 +117,9 @@ TEST_F(BoolSigTest, IndexKeepsItsRulesOnRandomCaptures)
                 ASSERT_EQ(S.DisplayRuns[k], hidden + int(isEdge[size_t(index[k])]));
             }
             // A group with hidden transitions never spans more than 254 entries.
-            if (hidden > 0 && !final)
+            if (hidden > 0 && !final) {
                 ASSERT_LE(index[k] - index[k - 1], 254);
+            }
             covered += hidden + int(isEdge[size_t(index[k])]);
         }
         EXPECT_EQ(covered, int32_t(edges.size()));
