@@ -71,19 +71,25 @@ int64_t TCapDB::Scan(const QString &ScanPattern)
     const QString prefix = pattern.fileName().chopped(1);
     const QDir dir = pattern.dir();
     int64_t total = 0;
+    std::vector<int64_t> ids;
     if (!prefix.isEmpty() && dir.exists()) {
-        const QFileInfoList files = dir.entryInfoList({prefix + QStringLiteral("*")},
-                                                      QDir::Files | QDir::Hidden, QDir::NoSort);
+        // No name filter: a prefix may hold characters that filters treat as wildcards.
+        const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
         for (const QFileInfo &f : files) {
             const int64_t id = idOfName(f.fileName(), prefix);
             if (id < 0)
                 continue;
-            Insert(id);
+            ids.push_back(id);
             total += f.size();
             if (id % 5000 == 0)
                 ProcessPendingMessages();
         }
     }
+    // In ascending order every insert extends the last run or starts the next one, so the
+    // scan stays linear in the number of files whatever order the folder lists them in.
+    std::sort(ids.begin(), ids.end());
+    for (const int64_t id : ids)
+        Insert(id);
     FRuns.shrink_to_fit();
     if (FRuns.empty()) {
         Reset();

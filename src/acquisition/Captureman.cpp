@@ -253,7 +253,7 @@ void TCapman::LoadFromCfg(const Tcfg &Cfg, const QString &ProjectPath, bool UseD
 int64_t TCapman::FreeDiskSpace() const
 {
     int64_t bytesPerSector = 0;
-    return QueryDiskSpace(Folder, bytesPerSector) ? DiskFreeBytes : 0;
+    return QueryDiskSpace(Folder, bytesPerSector) ? DiskFreeBytes : -1;
 }
 
 bool TCapman::FileExistsForId(int64_t Id)
@@ -314,7 +314,7 @@ void TCapman::EnforceLimits(int32_t &Flags)
             Flags = CAPLMT_SIZE;
     }
     const int64_t free = FreeDiskSpace();
-    if (free <= FreeLimit) {
+    if (free >= 0 && free <= FreeLimit) {
         DeleteOldestBySize(FreeLimit - free);
         if (lmthalt)
             Flags = CAPLMT_FREE;
@@ -335,10 +335,10 @@ int32_t TCapman::FillLimitFlags(bool Keep)
             flags |= CAPLMT_COUNT;
         if (lmtsize && HistorySize >= SizeLimit)
             flags |= CAPLMT_SIZE;
-        if (lmtfree && FreeLimit >= free)
+        if (lmtfree && free >= 0 && FreeLimit >= free)
             flags |= CAPLMT_FREE;
     }
-    if (free < CapDiskLowBytes)
+    if (free >= 0 && free < CapDiskLowBytes)
         flags |= CAPLMT_DISKLOW;
     return flags;
 }
@@ -368,7 +368,7 @@ void TCapman::ApplyLimits(bool Num, bool Size, int32_t FreeUnit, int32_t SizeUni
     if (SizeLimit < HistorySize)
         DeleteOldestBySize(HistorySize - SizeLimit);
     const int64_t free = FreeDiskSpace();
-    if (free < FreeLimit)
+    if (free >= 0 && free < FreeLimit)
         DeleteOldestBySize(FreeLimit - free);
     PostRequest(REQ_SAVECAPTURE, nullptr, {}, 0);
 }

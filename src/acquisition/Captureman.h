@@ -90,7 +90,8 @@ public:
     QString GetHistorySizeText() const;
     QString GetFreeSpaceLimitText() const;
 
-    // Free bytes of the history's file system (of the current folder without a location).
+    // Free bytes of the history's file system (of the current folder without a location);
+    // -1 when the system cannot tell, so that no capture is deleted for it.
     int64_t FreeDiskSpace() const;
 
     QString ProjectName;

@@ -71,6 +71,14 @@ TEST_F(ScannedHistory, GapModes)
     }
 }
 
+TEST_F(ScannedHistory, ScanJoinsConsecutiveIdsWhateverTheListingOrder)
+{
+    touch(dir.filePath(Prefix + "6"), 10);
+    db.Scan(dir.path() + '/' + Prefix);
+    ASSERT_EQ(db.Runs().size(), 1u);
+    EXPECT_EQ(db.Runs()[0].Length, 7);
+}
+
 TEST(CapDB, InsertMergesRunsItReaches)
 {
     TCapDB db;

@@ -107,6 +107,19 @@ TEST_F(CaptureHistory, LimitFlags)
     EXPECT_EQ(flags, CAPLMT_FREE);
 }
 
+TEST_F(CaptureHistory, UnknownFreeSpaceDeletesNothing)
+{
+    SaveMany(3);
+    SetDiskSpaceSource([](const QString &, TDiskGeometry &, QString &Error) {
+        Error = "no such device";
+        return false;
+    });
+    int32_t flags = 0;
+    man.EnforceLimits(flags);
+    EXPECT_EQ(man.StoredCount, 3);
+    EXPECT_EQ(flags, 0);
+}
+
 TEST_F(CaptureHistory, BookmarksAndTrackFile)
 {
     SaveMany(4);
