@@ -1,0 +1,82 @@
+// Capture history files: saving and loading a capture of 10 million transitions on 6
+// channels (34-bit records, 5 bytes each) in a temporary folder.
+
+#include "acquisition/Captureman.h"
+#include "core/LAData.h"
+#include "core/cfgclass.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <random>
+
+using namespace kel;
+
+namespace {
+
+constexpr int32_t Entries = 10000000;
+constexpr int64_t Mask = 0x3F;
+
+struct History
+{
+    TLAData data{uint64_t(Entries) * 8};
+    TLADataBuff *buff = data.CreateBuffer(DeviceIdKMCFirst);
+    QTemporaryDir dir;
+    TCapman man;
+
+    History()
+    {
+        std::mt19937_64 rng(7);
+        buff->SetCapacity(Entries);
+        buff->Clear();
+        int64_t t = 0;
+        for (int32_t i = 0; i < Entries; ++i) {
+            buff->Append(t, int64_t(rng()));
+            t += 1 + int64_t(rng() % 15);
+        }
+        buff->FinishCapture(Entries / 2, Entries);
+        man.LoadFromCfg(Tcfg(), dir.path() + "/bench.kmdat", true, "$5A3C1001-$00");
+        man.ApplyLimits(false, false, 0, 0, 0, 0, 0, false, false); // no limits
+    }
+};
+
+History &history()
+{
+    static History h;
+    return h;
+}
+
+void BM_SaveCapture(benchmark::State &State)
+{
+    History &h = history();
+    for (auto _ : State) {
+        int32_t flags = 0;
+        // Saving under one id keeps the folder at one file.
+        benchmark::DoNotOptimize(h.man.SaveCapture(&h.data, flags, 1, false, true, Mask));
+    }
+    State.SetItemsProcessed(State.iterations() * Entries);
+}
+BENCHMARK(BM_SaveCapture)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCapture(benchmark::State &State)
+{
+    History &h = history();
+    int32_t flags = 0;
+    h.man.SaveCapture(&h.data, flags, 1, false, true, Mask);
+    h.man.RebuildDatabase(1);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(h.man.LoadCapture(false, 1));
+    State.SetItemsProcessed(State.iterations() * Entries);
+}
+BENCHMARK(BM_LoadCapture)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
