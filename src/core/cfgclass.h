@@ -33,7 +33,8 @@ public:
 
     void DeleteName(const QString &Name);
 
-    // Raises EConvertError for a non-empty value that is not an integer.
+    // ReadBool raises EConvertError for a non-empty value that is not an integer; ReadInt64
+    // and ReadFloat return Default for a missing, empty or unreadable value.
     bool ReadBool(const QString &Name, bool Default) const;
     int64_t ReadInt64(const QString &Name, int64_t Default) const;
     double ReadFloat(const QString &Name, double Default) const;
