@@ -28,7 +28,7 @@ void expectStimulus(const TLADataBuff &Store, int64_t TicksPerSample, uint64_t M
 void captureOnce(TKMC &Driver)
 {
     ASSERT_TRUE(Driver.Connect());
-    ASSERT_EQ(Driver.State, HWS_IDLE);
+    ASSERT_EQ(Driver.State, HWS_RESETTING); // drained and cleared
     Driver.SendConfig();
     Driver.Run();
     Driver.Arm(false);
@@ -51,7 +51,7 @@ TEST_F(KmcDriverTest, ConnectLoadsTheLogicAndReadsTheIdentity)
     ASSERT_TRUE(drv->Connect());
     EXPECT_EQ(device->ImageLoads, 1);
     EXPECT_EQ(device->RunningImage(), 1);
-    EXPECT_EQ(drv->State, HWS_IDLE);
+    EXPECT_EQ(drv->State, HWS_RESETTING);
     EXPECT_EQ(drv->ReportedImage, 1);
     EXPECT_EQ(drv->DeviceId, 0x5A3C1001u);
     EXPECT_EQ(drv->ProductName, "KMC40");
@@ -171,6 +171,207 @@ TEST_F(KmcUploadTest, Kmc19)
 TEST_F(KmcUploadTest, Kmc50Channels36)
 {
     check<TKMC50>(1, "KMC50", 10, 4, 0x1FF);
+}
+
+// Records scripted into the device: the edge cases of the record formats.
+class KmcRecordTest : public KmcFixture
+{
+protected:
+    // Uploads Records (newest first) untriggered outside preview: the newest entry is at 0.
+    void upload(TKMC &Driver, std::vector<uint64_t> Records)
+    {
+        ASSERT_TRUE(Driver.Connect());
+        device->SetRecords(std::move(Records), 0);
+        Driver.Stop();
+        Driver.Run();
+        Driver.Stop();
+        ASSERT_TRUE(Driver.PollStatus());
+        ASSERT_FALSE(Driver.Triggered);
+        ASSERT_TRUE(Driver.FetchCapture());
+    }
+    std::vector<std::pair<int64_t, int64_t>> entries() const
+    {
+        std::vector<std::pair<int64_t, int64_t>> e;
+        for (int i = 0; i < store->Count; ++i)
+            e.emplace_back(store->GetTime(i), store->GetState(i));
+        return e;
+    }
+    std::shared_ptr<TSimKmcAnalyser> device;
+};
+
+using Entries = std::vector<std::pair<int64_t, int64_t>>;
+constexpr uint64_t Block = 1ULL << 35;
+
+TEST_F(KmcRecordTest, RunAndBlockCounts)
+{
+    device = Plug("KMC40");
+    auto drv = Driver<TKMC40>(1);
+    // A run count of 0 advances by one sample.
+    upload(*drv, {0, 0xA, 0, 0xB});
+    EXPECT_EQ(entries(), (Entries{{-5, 0xB}, {0, 0xA}}));
+    // A block count of 0 stands for the largest count: the block ends with the data.
+    upload(*drv, {Block | 0, 0x1, 0x2, 0x3});
+    EXPECT_EQ(entries(), (Entries{{-10, 0x3}, {-5, 0x2}, {0, 0x1}}));
+    // A block steps one sample before its first state; the run after it takes its time.
+    upload(*drv, {Block | 1, 0x1, 0, 0x2});
+    EXPECT_EQ(entries(), (Entries{{-5, 0x2}, {0, 0x1}}));
+}
+
+TEST_F(KmcRecordTest, WideRunAcrossTheSamplesOfARecordIsOneTransition)
+{
+    device = Plug("KMC40");
+    auto drv = Driver<TKMC40>(2);
+    // Records -2 (0, 0), -1 (earlier 0, later 1), 0 (1, 1).
+    upload(*drv, {0, 1ULL << 18 | 1, 0, 1ULL << 18 | 0, 0, 0});
+    // The newest entry marks the end of the capture (rebased on it).
+    EXPECT_EQ(entries(), (Entries{{-25, 0}, {-10, 1}, {0, 1}}));
+}
+
+TEST_F(KmcRecordTest, UploadThatRunsOutOfDataLeavesNoCapture)
+{
+    device = Plug("KMC40");
+    auto drv = Driver<TKMC40>(1);
+    ASSERT_TRUE(drv->Connect());
+    device->SetRecords({0, 0xA, 0, 0xB}, 0);
+    drv->Run();
+    drv->Stop();
+    ASSERT_TRUE(drv->PollStatus());
+    drv->FillCount = 8; // more than the device holds
+    EXPECT_FALSE(drv->FetchCapture());
+    EXPECT_FALSE(store->Valid);
+    EXPECT_EQ(store->Count, 0);
+}
+
+// Logic files the loader refuses or takes.
+class KmcLogicTest : public KmcFixture
+{};
+
+TEST_F(KmcLogicTest, FileChecks)
+{
+    const std::vector<TSimLogicImage> images = {{1, 107980}, {2, 107980}};
+    struct Case
+    {
+        const char *What;
+        QByteArray File;
+        int32_t Mode;
+        bool Loads;
+    } cases[] = {
+        {"version 1.0", BuildSimLogicFile(images, 0x00010000), 1, true},
+        {"version 1.FFFF", BuildSimLogicFile(images, 0x0001FFFF), 2, true},
+        {"version 2", BuildSimLogicFile(images, 0x00020000), 1, false},
+        {"image index above the count", BuildSimLogicFile({{1, 107980}}), 2, false},
+        {"wrong image length", BuildSimLogicFile({{1, 1000}}), 1, false},
+        {"not a logic file", QByteArray(100, 'x'), 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        backend.UnplugAll();
+        auto device = Plug("KMC40");
+        WriteLogicFile(c.File);
+        auto drv = Driver<TKMC40>(c.Mode);
+        EXPECT_EQ(drv->Connect(), c.Loads);
+        EXPECT_EQ(device->ImageLoads, c.Loads ? 1 : 0);
+        EXPECT_EQ(drv->ConfigDirty, 1);
+    }
+}
+
+TEST_F(KmcLogicTest, RevisionTwoLoadsItsOwnImages)
+{
+    for (int32_t mode : {1, 2}) {
+        backend.UnplugAll();
+        auto device = Plug("KMC40");
+        device->HardwareRevision = 2;
+        auto drv = Driver<TKMC40>(mode);
+        ASSERT_TRUE(drv->Connect());
+        EXPECT_EQ(drv->LogicLength, 180252u);
+        EXPECT_EQ(drv->ImageIndex, mode + 2);
+        EXPECT_EQ(device->RunningImage(), mode + 2);
+    }
+}
+
+TEST_F(KmcLogicTest, DeviceRunningTheRevisionTwoImageIsAccepted)
+{
+    auto device = Plug("KMC40");
+    device->SetRunningImage(3);
+    auto drv = Driver<TKMC40>(1);
+    ASSERT_TRUE(drv->Connect());
+    EXPECT_EQ(device->ImageLoads, 0);
+    EXPECT_EQ(drv->ImageIndex, 3);
+    // Any other image is reloaded.
+    device->SetRunningImage(2);
+    ASSERT_TRUE(drv->PollStatus());
+    EXPECT_EQ(drv->State, HWS_NOTREADY);
+}
+
+// The capture controller drives the driver and the simulated analyser end to end.
+class KmcControllerTest : public KmcFixture
+{
+protected:
+    void start(int32_t Mode)
+    {
+        device = Plug("KMC40");
+        auto driver = Driver<TKMC40>(Mode);
+        drv = driver.get();
+        ctl = std::make_unique<TKMobj>(false);
+        ctl->Wait = [](int32_t) {};
+        ctl->Terminating = [] { return false; };
+        ctl->OnRunStateChanged = [this](uint8_t Event, uint8_t) { events.push_back(Event); };
+        ctl->SetDriver(std::move(driver));
+        for (int i = 0; i < 40 && drv->State != HWS_HALTED; ++i)
+            ctl->PollTimer();
+        ASSERT_EQ(drv->State, HWS_HALTED);
+        events.clear();
+    }
+    int count(uint8_t Event) const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), Event));
+    }
+
+    std::shared_ptr<TSimKmcAnalyser> device;
+    TKMC40 *drv = nullptr;
+    std::unique_ptr<TKMobj> ctl;
+    std::vector<uint8_t> events;
+};
+
+TEST_F(KmcControllerTest, RunOnceArmsPollsAndUploadsTheTriggeredCapture)
+{
+    start(1);
+    ctl->Command(RUNCMD_RUNONCE);
+    for (int i = 0; i < 20 && count(RUNEV_FINISHED) == 0; ++i)
+        ctl->PollTimer();
+    EXPECT_EQ(count(RUNEV_NEWDATA), 1);
+    EXPECT_EQ(count(RUNEV_FINISHED), 1);
+    EXPECT_FALSE(ctl->InRun());
+    EXPECT_EQ(device->ConfigLoads(), 1);
+    EXPECT_EQ(device->StoredChecksum(), drv->Config->Fifo.Checksum());
+    const auto &codes = device->ControlCodes;
+    // Armed (early trigger allowed, the default), then stopped for the upload.
+    const auto arm = std::find(codes.begin(), codes.end(), 6);
+    ASSERT_NE(arm, codes.end());
+    EXPECT_NE(std::find(arm, codes.end(), 1), codes.end());
+    EXPECT_TRUE(CaptureDataValid);
+    expectStimulus(*store, 5, 0x1FF);
+}
+
+TEST_F(KmcControllerTest, PreviewWithoutTriggerPlacesItInTheMiddle)
+{
+    start(1);
+    ctl->Command(RUNCMD_PREVIEW);
+    for (int i = 0; i < 20 && count(RUNEV_NEWDATA) < 2; ++i)
+        ctl->PollTimer();
+    ctl->Command(RUNCMD_STOP);
+    for (int i = 0; i < 5 && ctl->InRun(); ++i)
+        ctl->PollTimer();
+    EXPECT_GE(count(RUNEV_NEWDATA), 2);
+    EXPECT_FALSE(ctl->InRun());
+    ASSERT_TRUE(store->Valid);
+    EXPECT_EQ(drv->Config->Preview, 0); // preview off after the run
+    // Not triggered: the trigger entry is the last one at or before the middle time.
+    const int64_t first = store->GetTime(0);
+    const int64_t last = store->GetTime(store->Count - 1);
+    EXPECT_EQ(store->GetTime(store->TriggerIndex), 0);
+    EXPECT_LE(first + (last - first) / 2, store->GetTime(store->TriggerIndex + 1));
+    EXPECT_GT(store->TriggerIndex, store->Count / 4);
 }
 
 } // namespace

@@ -203,14 +203,14 @@ void TSimKmcAnalyser::control(uint8_t Code)
     ControlCodes.push_back(Code);
     switch (Code) {
     case 0:
-        m_phase = TPhase::Idle;
+        m_phase = TPhase::Resetting;
         m_haveData = false;
         m_triggered = false;
         m_upload.clear();
         m_uploadPos = 0;
         break;
     case 1:
-        if (m_phase != TPhase::Idle)
+        if (m_phase == TPhase::Running || m_phase == TPhase::Armed)
             m_phase = TPhase::Stopped;
         break;
     case 2:
@@ -245,6 +245,10 @@ uint8_t TSimKmcAnalyser::flags() const
     switch (m_phase) {
     case TPhase::Idle:
         return 0x40;
+    case TPhase::Resetting:
+        return 0x10;
+    case TPhase::Halted:
+        return 0x00;
     case TPhase::Running:
         return 0x21;
     case TPhase::Armed:
@@ -258,6 +262,8 @@ uint8_t TSimKmcAnalyser::flags() const
 QByteArray TSimKmcAnalyser::status()
 {
     const uint8_t f = flags();
+    if (m_phase == TPhase::Resetting)
+        m_phase = TPhase::Halted;
     if (m_phase == TPhase::Armed && imageMode()) {
         if (m_armedReads >= 1)
             m_triggered = true;

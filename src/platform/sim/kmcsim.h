@@ -13,7 +13,8 @@
 //                 bit, two idle bits between characters), 32 samples per bit, repeating
 //                 "Kelmorat\r\n";
 //   other channels low.
-// Run, then arm: the first status read after arming reports waiting for the trigger, the
+// The logic starts idle; a clear resets (one status read) and halts. Run (optional), then
+// arm: the first status read after arming reports waiting for the trigger, the
 // second triggered and post-filling, later ones full. The trigger is sample SimKmcWindow/2,
 // where the counter steps. Stop keeps the capture (triggered once the trigger was reported).
 // The simulator does not evaluate the trigger configuration; it keeps the words it got.
@@ -120,7 +121,9 @@ private:
     // Acquisition.
     enum class TPhase
     {
-        Idle,
+        Idle,      // after the logic started
+        Resetting, // after a clear, for one status read
+        Halted,
         Running,
         Armed,
         Stopped
