@@ -17,6 +17,8 @@
 
 namespace kel::test {
 
+using Entries = std::vector<std::pair<int64_t, int64_t>>;
+
 class KmcFixture : public ::testing::Test
 {
 protected:
@@ -60,6 +62,26 @@ protected:
         driver->LADataBuff = store;
         driver->Pause = [](int32_t) {};
         return driver;
+    }
+
+    // Connects and uploads Records (newest first) untriggered outside preview, so the
+    // newest entry lands at time 0.
+    void Upload(TSimKmcAnalyser &Device, TKMC &Driver, std::vector<uint64_t> Records)
+    {
+        ASSERT_TRUE(Driver.Connect());
+        Device.SetRecords(std::move(Records), 0);
+        Driver.Run();
+        Driver.Stop();
+        ASSERT_TRUE(Driver.PollStatus());
+        ASSERT_FALSE(Driver.Triggered);
+        ASSERT_TRUE(Driver.FetchCapture());
+    }
+    Entries StoreEntries() const
+    {
+        Entries e;
+        for (int i = 0; i < store->Count; ++i)
+            e.emplace_back(store->GetTime(i), store->GetState(i));
+        return e;
     }
 
     TSimUsbBackend backend;

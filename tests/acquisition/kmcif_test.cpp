@@ -177,29 +177,10 @@ TEST_F(KmcUploadTest, Kmc50Channels36)
 class KmcRecordTest : public KmcFixture
 {
 protected:
-    // Uploads Records (newest first) untriggered outside preview: the newest entry is at 0.
-    void upload(TKMC &Driver, std::vector<uint64_t> Records)
-    {
-        ASSERT_TRUE(Driver.Connect());
-        device->SetRecords(std::move(Records), 0);
-        Driver.Stop();
-        Driver.Run();
-        Driver.Stop();
-        ASSERT_TRUE(Driver.PollStatus());
-        ASSERT_FALSE(Driver.Triggered);
-        ASSERT_TRUE(Driver.FetchCapture());
-    }
-    std::vector<std::pair<int64_t, int64_t>> entries() const
-    {
-        std::vector<std::pair<int64_t, int64_t>> e;
-        for (int i = 0; i < store->Count; ++i)
-            e.emplace_back(store->GetTime(i), store->GetState(i));
-        return e;
-    }
     std::shared_ptr<TSimKmcAnalyser> device;
 };
 
-using Entries = std::vector<std::pair<int64_t, int64_t>>;
+using test::Entries;
 constexpr uint64_t Block = 1ULL << 35;
 
 TEST_F(KmcRecordTest, RunAndBlockCounts)
@@ -207,14 +188,14 @@ TEST_F(KmcRecordTest, RunAndBlockCounts)
     device = Plug("KMC40");
     auto drv = Driver<TKMC40>(1);
     // A run count of 0 advances by one sample.
-    upload(*drv, {0, 0xA, 0, 0xB});
-    EXPECT_EQ(entries(), (Entries{{-5, 0xB}, {0, 0xA}}));
+    Upload(*device, *drv, {0, 0xA, 0, 0xB});
+    EXPECT_EQ(StoreEntries(), (Entries{{-5, 0xB}, {0, 0xA}}));
     // A block count of 0 stands for the largest count: the block ends with the data.
-    upload(*drv, {Block | 0, 0x1, 0x2, 0x3});
-    EXPECT_EQ(entries(), (Entries{{-10, 0x3}, {-5, 0x2}, {0, 0x1}}));
+    Upload(*device, *drv, {Block | 0, 0x1, 0x2, 0x3});
+    EXPECT_EQ(StoreEntries(), (Entries{{-10, 0x3}, {-5, 0x2}, {0, 0x1}}));
     // A block steps one sample before its first state; the run after it takes its time.
-    upload(*drv, {Block | 1, 0x1, 0, 0x2});
-    EXPECT_EQ(entries(), (Entries{{-5, 0x2}, {0, 0x1}}));
+    Upload(*device, *drv, {Block | 1, 0x1, 0, 0x2});
+    EXPECT_EQ(StoreEntries(), (Entries{{-5, 0x2}, {0, 0x1}}));
 }
 
 TEST_F(KmcRecordTest, WideRunAcrossTheSamplesOfARecordIsOneTransition)
@@ -222,9 +203,9 @@ TEST_F(KmcRecordTest, WideRunAcrossTheSamplesOfARecordIsOneTransition)
     device = Plug("KMC40");
     auto drv = Driver<TKMC40>(2);
     // Records -2 (0, 0), -1 (earlier 0, later 1), 0 (1, 1).
-    upload(*drv, {0, 1ULL << 18 | 1, 0, 1ULL << 18 | 0, 0, 0});
+    Upload(*device, *drv, {0, 1ULL << 18 | 1, 0, 1ULL << 18 | 0, 0, 0});
     // The newest entry marks the end of the capture (rebased on it).
-    EXPECT_EQ(entries(), (Entries{{-25, 0}, {-10, 1}, {0, 1}}));
+    EXPECT_EQ(StoreEntries(), (Entries{{-25, 0}, {-10, 1}, {0, 1}}));
 }
 
 TEST_F(KmcRecordTest, UploadThatRunsOutOfDataLeavesNoCapture)

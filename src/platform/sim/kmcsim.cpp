@@ -311,4 +311,9 @@ std::vector<std::shared_ptr<TSimKmcAnalyser>> PlugSimulatedKmc(const QString &Na
     return plugged;
 }
 
+std::vector<std::shared_ptr<TSimKmcAnalyser>> PlugSimulatedKmcFromEnvironment()
+{
+    return PlugSimulatedKmc(qEnvironmentVariable("KELMORAT_SIMULATE"));
+}
+
 } // namespace kel

@@ -148,5 +148,8 @@ private:
 // Plugs a simulated analyser of each known name of the comma-separated list into the
 // simulated USB backend; unknown names are skipped. Returns the analysers plugged.
 std::vector<std::shared_ptr<TSimKmcAnalyser>> PlugSimulatedKmc(const QString &Names);
+// The same for the list in the environment variable KELMORAT_SIMULATE (names of other
+// generations in it are skipped here).
+std::vector<std::shared_ptr<TSimKmcAnalyser>> PlugSimulatedKmcFromEnvironment();
 
 } // namespace kel
