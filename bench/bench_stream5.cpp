@@ -1,5 +1,5 @@
 // Expansion of the fifth generation's compressed stream into the capture store, in bytes of
-// stream per second, beside a plain memcpy of the same number of bytes in the same run.
+// stream and of entries per second, beside plain memcpys of both sizes in the same run.
 
 #include "core/LAData.h"
 #include "core/capturescale.h"
@@ -102,17 +102,25 @@ void BM_Expand(benchmark::State &State)
 }
 BENCHMARK(BM_Expand)->ArgName("mode18_9_4")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// Copies of the stream's size and of what the expansions write (16 bytes per entry: about 80,
+// 110 and 160 MB for the three modes), so that the stream and entry rates above each have a
+// memcpy to compare with; 16 MB copies partly stay in the caches, the larger ones do not.
 void BM_Memcpy(benchmark::State &State)
 {
-    std::vector<uint8_t> from(StreamBytes, 0x5A);
-    std::vector<uint8_t> to(StreamBytes);
+    const size_t bytes = size_t(State.range(0)) << 20;
+    std::vector<uint8_t> from(bytes, 0x5A);
+    std::vector<uint8_t> to(bytes);
     for (auto _ : State) {
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::ClobberMemory();
     }
-    State.SetBytesProcessed(State.iterations() * StreamBytes);
+    State.SetBytesProcessed(State.iterations() * int64_t(bytes));
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)
+    ->ArgName("MB")
+    ->Arg(StreamBytes >> 20)
+    ->Arg(160)
+    ->Unit(benchmark::kMillisecond);
 
 // The reader thread's share: 4088-byte blocks into the ring.
 void BM_AppendBlocks(benchmark::State &State)
