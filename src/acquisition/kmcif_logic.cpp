@@ -201,9 +201,16 @@ bool TKMC::LoadLogic()
         closeProgress();
         return false;
     }
+    // An entry pointing past the end of the file is a damaged file, not a read to attempt.
+    if (length == 0 || qint64{offset} + length > file.size()) {
+        warn(QStringLiteral("Required file appears damaged:\r") + path + QStringLiteral("\r\r") +
+             reinstall);
+        closeProgress();
+        return false;
+    }
     try {
         const QByteArray image = file.read(length);
-        if (static_cast<uint32_t>(image.size()) != length || length == 0)
+        if (static_cast<uint32_t>(image.size()) != length)
             throw EUSBIF(QStringLiteral("ReadFile ERROR: the image is shorter than its entry"));
         LogicPrelude();
         JtagReset();

@@ -61,7 +61,7 @@ int32_t TKMCModel::GetInfoLines(QStringList &Lines, int32_t Width) const
     for (int32_t i = first; i < Lines.size(); ++i) {
         if (Lines[i].size() > length) {
             length = Lines[i].size();
-            longest = i;
+            longest = i - first;
         }
     }
     return longest;

@@ -16,6 +16,7 @@ public:
 
     void GetModelName(QString &Name) const override { Name = FModelName; }
     uint32_t GetDeviceId() const override { return ModelId; }
+    // Returns the position of the first longest line among the added ones.
     int32_t GetInfoLines(QStringList &Lines, int32_t Width) const override;
     void BuildOptions() override;
     void LoadOptions(const Tcfg &Cfg) override;

@@ -284,6 +284,49 @@ TEST_F(KmcLogicTest, DeviceRunningTheRevisionTwoImageIsAccepted)
     EXPECT_EQ(drv->State, HWS_NOTREADY);
 }
 
+TEST_F(KmcLogicTest, EntryPastTheEndOfTheFileIsDamaged)
+{
+    // The KMC50 loader does not compare the length with the expected one.
+    QByteArray file = BuildSimLogicFile();
+    const qsizetype at = (129 + 2 * 10) * 4;
+    for (int i = 0; i < 4; ++i)
+        file[at + i] = char(0xFF);
+    WriteLogicFile(file);
+    auto device = Plug("KMC50");
+    auto drv = Driver<TKMC50>(1);
+    EXPECT_FALSE(drv->Connect());
+    EXPECT_EQ(device->ImageLoads, 0);
+}
+
+TEST_F(KmcDriverTest, ShortReplyRaises)
+{
+    // A device whose status replies come one byte short.
+    struct TShort : TSimKmcAnalyser
+    {
+        using TSimKmcAnalyser::TSimKmcAnalyser;
+        int BulkIn(uint8_t Endpoint, uint8_t *Data, int Length, uint32_t Timeout,
+                   int &Transferred) override
+        {
+            const int status =
+                TSimKmcAnalyser::BulkIn(Endpoint, Data, Length, Timeout, Transferred);
+            if (Endpoint == 0x81 && Transferred == 16)
+                --Transferred;
+            return status;
+        }
+    };
+    auto device = std::make_shared<TShort>(*SimKmcModel(QStringLiteral("KMC40")));
+    device->SetRunningImage(1);
+    backend.Plug(device);
+    auto drv = Driver<TKMC40>(1);
+    try {
+        drv->Connect();
+        ADD_FAILURE() << "no exception";
+    } catch (const EUSBIF &e) {
+        EXPECT_EQ(e.message(), "GetRsp ERROR: Received SHORT PACKET");
+    }
+    EXPECT_EQ(drv->State, HWS_NODEVICE);
+}
+
 // The capture controller drives the driver and the simulated analyser end to end.
 class KmcControllerTest : public KmcFixture
 {
@@ -353,6 +396,18 @@ TEST_F(KmcControllerTest, PreviewWithoutTriggerPlacesItInTheMiddle)
     EXPECT_EQ(store->GetTime(store->TriggerIndex), 0);
     EXPECT_LE(first + (last - first) / 2, store->GetTime(store->TriggerIndex + 1));
     EXPECT_GT(store->TriggerIndex, store->Count / 4);
+}
+
+TEST(KmcSim, PlugsTheThirdGenerationModelsNamedInTheEnvironment)
+{
+    qputenv("KELMORAT_SIMULATE", "KMC40, KME18,kmc10");
+    const auto plugged = PlugSimulatedKmcFromEnvironment();
+    qunsetenv("KELMORAT_SIMULATE");
+    ASSERT_EQ(plugged.size(), 2u);
+    EXPECT_EQ(plugged[0]->Model().Name, "KMC40");
+    EXPECT_EQ(plugged[1]->Model().Name, "KMC10");
+    EXPECT_EQ(SimUsbBackend().DeviceNames().size(), 2);
+    SimUsbBackend().UnplugAll();
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST(KmcModels, InfoLines)
     EXPECT_EQ(lines[1], PadToColumn(16, "Channels:", "- 18"));
     EXPECT_EQ(lines[3], PadToColumn(16, "Sample Rate:", "- 100 Msps"));
     EXPECT_EQ(lines[6], QString(26, '-'));
-    EXPECT_EQ(lines[longest], lines[7]);
+    EXPECT_EQ(longest, 6); // the compression text, after the line that was there
     EXPECT_TRUE(lines[7].contains("Tri-mode"));
     auto kmc50 = CreateDriver<TKMC50>(2);
     lines.clear();
