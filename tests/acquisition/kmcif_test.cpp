@@ -208,6 +208,17 @@ TEST_F(KmcRecordTest, WideRunAcrossTheSamplesOfARecordIsOneTransition)
     EXPECT_EQ(StoreEntries(), (Entries{{-25, 0}, {-10, 1}, {0, 1}}));
 }
 
+TEST_F(KmcRecordTest, UntriggeredPreviewOfTwoEntriesGetsAMiddleOne)
+{
+    device = Plug("KMC40");
+    auto drv = Driver<TKMC40>(1);
+    drv->SetPreviewMode(true);
+    Upload(*device, *drv, {4, 0xA, 0, 0xB});
+    // (-25, B) and (0, A); the third entry at the middle carries the trigger.
+    EXPECT_EQ(StoreEntries(), (Entries{{-12, 0xB}, {0, 0xB}, {13, 0xA}}));
+    EXPECT_EQ(store->TriggerIndex, 1);
+}
+
 TEST_F(KmcRecordTest, UploadThatRunsOutOfDataLeavesNoCapture)
 {
     device = Plug("KMC40");
