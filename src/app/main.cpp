@@ -1,3 +1,5 @@
+#include "platform/sim/kmcsim.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -5,6 +7,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelmorat"));
+    // Analysers named in KELMORAT_SIMULATE appear attached for the whole run.
+    const auto simulated = kel::PlugSimulatedKmcFromEnvironment();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Kelmorat"));
     window.resize(1024, 700);
