@@ -1,0 +1,138 @@
+#pragma once
+
+#include "decoding/parserman.h"
+#include "decoding/pluginproc.h"
+#include "decoding/pluginwriter.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kel {
+
+// Plug-in commands (byte 6 of a command word).
+constexpr int32_t PCMD_DESCRIPTION = 0;
+constexpr int32_t PCMD_OPTIONS = 1;
+constexpr int32_t PCMD_FIELDFORMATS = 2;
+constexpr int32_t PCMD_PREPARSER = 3;
+constexpr int32_t PCMD_OPTIONVERSION = 4;
+constexpr int32_t PCMD_LOOKUPTABLES = 5;
+
+// Pipe words: 8 bytes little-endian, low half first; byte 7 is the word type.
+constexpr uint8_t PW_COMMAND = 0x40;
+constexpr uint8_t PW_OPTION = 0x41;
+constexpr uint8_t PW_RUNPARAM = 0x45;
+constexpr uint64_t PW_ENDCONFIG = 0x42FFFFFF'FFFFFFFFull;
+constexpr uint64_t PW_QUIT = 0x43FFFFFF'FFFFFFFFull;
+constexpr uint64_t PW_ENDDATA = 0x44FFFFFF'FFFFFFFFull;
+
+constexpr uint64_t PluginCommandWord(int32_t command)
+{
+    return uint64_t(0x40000000u + (uint32_t(command & 0xFF) << 16)) << 32;
+}
+constexpr uint64_t PluginRunParamWord(int32_t group, int32_t index, uint32_t value)
+{
+    return (uint64_t(0x45000000u + (uint32_t(group & 0xFF) << 16) + (uint32_t(index & 0xFF) << 8))
+            << 32) |
+           value;
+}
+constexpr uint64_t PluginOptionWord(int32_t row, int32_t index, uint32_t value)
+{
+    return (uint64_t(0x41000000u + (uint32_t(row & 0xFF) << 16) + (uint32_t(index & 0xFF) << 8))
+            << 32) |
+           value;
+}
+
+// The configuration words of a decode run as they travel to a plug-in.
+using TCfgCmds = std::vector<uint64_t>;
+
+// The host's time limit for every wait on a plug-in.
+constexpr uint32_t PLUGIN_TIMEOUT_MS = 2000;
+constexpr int32_t PLUGIN_RX_SIZE = 4096;
+constexpr int32_t PLUGIN_BATCH_WORDS = 1033;
+
+// One running plug-in.
+class TPlugIn
+{
+public:
+    QString name;
+    int32_t refCount = 0;
+    TPluginProcess process;
+};
+
+// The plug-in host: lists, starts and ends plug-ins and speaks their pipe protocol. Every
+// operation runs on the GUI thread; only the writer thread writes to the pipes.
+class TPlugins : public TParserPluginHost
+{
+public:
+    // Registers itself as the program's plug-in host and the decoders' plug-in hook.
+    TPlugins();
+    // Ends every plug-in still running, then stops the writer.
+    ~TPlugins() override;
+    TPlugins(const TPlugins &) = delete;
+    TPlugins &operator=(const TPlugins &) = delete;
+
+    void ListPlugins(QStringList &list) override;
+    bool Load(const QString &name) override;
+    bool Select(bool load, const QString &name) override;
+    bool Release() override;
+    void GetPreParserName(QString &name) override;
+    int32_t GetOptionFormatVersion() override;
+
+    void GetDescription(QStringList &list);
+    void GetOptions(QStringList &list);
+    void GetFieldFormats(QStringList &list);
+    void GetLookupTables(QStringList &list);
+
+    // Words 0 to high of words, then the end-of-configuration word.
+    void SendConfiguration(const TCfgCmds &words, int32_t high);
+    bool SendRecord(const TParsedRecord &record);
+    bool SendEndOfData();
+    bool ReceiveRecord(TParsedRecord &record);
+    void Kill();
+
+    bool ExchangeActive() const { return m_exchangeActive; }
+    TPlugIn *Current() const { return m_current; }
+    int32_t LoadedCount() const { return int32_t(m_loaded.size()); }
+
+    // The full path of a plug-in: the name must be a bare file name that ListPlugins would
+    // list from one of the plug-in folders; empty otherwise.
+    static QString FindPlugin(const QString &name);
+
+private:
+    void Close();
+    void StartWrite(const uint64_t *words, int32_t count);
+    void WaitWriterIdle(int32_t pauseMs);
+    void FillRxBuffer();
+    bool ReadLine(QString &line);
+    bool FindWord(uint64_t word);
+    void Command(int32_t number, QStringList &list);
+    // Command on the current plug-in; on an error the plug-in is ended and the error raised.
+    void TextCommand(int32_t number, QStringList &list, int32_t idlePauseMs);
+    bool TimedOut(uint32_t &start);
+    void Pace();
+    TPlugIn *FindLoaded(const QString &name) const;
+    void ClearRx() { m_rxFilled = m_rxConsumed = m_rxScan = 0; }
+
+    TPlugIn *m_current = nullptr;
+    std::vector<std::unique_ptr<TPlugIn>> m_loaded;
+    bool m_echoPending = false;
+    bool m_exchangeActive = false;
+    uint32_t m_lastActivity = 0;
+    char m_rx[PLUGIN_RX_SIZE] = {};
+    int32_t m_rxFilled = 0;
+    int32_t m_rxConsumed = 0;
+    int32_t m_rxScan = 0;
+    uint64_t m_batch[PLUGIN_BATCH_WORDS] = {};
+    int32_t m_batchWords = 0;
+    uint64_t m_single = 0;
+    // Declared last so it is stopped before the buffers it writes from go away.
+    TWtThread m_writer;
+};
+
+// The program's plug-in host (null while none exists).
+TPlugins *Plugins();
+
+} // namespace kel

@@ -1,0 +1,193 @@
+// A decoder plug-in for the host's tests. It speaks the pipe protocol on standard input and
+// output; what it does is chosen by its file name up to the first dot:
+//   good      answers every command (the description names the working folder) and decodes: one
+//   field record per configuration word,
+//             then one per data record (same value and time)
+//   split     like good, but writes every reply byte by byte
+//   empty     answers every command with no lines
+//   wrong     option version "abc", pre-parser "NOSUCH"
+//   hang      reads everything and never answers
+//   echoonly  echoes a command, writes one line and never ends the reply
+//   garbage   answers commands with bytes that hold no echo
+//   longline  echoes a command, then 5,000 bytes without a line end
+//   exit      ends at once
+//   noread    never reads its input and writes nothing
+//   short     in a data exchange, echoes and then writes one and a half records
+//   stubborn  like good, but ignores the quit word
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string g_mode;
+
+bool ReadWord(uint64_t &w)
+{
+    size_t got = 0;
+    auto *p = reinterpret_cast<char *>(&w);
+    while (got < 8) {
+        const ssize_t n = ::read(STDIN_FILENO, p + got, 8 - got);
+        if (n <= 0) {
+            return false;
+        }
+        got += size_t(n);
+    }
+    return true;
+}
+
+void WriteBytes(const void *data, size_t n)
+{
+    const char *p = static_cast<const char *>(data);
+    const bool split = g_mode == "split";
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::write(STDOUT_FILENO, p + done, split ? 1 : n - done);
+        if (r <= 0) {
+            _exit(1);
+        }
+        done += size_t(r);
+        if (split) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+}
+
+void WriteWord(uint64_t w)
+{
+    WriteBytes(&w, 8);
+}
+
+void WriteLines(const std::vector<std::string> &lines)
+{
+    for (const std::string &l : lines) {
+        WriteBytes(l.c_str(), l.size() + 1);
+    }
+    WriteBytes("", 1);
+}
+
+void WriteRecord(uint64_t head, uint64_t time)
+{
+    WriteWord(head);
+    WriteWord(time);
+}
+
+std::vector<std::string> Reply(int command)
+{
+    if (g_mode == "empty") {
+        return {};
+    }
+    switch (command) {
+    case 0: {
+        char cwd[4096] = {};
+        return {"Test plug-in",
+                std::string("Working folder ") + (getcwd(cwd, sizeof cwd) ? cwd : "")};
+    }
+    case 1:
+        return {"Option A", "Option B"};
+    case 2:
+        return {"Field one", "Field two", "Field three"};
+    case 3:
+        return {g_mode == "wrong" ? "NOSUCH" : "ASYNC"};
+    case 4:
+        return {g_mode == "wrong" ? "abc" : "2"};
+    case 5:
+        return {"Table"};
+    default:
+        return {};
+    }
+}
+
+void AnswerCommand(uint64_t w)
+{
+    const int command = int((w >> 48) & 0xFF);
+    if (g_mode == "hang") {
+        return;
+    }
+    if (g_mode == "garbage") {
+        WriteBytes("no echo, only garbage", 21);
+        return;
+    }
+    WriteWord(w);
+    if (g_mode == "echoonly") {
+        WriteBytes("one line", 9);
+        return;
+    }
+    if (g_mode == "longline") {
+        WriteBytes(std::string(5000, 'x').c_str(), 5000);
+        return;
+    }
+    WriteLines(Reply(command));
+}
+
+constexpr uint64_t EndConfig = 0x42FFFFFF'FFFFFFFFull;
+constexpr uint64_t Quit = 0x43FFFFFF'FFFFFFFFull;
+constexpr uint64_t EndData = 0x44FFFFFF'FFFFFFFFull;
+constexpr uint64_t FieldType = uint64_t(0x84) << 56;
+
+} // namespace
+
+int main(int, char **argv)
+{
+    std::string name = argv[0];
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    g_mode = name.substr(0, name.find('.'));
+    if (g_mode == "exit") {
+        return 0;
+    }
+    if (g_mode == "noread") {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+    std::vector<uint64_t> config;
+    bool inData = false;
+    uint64_t w = 0;
+    while (ReadWord(w)) {
+        const uint8_t type = uint8_t(w >> 56);
+        if (w == Quit) {
+            if (g_mode != "stubborn") {
+                return 0;
+            }
+        } else if (w == EndConfig) {
+            WriteWord(EndConfig);
+            if (g_mode == "short") {
+                WriteBytes("0123456789abcdef01234567", 24);
+                continue;
+            }
+            for (size_t i = 0; i < config.size(); ++i) {
+                WriteRecord((config[i] & 0x00FFFFFF'FFFFFFFFull) | FieldType, i);
+            }
+            config.clear();
+            inData = true;
+        } else if (w == EndData) {
+            uint64_t second = 0;
+            ReadWord(second);
+            if (inData) {
+                WriteRecord(EndData, EndData);
+            }
+            inData = false;
+        } else if ((type & 0x80) != 0) {
+            uint64_t time = 0;
+            if (!ReadWord(time)) {
+                return 1;
+            }
+            if (inData) {
+                WriteRecord((w & 0x0000FFFF'FFFFFFFFull) | FieldType, time);
+            }
+        } else if (type == 0x40) {
+            AnswerCommand(w);
+        } else {
+            config.push_back(w);
+        }
+    }
+    return 0;
+}
