@@ -2,6 +2,7 @@
 #include "core/dialogtypes.h"
 #include "core/foldermacros.h"
 #include "core/shellglobals.h"
+#include "decoding/debugtimeout.h"
 #include "decoding/pluginman.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -333,4 +335,70 @@ TEST_F(PluginHostTest, DebugModeAnnouncesTheLoadAndAsksOnTimeouts)
     EXPECT_EQ(ErrorOf([&] { Lines(host, &TPlugins::GetDescription); }),
               "Plugin Error: Command Timeout.");
     EXPECT_EQ(timeouts, 3);
+}
+
+TEST_F(PluginHostTest, AStuckInputPipeFailsCommandsAndNeverHangsTheHost)
+{
+    Install(ProgramPluginFolder, "noread.plg");
+    for (bool destroyWhileBlocked : {false, true}) {
+        SCOPED_TRACE(destroyWhileBlocked);
+        auto host = std::make_unique<TPlugins>();
+        ASSERT_TRUE(host->Load("noread.plg"));
+        host->SendConfiguration({}, -1);
+        // Fill the pipe until the writer stays blocked.
+        int refusals = 0;
+        for (int i = 0; refusals < 200; ++i) {
+            if (!host->SendRecord(TParsedRecord::Make(i, 0, PREC_SAMPLE, i))) {
+                ++refusals;
+                QThread::msleep(1);
+            }
+        }
+        if (destroyWhileBlocked) {
+            host.reset();
+            continue;
+        }
+        SteppingClock(5);
+        EXPECT_EQ(ErrorOf([&] { Lines(*host, &TPlugins::GetDescription); }),
+                  "Plugin Error: OUT PIPE stuck.");
+        EXPECT_EQ(host->LoadedCount(), 0);
+        SetClockSource({});
+    }
+}
+
+TEST_F(PluginHostTest, ConfigurationBlocksUpToTheBatchSize)
+{
+    Install(ProgramPluginFolder, "good.plg");
+    TPlugins host;
+    ASSERT_TRUE(host.Load("good.plg"));
+    TCfgCmds big(PLUGIN_BATCH_WORDS, PluginOptionWord(1, 2, 3));
+    EXPECT_EQ(ErrorOf([&] { host.SendConfiguration(big, int32_t(big.size()) - 1); }),
+              "Plugin Error: configuration too long.");
+    EXPECT_FALSE(host.ExchangeActive());
+
+    // A block that fills the batch on its own is written at once; records follow it.
+    const int32_t high = PLUGIN_BATCH_WORDS - 5;
+    host.SendConfiguration(big, high);
+    size_t received = 0;
+    bool endSent = false;
+    for (int i = 0; host.ExchangeActive();) {
+        if (i < 10) {
+            i += host.SendRecord(TParsedRecord::Make(i, 0, PREC_SAMPLE, i)) ? 1 : 0;
+        } else if (!endSent) {
+            endSent = host.SendEndOfData();
+        }
+        TParsedRecord r;
+        received += host.ReceiveRecord(r) ? 1 : 0;
+    }
+    EXPECT_EQ(received, size_t(high + 1 + 10));
+    EXPECT_TRUE(host.Release());
+}
+
+TEST(DebugTimeoutDialogTest, ButtonsGiveAbortAndIgnore)
+{
+    for (const auto &[button, result] : {std::pair{"terminate", mrAbort}, {"resume", mrIgnore}}) {
+        Tdebugtimeout dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Debug Timeout");
+        dialog.findChild<QPushButton *>(button)->click();
+        EXPECT_EQ(dialog.result(), int(result));
+    }
 }
