@@ -79,6 +79,13 @@ TPlugins::~TPlugins()
     for (auto &p : m_loaded) {
         p->process.Terminate();
     }
+    WaitWriterStopped(1000);
+    if (m_writer.Busy()) {
+        // Left open rather than closed under the writer.
+        for (auto &p : m_loaded) {
+            (void)p.release();
+        }
+    }
     m_current = nullptr;
     m_loaded.clear();
     if (ParserPluginHost() == this) {
@@ -210,9 +217,7 @@ void TPlugins::Close()
     }
     // With the plug-in gone a pending write fails at once; the pipe is not closed under
     // a write that is still running.
-    for (int i = 0; i < 200 && m_writer.Busy(); ++i) {
-        proc.WaitReadable(5);
-    }
+    WaitWriterStopped(1000);
     if (!m_writer.Busy()) {
         proc.ClosePipes();
     }
@@ -228,6 +233,14 @@ void TPlugins::Close()
     }
     m_current = nullptr;
     ClearRx();
+}
+
+void TPlugins::WaitWriterStopped(int32_t ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (m_writer.Busy() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void TPlugins::StartWrite(const uint64_t *words, int32_t count)

@@ -105,6 +105,8 @@ private:
     void Close();
     void StartWrite(const uint64_t *words, int32_t count);
     void WaitWriterIdle(int32_t pauseMs);
+    // Real-time wait for a write to a plug-in that has been ended (no time-out raised).
+    void WaitWriterStopped(int32_t ms);
     void FillRxBuffer();
     bool ReadLine(QString &line);
     bool FindWord(uint64_t word);
