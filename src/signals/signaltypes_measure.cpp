@@ -95,60 +95,50 @@ Prep prepare(TSignal &S, TSignalMeasureData &Rec, TMeasureSpan &Group, bool Grou
     return Prep::Run;
 }
 
+// A resumable store scan into one group of a record, unless the group's cached result
+// stands for the span.
+template <class Group, class Scan>
+bool computeResumable(TSignal &S, int32_t Record, int64_t From, int64_t To,
+                      Group TSignalMeasureData::*Member, Scan RunScan)
+{
+    TSignalMeasureData *rec = measureRecord(S.Measures, Record);
+    if (!rec)
+        return false;
+    Group &g = rec->*Member;
+    switch (prepare(S, *rec, g, g.Done, From, To)) {
+    case Prep::Fail:
+        return false;
+    case Prep::Cached:
+        return true;
+    case Prep::Run:
+        break;
+    }
+    g.Done = RunScan(*rec);
+    return g.Done;
+}
+
 } // namespace
 
 bool TSignal::ComputeValueStats(int32_t Record, int64_t From, int64_t To)
 {
-    TSignalMeasureData *rec = measureRecord(Measures, Record);
-    if (!rec)
-        return false;
-    TValueGroup &g = rec->Values;
-    switch (prepare(*this, *rec, g, g.Done, From, To)) {
-    case Prep::Fail:
-        return false;
-    case Prep::Cached:
-        return true;
-    case Prep::Run:
-        break;
-    }
-    g.Done = Buffer()->MeasureBusValues(Inverted, *rec, BitMask);
-    return g.Done;
+    return computeResumable(*this, Record, From, To, &TSignalMeasureData::Values,
+                            [this](TSignalMeasureData &Rec) {
+                                return Buffer()->MeasureBusValues(Inverted, Rec, BitMask);
+                            });
 }
 
 bool TSignal::ComputeDurationStats(int32_t Record, int64_t From, int64_t To)
 {
-    TSignalMeasureData *rec = measureRecord(Measures, Record);
-    if (!rec)
-        return false;
-    TPulseWidthGroup &g = rec->Pulses;
-    switch (prepare(*this, *rec, g, g.Done, From, To)) {
-    case Prep::Fail:
-        return false;
-    case Prep::Cached:
-        return true;
-    case Prep::Run:
-        break;
-    }
-    g.Done = Buffer()->MeasurePulseWidths(*rec, BitMask);
-    return g.Done;
+    return computeResumable(
+        *this, Record, From, To, &TSignalMeasureData::Pulses,
+        [this](TSignalMeasureData &Rec) { return Buffer()->MeasurePulseWidths(Rec, BitMask); });
 }
 
 bool TSignal::ComputeCycleMinMax(int32_t Record, int64_t From, int64_t To)
 {
-    TSignalMeasureData *rec = measureRecord(Measures, Record);
-    if (!rec)
-        return false;
-    TCycleGroup &g = rec->Cycles;
-    switch (prepare(*this, *rec, g, g.Done, From, To)) {
-    case Prep::Fail:
-        return false;
-    case Prep::Cached:
-        return true;
-    case Prep::Run:
-        break;
-    }
-    g.Done = Buffer()->MeasureCycleRange(*rec, BitMask);
-    return g.Done;
+    return computeResumable(
+        *this, Record, From, To, &TSignalMeasureData::Cycles,
+        [this](TSignalMeasureData &Rec) { return Buffer()->MeasureCycleRange(Rec, BitMask); });
 }
 
 // The transitions in (entry at From, entry at To], summed over the display index: every
