@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/d3xx/ftd3xx.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace kel {
+
+// Keeps eight reads of the fifth generation's bulk in pipe queued while a capture streams and
+// hands each completed read, in the order the reads were queued, to the callback. The callback
+// runs on the reader thread and must copy the block before it returns: the buffer is queued
+// again at once. About 4 MB: create it on the heap.
+class TRdThread
+{
+public:
+    static constexpr uint8_t Pipe = 0x82;
+    static constexpr uint32_t SlotCount = 8;
+    static constexpr uint32_t BufferSize = 524288;
+    static constexpr uint32_t AckTimeoutMs = 1000;
+    using TCallback = std::function<void(const uint8_t *Buffer, uint32_t Count)>;
+
+    // Starts the thread at once, idle until StartReading.
+    TRdThread(TFTD3XX &Lib, FT_HANDLE Handle);
+    ~TRdThread();
+    TRdThread(const TRdThread &) = delete;
+    TRdThread &operator=(const TRdThread &) = delete;
+
+    // Set before StartReading; the command handshake hands it to the reader thread.
+    void SetCallback(TCallback Callback) { m_callback = std::move(Callback); }
+    // Both true when the reader thread acknowledged within a second.
+    bool StartReading();
+    bool StopReading();
+    // Ends the thread body at its next wake-up, which this brings forward.
+    void Terminate();
+    void WaitFor();
+
+    FT_STATUS Status() const { return m_status; }
+    bool Running() const { return m_running; }
+    FT_HANDLE Handle() const { return m_handle; }
+
+private:
+    void Execute();
+    bool SendCommand(uint8_t Command);
+    void ReleasePipe();
+
+    TFTD3XX &m_lib;
+    std::array<std::array<uint8_t, BufferSize>, SlotCount> m_buffers;
+    TEventGroup m_group;
+    std::array<TFTEvent, SlotCount> m_slotEvents;
+    std::array<TFTOverlapped, SlotCount> m_overlapped;
+    uint32_t m_slot = 0;
+    std::atomic<FT_STATUS> m_status = FT_OK;
+    TCallback m_callback;
+    TFTEvent m_commandEvent;
+    TFTEvent m_ackEvent;
+    TFTEvent m_wakeEvent;
+    FT_HANDLE m_handle;
+    std::atomic<bool> m_running = false;
+    std::atomic<uint8_t> m_command = 1; // 0 start reading, 1 stop
+    std::atomic<bool> m_terminated = false;
+    std::thread m_thread;
+};
+
+} // namespace kel
