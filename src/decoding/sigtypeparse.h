@@ -1,0 +1,132 @@
+#pragma once
+
+#include "decoding/parserdesc.h"
+#include "decoding/parserman.h"
+#include "signals/signaltypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace kel {
+
+class TParsedSignal;
+
+// The option editor of a decoded signal; it lives in the window layer and registers itself.
+// Returns whether the edit was accepted; Changed is both the initial and the final modified
+// state. Empty: EditProperties opens nothing.
+using TParsedSignalEditor =
+    std::function<bool(TParsedSignal &Signal, QWidget *Owner, bool &Changed, int32_t X, int32_t Y)>;
+void SetParsedSignalEditor(TParsedSignalEditor Editor);
+
+using TParamArray = QStringList;
+
+// Makes SIGTYPE_DECODED signals parsed signals (call once at start-up).
+void RegisterParsedSignalKind();
+
+// A signal whose values are the fields and frames a protocol decoder finds in the capture.
+// It names its decoder by TypeName, keeps the decoder's option values as option records
+// and derives its channel groups and channel mask from the channel options among them.
+class TParsedSignal : public TSignal
+{
+public:
+    TParsedSignal(const QString &DecoderName, bool HasPlots);
+    ~TParsedSignal() override;
+
+    void SetEnabled(bool Flag) override;
+    void SaveToCfg(Tcfg &Cfg, const QString &Prefix) override;
+    void LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t ChannelMask) override;
+    bool EditProperties(QWidget *Owner, bool &Changed, int32_t X, int32_t Y) override;
+    uint8_t IsDecoded() override { return 1; }
+
+    // Channel groups: the channel options among the option records
+    int32_t GetBitCount() override;
+    void SetStateMode(bool Flag) override;
+    int32_t GetChanGroupCount() override;
+    void UpdateStateClock() override;
+    void StoreChanGroupBitCount(int32_t Group, int32_t Count) override;
+    int32_t GetStoredChanGroupBitCount(int32_t Group) override;
+    int32_t GetMinBits() override;
+    int32_t GetMaxBits() override;
+    void GetChanGroupName(int32_t Group, QString &Text) override;
+    int32_t FindChanGroup(const QString &Text) override;
+    int32_t GetChanGroupBitCount(int32_t Group) override;
+    int32_t GetChanGroupMaxBits(int32_t Group) override;
+    int32_t GetChanGroupMinBits(int32_t Group) override;
+    int64_t GetChanGroupMask(int32_t Group) override;
+    bool IsChanGroupBus(int32_t Group) override;
+    void GetChanGroupTypeName(int32_t Group, QString &Text) override;
+    bool IsChanGroupInverted(int32_t Group) override;
+    bool IsChanGroupIgnored(int32_t Group) override;
+    bool IsChanGroupClocked(int32_t Group) override;
+    void SetChanGroupFlags(int32_t Group, int32_t Flags) override;
+
+    // Decoder binding
+    bool BindDecoder(bool DecodeNow);
+    void ReleaseDecoder();
+    bool IsBound() const { return Decoder != nullptr; }
+    void GetOptionLines(QStringList &List);
+    void GetFieldFormatLines(QStringList &List);
+    void GetLookupTableLines(QStringList &List);
+    void GetParserDescription(QStringList &List);
+
+    // Option records
+    void GetOption(int32_t Index, uint8_t &Kind, TValArray &Values, QString &OptionName) const;
+    void SetOptionValues(int32_t Index, const TValArray &Values);
+    static void GetOptionParams(const QString &Line, TParamArray &Params);
+    int32_t OptionCount() const { return int32_t(CfgRecords.size()); }
+    void SetOptionCount(int32_t N) { CfgRecords.resize(size_t(std::max(0, N))); }
+    const TCfgRecord &Option(int32_t Index) const { return CfgRecords.at(size_t(Index)); }
+    void RebuildChannelMask();
+    int32_t OptionOfGroup(int32_t Group) const;
+
+    // Persistence
+    void ReadOptionRecords(const Tcfg &Cfg, const QString &Prefix);
+    void LoadAndUpgrade(Tcfg &Cfg, const QString &Prefix, uint8_t StoredKind, uint8_t LoadedKind,
+                        int64_t ChannelMask);
+    void UpgradeOptionKinds(Tcfg &Cfg, const QString &Prefix);
+    void ConvertLegacyKeys(Tcfg &Cfg, const QString &Prefix, uint8_t StoredKind,
+                           int64_t ChannelMask);
+    void MarkOptionsCurrent(Tcfg &Cfg, const QString &Prefix);
+
+    // The decode run of a bound signal.
+    virtual bool Decode();
+
+    QWidget *PropertyEditor = nullptr;
+    int64_t PreParserMask = 0;
+    int64_t PluginMask = 0;
+    int32_t RecordSearchStep = 0;
+    int32_t FrameSearchStep = 0;
+    std::unique_ptr<Tbaseparser> Decoder;
+    std::vector<TCfgRecord> CfgRecords;
+    std::vector<TCfgRecord> PrevCfgRecords;
+    int32_t parsercfghigh = -1;
+    QString LoadError;
+
+    static constexpr int32_t NoOption = std::numeric_limits<int32_t>::max();
+    static constexpr int32_t MaxStoredOptions = 1000;
+
+protected:
+    // The decoder of TypeName; null when none can be made.
+    virtual std::unique_ptr<Tbaseparser> CreateDecoder();
+
+private:
+    void CarryOverOptionValues();
+    void ApplyClockMode();
+    void SelectPlugin();
+    const TCfgRecord *GroupRecord(int32_t Group) const;
+    TCfgRecord *GroupRecord(int32_t Group);
+    bool BindSteps(bool DecodeNow);
+};
+
+// True for the channel option kinds (the channel groups).
+bool IsChannelOption(uint8_t Kind);
+// Bits set in a channel option's mask words; 0 for the other kinds.
+int32_t SelectedCountOf(const TCfgRecord &Record);
+int64_t OptionMask(const TCfgRecord &Record);
+
+} // namespace kel
