@@ -154,6 +154,7 @@ TEST(ParsedSignal, BindingCarriesValuesOverByNameAndKind)
     TFakeParsedSignal s;
     s.CfgRecords = {Rec("Level", OPT_RADIO, {0}), // kind changed: dropped
                     Rec("Data", OPT_CHANDATSELECT, {1, 0x30, 0, 0}), Rec("Gone", OPT_COMBO, {3})};
+    s.CfgRecords[1].selectedCount = 2;
     ASSERT_TRUE(s.BindDecoder(false)) << s.LoadError.toStdString();
     ASSERT_EQ(s.OptionCount(), 2);
     EXPECT_EQ(s.Option(0).values, (TValArray{1, 0x30, 0, 0}));
