@@ -37,6 +37,7 @@ public:
     void Terminate();
     void WaitFor();
 
+    bool Terminated() const { return m_terminated; }
     FT_STATUS Status() const { return m_status; }
     bool Running() const { return m_running; }
     FT_HANDLE Handle() const { return m_handle; }

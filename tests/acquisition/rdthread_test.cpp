@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -142,4 +143,27 @@ TEST_F(RdThreadTest, DestroyingWhileReadingCancelsTheQueuedReads)
     EXPECT_EQ(lib.PendingReads(Serial), 0u);
     lib.Feed(Serial, {1}); // no buffer of the freed reader is written
     EXPECT_TRUE(Blocks().empty());
+}
+
+TEST_F(RdThreadTest, StopWithoutAcknowledgementWaitsForTheBusyReaderBeforeReleasing)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> inCallback = false;
+    reader->SetCallback([&](const uint8_t *, uint32_t) {
+        inCallback = true;
+        released.wait();
+    });
+    ASSERT_TRUE(reader->StartReading());
+    lib.Feed(Serial, {1});
+    ASSERT_TRUE(Eventually([&] { return inCallback.load(); }));
+    // The callback only returns once the stop gave up on the acknowledgement.
+    std::thread helper([&] {
+        Eventually([&] { return reader->Terminated(); });
+        release.set_value();
+    });
+    EXPECT_FALSE(reader->StopReading());
+    helper.join();
+    EXPECT_EQ(reader->Handle(), 0u);
+    EXPECT_EQ(lib.PendingReads(Serial), 0u);
 }
