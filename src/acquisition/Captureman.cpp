@@ -150,8 +150,9 @@ void TCapman::LoadTrackFile()
     }
     bool ok = true;
     const int64_t total = trackInteger(ini, SectionTrack, QStringLiteral("total"), ok);
+    // Capture ids are 32-bit file names; a larger total would overflow the next id.
     if (ok)
-        LastId = std::max<int64_t>(total, 0);
+        LastId = std::clamp<int64_t>(total, 0, std::numeric_limits<int32_t>::max());
     const int64_t count = std::clamp<int64_t>(
         trackInteger(ini, SectionTrack, QStringLiteral("bms"), ok), 0, CapBookmarkLimit);
     for (int64_t i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <limits>
 
 using namespace kel;
 using namespace kel::test;
@@ -173,6 +174,25 @@ TEST_F(CaptureHistory, DamagedTrackFileLosesNothingSaved)
     ASSERT_FALSE(other.SaveCapture(&data, flags, -1, false, true, Mask));
     EXPECT_EQ(other.CurrentId, 4); // never over a stored capture
     EXPECT_EQ(other.StoredCount, 4);
+}
+
+TEST_F(CaptureHistory, TrackFileTotalBeyondTheIdsIsCut)
+{
+    SaveMany(1);
+    man.SaveTrackFile();
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(man.TrackFilePath()));
+    ini.WriteString("Track", "total", "9223372036854775807");
+    ASSERT_TRUE(ini.Save(man.TrackFilePath()));
+
+    TCapman other;
+    other.LoadFromCfg(Tcfg(), ProjectPath, true, HistoryTag);
+    EXPECT_EQ(other.LastId, std::numeric_limits<int32_t>::max());
+    other.RebuildDatabase(0);
+    int32_t flags = 0;
+    Capture(20, 50);
+    ASSERT_FALSE(other.SaveCapture(&data, flags, -1, false, true, Mask));
+    EXPECT_EQ(other.CurrentId, int64_t(std::numeric_limits<int32_t>::max()) + 1);
 }
 
 TEST_F(CaptureHistory, SteppingPassesOverMissingFiles)
