@@ -41,7 +41,7 @@ TParsedSignal::TParsedSignal(const QString &DecoderName, bool HasPlots)
     : TSignal(DecoderName, HasPlots)
 {
     TypeName = DecoderName;
-    TSignal::ClearData();
+    Store.Clear();
     parsercfghigh = -1;
     DecodedText = true;
     ExportFormat = 0;
@@ -57,12 +57,6 @@ TParsedSignal::~TParsedSignal()
 std::unique_ptr<Tbaseparser> TParsedSignal::CreateDecoder()
 {
     return CreateParser(TypeName);
-}
-
-bool TParsedSignal::Decode()
-{
-    LoadError.clear();
-    return true;
 }
 
 void TParsedSignal::ReleaseDecoder()

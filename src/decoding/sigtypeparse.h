@@ -2,6 +2,7 @@
 
 #include "decoding/parserdesc.h"
 #include "decoding/parserman.h"
+#include "decoding/sigtypeparse_store.h"
 #include "signals/signaltypes.h"
 
 #include <QString>
@@ -93,14 +94,19 @@ public:
                            int64_t ChannelMask);
     void MarkOptionsCurrent(Tcfg &Cfg, const QString &Prefix);
 
-    // The decode run of a bound signal.
+    // Decode run: rebuilds the record store from the current capture. True also when the run
+    // stopped for lack of memory or at the preview limit.
     virtual bool Decode();
+    void ProcessCapture() override;
+    void ClearData() override;
+    // Enters one decoder or plug-in output record; false ends the run.
+    bool StoreRecord(const TParsedRecord &Record);
 
     QWidget *PropertyEditor = nullptr;
     int64_t PreParserMask = 0;
     int64_t PluginMask = 0;
-    int32_t RecordSearchStep = 0;
-    int32_t FrameSearchStep = 0;
+    // The decoded records (with their search start steps)
+    TParsedStore Store;
     std::unique_ptr<Tbaseparser> Decoder;
     std::vector<TCfgRecord> CfgRecords;
     std::vector<TCfgRecord> PrevCfgRecords;
@@ -121,6 +127,7 @@ private:
     const TCfgRecord *GroupRecord(int32_t Group) const;
     TCfgRecord *GroupRecord(int32_t Group);
     bool BindSteps(bool DecodeNow);
+    void DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int64_t &LastTime);
 };
 
 // True for the channel option kinds (the channel groups).

@@ -1,4 +1,6 @@
+#include "core/capturebuilder.h"
 #include "core/cfgclass.h"
+#include "core/memutils.h"
 #include "decoding/sigtypeparse.h"
 #include "signals/sigfactory.h"
 
@@ -16,6 +18,8 @@ public:
                         QStringLiteral("Level,combo,1,Low,High")};
     QStringList formats{QStringLiteral("DATA,,,{7:0}")};
     QStringList tables;
+    // Records each transition makes (one field each; two at the same time make a clash).
+    int32_t perTransition = 1;
 
     void GetDescription(QStringList &l) override { l << QStringLiteral("Fake decoder"); }
     void GetSampleOptions(QStringList &l, int32_t, int32_t, int32_t) override { l << options; }
@@ -25,11 +29,18 @@ public:
     bool StartParse() override { return true; }
     void SetRunParam(int32_t, int32_t, uint32_t) override {}
     void SetOption(int32_t, int32_t, uint32_t, int32_t, int32_t, int32_t) override {}
-    int32_t ParseSamples(bool, int64_t &, int64_t &, TParsedRecord *, int32_t) override
+    int32_t ParseSamples(bool, int64_t &time, int64_t &channels, TParsedRecord *out,
+                         int32_t) override
     {
-        return 0;
+        for (int32_t i = 0; i < perTransition; ++i)
+            out[i] = TParsedRecord::Make(uint64_t(channels), 0, PREC_SAMPLE, time);
+        return perTransition;
     }
-    int32_t ParseFrames(const TParsedRecord &, TParsedRecord *, int32_t) override { return 0; }
+    int32_t ParseFrames(const TParsedRecord &r, TParsedRecord *out, int32_t) override
+    {
+        out[0] = TParsedRecord::Make(r.Value(), 0, PREC_FIELD, r.time);
+        return 1;
+    }
 };
 
 class TFakeParsedSignal : public TParsedSignal
@@ -367,4 +378,97 @@ TEST(ParsedSignal, FactoryMakesParsedSignals)
     ASSERT_EQ(p->OptionCount(), 3);
     EXPECT_EQ(p->Option(2).values, TValArray{20});
     ResetSignalKinds();
+}
+
+namespace {
+
+struct DecodeFixture : testing::Test
+{
+    void SetUp() override
+    {
+        SetMemory(1ull << 40);
+        std::vector<int64_t> times, states;
+        for (int64_t i = 0; i < 2000; ++i) {
+            times.push_back(i * 10);
+            states.push_back(i & 1);
+        }
+        capture.Load(times, states);
+        signal.LAData = &capture.Data();
+    }
+    void TearDown() override { SetMemoryStatusSource({}); }
+    static void SetMemory(uint64_t avail)
+    {
+        SetMemoryStatusSource([avail](TMemoryStatus &s) {
+            s.TotalVirtual = avail;
+            s.AvailVirtual = avail;
+            return true;
+        });
+    }
+    void Bind(int32_t perTransition = 1)
+    {
+        signal.make = [perTransition] {
+            auto d = std::make_unique<TFakeDecoder>();
+            d->perTransition = perTransition;
+            return d;
+        };
+        ASSERT_TRUE(signal.BindDecoder(false)) << signal.LoadError.toStdString();
+    }
+
+    test::CaptureBuilder capture;
+    TFakeParsedSignal signal;
+};
+
+} // namespace
+
+TEST_F(DecodeFixture, FieldsFillTheStoreAndTheFirstStartsAFrame)
+{
+    Bind();
+    ASSERT_TRUE(signal.Decode()) << signal.LoadError.toStdString();
+    const TParsedStore &st = signal.Store;
+    ASSERT_EQ(st.RecordCount, 2001); // one field per transition plus the end marker
+    EXPECT_EQ(st.Record(0).Type(), PRF_FRAMESTART);
+    EXPECT_EQ(st.Record(1).Type(), PRF_FIELD);
+    EXPECT_EQ(st.Record(1).time, 10);
+    EXPECT_EQ(st.Record(2000).Code(), PREC_NOFORMAT);
+    EXPECT_EQ(st.FrameCount, 1);
+    EXPECT_EQ(st.RecordStep, 1024);
+    EXPECT_FALSE(signal.ParseError);
+
+    signal.PreviewDecoding = true;
+    signal.ProcessingNow = true;
+    ASSERT_TRUE(signal.Decode());
+    EXPECT_EQ(signal.Store.RecordCount, 1001);
+    EXPECT_EQ(signal.PreviewLimit, 1000);
+}
+
+TEST_F(DecodeFixture, AClashEmptiesTheStoreAndFlagsTheSignal)
+{
+    Bind(2);
+    EXPECT_FALSE(signal.Decode());
+    EXPECT_EQ(signal.LoadError.toStdString(), "Current time (0) = previous time (0) in field #1");
+    EXPECT_EQ(signal.Store.RecordCount, 0);
+    EXPECT_TRUE(signal.ParseError);
+}
+
+TEST_F(DecodeFixture, MemoryBudget)
+{
+    Bind();
+    SetMemory(154ull << 20);
+    EXPECT_TRUE(signal.Decode());
+    EXPECT_EQ(signal.LoadError, QStringLiteral("Out of memory"));
+    EXPECT_EQ(signal.Store.RecordCount, 0);
+    EXPECT_FALSE(signal.ParseError);
+
+    SetMemory(155ull << 20); // a budget of exactly the minimum: one record and one frame chunk
+    EXPECT_TRUE(signal.Decode());
+    EXPECT_TRUE(signal.LoadError.isEmpty());
+    EXPECT_EQ(signal.Store.RecordCount, 2001);
+}
+
+TEST_F(DecodeFixture, NoCaptureGivesAnEmptyStore)
+{
+    Bind();
+    signal.LAData = nullptr;
+    EXPECT_TRUE(signal.Decode());
+    EXPECT_EQ(signal.Store.RecordCount, 0);
 }

@@ -1,0 +1,133 @@
+#include "decoding/sigtypeparse.h"
+
+#include "core/LAData.h"
+#include "core/capturescale.h"
+#include "core/memutils.h"
+#include "core/requestqueue.h"
+#include "core/shellglobals.h"
+
+#include <array>
+#include <exception>
+
+namespace kel {
+
+namespace {
+constexpr int64_t kMemoryReserve = 157286400;
+constexpr int64_t kMinBudget = 5242880;
+constexpr int32_t kPreviewNowLimit = 1000;
+} // namespace
+
+void TParsedSignal::ClearData()
+{
+    Store.Clear();
+    TSignal::ClearData();
+}
+
+bool TParsedSignal::StoreRecord(const TParsedRecord &Record)
+{
+    return Store.Store(Record, LoadError);
+}
+
+void TParsedSignal::ProcessCapture()
+{
+    if (Enabled && !SignalsLoading && !Decode())
+        PostRequest(REQ_PARSERINFO, nullptr, Name + QStringLiteral(": ") + LoadError);
+    for (int32_t s = 0; s < 4; ++s)
+        ClearStatistics(s);
+    ClearMeasurements(0, true);
+}
+
+void TParsedSignal::DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int64_t &LastTime)
+{
+    std::array<TParsedRecord, PARSE_MAX_RECORDS> samples;
+    std::array<TParsedRecord, PARSE_MAX_RECORDS> frames;
+    int32_t pos = -1;
+    int64_t state = 0;
+    int64_t time = 0;
+    bool atEnd = false;
+    while (!atEnd) {
+        atEnd = Buffer.IterRuns(pos, state, time, PreParserMask);
+        LastTime = time;
+        const int32_t n =
+            Decoder->ParseSamples(atEnd, time, state, samples.data(), PARSE_MAX_RECORDS);
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t m =
+                Decoder->ParseFrames(samples[size_t(i)], frames.data(), PARSE_MAX_RECORDS);
+            for (int32_t k = 0; k < m; ++k)
+                if (!StoreRecord(frames[size_t(k)]))
+                    return;
+        }
+        if (pos >= Limit)
+            break;
+    }
+    StoreRecord(TParsedRecord::Make(0, 0, PREC_END, LastTime));
+}
+
+bool TParsedSignal::Decode()
+{
+    SetParseError(false);
+    bool result = true;
+    LoadError.clear();
+    ClearData();
+    const TLADataBuff *buffer = Buffer();
+    if (!Decoder || !buffer || !buffer->Valid || buffer->Count < 1)
+        return true;
+
+    Store.FormatCount = int32_t(FieldFormats.size());
+    Store.RecordLimit = -1;
+    int64_t lastTime = buffer->FirstTime;
+    try {
+        RefreshMemoryInfo();
+        Store.Budget = int64_t(MemoryInfo.Status.AvailVirtual) - kMemoryReserve;
+        if (Store.Budget < kMinBudget)
+            throw EParseOutOfMemory();
+        if (Decoder->isPlugin) {
+            // Plug-in runs need the plug-in exchange, which this build does not drive yet.
+            LoadError = QStringLiteral("Error loading Plugin: ") + Decoder->pluginName;
+            SetParserCfgError(true);
+        } else {
+            const uint64_t first = uint64_t(buffer->FirstTime);
+            const uint64_t last = uint64_t(buffer->LastTime);
+            Decoder->SetRunParam(0, 0, uint32_t(TimeScale));
+            Decoder->SetRunParam(1, 0, uint32_t(first));
+            Decoder->SetRunParam(1, 1, uint32_t(first >> 32));
+            Decoder->SetRunParam(2, 0, uint32_t(last));
+            Decoder->SetRunParam(2, 1, uint32_t(last >> 32));
+            for (int32_t row = 0; row <= parsercfghigh && row < OptionCount(); ++row) {
+                const TValArray &v = CfgRecords[size_t(row)].values;
+                for (int32_t i = 0; i < int32_t(v.size()); ++i)
+                    Decoder->SetOption(row, i, v[size_t(i)], ParserCfgFwv, ParserFwv,
+                                       Decoder->optionFormatVersion);
+            }
+            Decoder->StartParse();
+
+            int32_t limit = buffer->Count - 1;
+            if (PreviewDecoding) {
+                limit = ProcessingLimit;
+                Store.RecordLimit = buffer->Count - 1;
+                if (ProcessingNow) {
+                    limit = kPreviewNowLimit;
+                    PreviewProcessedTo = PreviewLimit = kPreviewNowLimit;
+                    Store.RecordLimit = kPreviewNowLimit;
+                }
+            }
+            if (StoreRecord(TParsedRecord::Make(0, 0, PREC_FRAMEIDLE, buffer->FirstTime)))
+                DecodeBuiltIn(*buffer, limit, lastTime);
+        }
+    } catch (const std::exception &e) {
+        LoadError = QString::fromUtf8(e.what());
+        Store.MarkLastFailed();
+    }
+
+    if (!LoadError.isEmpty() && LoadError != QLatin1String("Out of memory")) {
+        Store.Clear();
+        SetParseError(true);
+        result = false;
+    }
+    Store.Trim();
+    if (HasPlots() && PlotMap())
+        PlotMap()->SetNeedsRebuild(true);
+    return result;
+}
+
+} // namespace kel
