@@ -82,8 +82,10 @@ bool TParsedSignal::Decode()
         if (Store.Budget < kMinBudget)
             throw EParseOutOfMemory();
         if (Decoder->isPlugin) {
-            // Plug-in runs need the plug-in exchange, which this build does not drive yet.
-            LoadError = QStringLiteral("Error loading Plugin: ") + Decoder->pluginName;
+            // The plug-in exchange of a run is not driven here: fail plainly rather than
+            // show an empty decode as a success.
+            LoadError =
+                QStringLiteral("Decoding with plug-ins is not available: ") + Decoder->pluginName;
             SetParserCfgError(true);
         } else {
             const uint64_t first = uint64_t(buffer->FirstTime);

@@ -3,6 +3,7 @@
 #include "core/memutils.h"
 #include "decoding/sigtypeparse.h"
 #include "signals/sigfactory.h"
+#include "signals/sigman.h"
 
 #include <gtest/gtest.h>
 
@@ -471,4 +472,36 @@ TEST_F(DecodeFixture, NoCaptureGivesAnEmptyStore)
     signal.LAData = nullptr;
     EXPECT_TRUE(signal.Decode());
     EXPECT_EQ(signal.Store.RecordCount, 0);
+}
+
+TEST(ParsedSignal, EnablingAndEditingBindOnDemand)
+{
+    const bool saved = SignalLoadMessages;
+    SignalLoadMessages = false;
+    TFakeParsedSignal s;
+    s.make = [] { return std::unique_ptr<Tbaseparser>(); };
+    s.SetEnabled(true);
+    EXPECT_FALSE(s.IsBound());
+    EXPECT_FALSE(s.Enabled);
+
+    s.make = [] { return std::make_unique<TFakeDecoder>(); };
+    int calls = 0;
+    SetParsedSignalEditor([&](TParsedSignal &sig, QWidget *, bool &changed, int32_t, int32_t) {
+        ++calls;
+        EXPECT_TRUE(sig.IsBound());
+        changed = true;
+        return true;
+    });
+    bool changed = false;
+    EXPECT_TRUE(s.EditProperties(nullptr, changed, 0, 0));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(changed);
+    SetParsedSignalEditor({});
+
+    s.SetEnabled(false);
+    EXPECT_FALSE(s.IsBound());
+    s.SetEnabled(true);
+    EXPECT_TRUE(s.IsBound());
+    EXPECT_TRUE(s.Enabled);
+    SignalLoadMessages = saved;
 }
