@@ -1,12 +1,14 @@
 #include "decoding/sigtypeparse.h"
 
 #include "core/LAData.h"
+#include "core/animateman.h"
 #include "core/capturescale.h"
 #include "core/memutils.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
 
 #include <array>
+#include <cmath>
 #include <exception>
 
 namespace kel {
@@ -15,6 +17,51 @@ namespace {
 constexpr int64_t kMemoryReserve = 157286400;
 constexpr int64_t kMinBudget = 5242880;
 constexpr int32_t kPreviewNowLimit = 1000;
+constexpr int32_t kProgressStep = 2097152;
+
+// Progress of a run, shown every kProgressStep transitions in the capture-status window or,
+// when none is open, in a progress bar of its own.
+class TDecodeProgress
+{
+public:
+    TDecodeProgress(const QString &Name, int32_t Limit)
+        : m_name(Name), m_factor(Limit >= kProgressStep ? 100.0 / (Limit / kProgressStep) : 100.0)
+    {}
+    ~TDecodeProgress()
+    {
+        if (m_own && Animan())
+            Animan()->Close(m_own, 0);
+    }
+    TDecodeProgress(const TDecodeProgress &) = delete;
+    TDecodeProgress &operator=(const TDecodeProgress &) = delete;
+
+    void Step(int32_t Index)
+    {
+        const int32_t block = Index / kProgressStep;
+        if (block == m_block)
+            return;
+        m_block = block;
+        TAniman *a = Animan();
+        if (!a)
+            return;
+        const int32_t percent = int32_t(std::lround(block * m_factor));
+        if (CaptureStatusId) {
+            a->SetValue(CaptureStatusId, 10, percent, true);
+            return;
+        }
+        if (!m_own) {
+            m_own = a->Open(1, 0, 100, 0, QString(), QString());
+            a->SetText(m_own, 15, m_name + QStringLiteral(": Decompressing && Decoding"), false);
+        }
+        a->SetValue(m_own, 4, percent, true);
+    }
+
+private:
+    QString m_name;
+    double m_factor;
+    int32_t m_block = 0;
+    int32_t m_own = 0;
+};
 } // namespace
 
 void TParsedSignal::ClearData()
@@ -45,8 +92,10 @@ void TParsedSignal::DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int6
     int64_t state = 0;
     int64_t time = 0;
     bool atEnd = false;
+    TDecodeProgress progress(Name, Limit);
     while (!atEnd) {
         atEnd = Buffer.IterRuns(pos, state, time, PreParserMask);
+        progress.Step(pos);
         LastTime = time;
         const int32_t n =
             Decoder->ParseSamples(atEnd, time, state, samples.data(), PARSE_MAX_RECORDS);
@@ -65,6 +114,11 @@ void TParsedSignal::DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int6
 
 bool TParsedSignal::Decode()
 {
+    if (CaptureStatusId && Animan()) {
+        Animan()->SetValue(CaptureStatusId, 9, 100, false);
+        Animan()->SetText(CaptureStatusId, 13, QStringLiteral("Decompressing && Decoding"), false);
+        Animan()->SetText(CaptureStatusId, 15, QStringLiteral("Updating: ") + Name, true);
+    }
     SetParseError(false);
     bool result = true;
     LoadError.clear();
@@ -129,6 +183,8 @@ bool TParsedSignal::Decode()
     Store.Trim();
     if (HasPlots() && PlotMap())
         PlotMap()->SetNeedsRebuild(true);
+    if (CaptureStatusId && Animan())
+        Animan()->SetValue(CaptureStatusId, 8, 0, false);
     return result;
 }
 
