@@ -8,16 +8,16 @@ namespace kel {
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
 }
 
 } // namespace
 
 void IniFile::SetText(const QString &text)
 {
-    m_sections.clear();
+    Clear();
     Section *current = nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
@@ -33,8 +33,10 @@ void IniFile::SetText(const QString &text)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
         const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-        if (!key.isEmpty() && !findEntry(*current, key))
+        if (!key.isEmpty() && !findEntry(*current, key)) {
+            current->index.insert(folded(key), current->entries.size());
             current->entries.push_back({key, value});
+        }
     }
 }
 
@@ -96,12 +98,12 @@ double IniFile::ReadFloat(const QString &section, const QString &key, double def
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     Section &s = findOrAdd(section);
-    for (Entry &e : s.entries) {
-        if (sameName(e.key, key)) {
-            e.value = value;
-            return;
-        }
+    const auto it = s.index.constFind(folded(key));
+    if (it != s.index.cend()) {
+        s.entries[*it].value = value;
+        return;
     }
+    s.index.insert(folded(key), s.entries.size());
     s.entries.push_back({key, value});
 }
 
@@ -148,41 +150,69 @@ QStringList IniFile::Keys(const QString &section) const
     return out;
 }
 
+void IniFile::Clear()
+{
+    m_sections.clear();
+    m_index.clear();
+}
+
 void IniFile::EraseSection(const QString &section)
 {
-    std::erase_if(m_sections, [&](const Section &s) { return sameName(s.name, section); });
+    const auto it = m_index.constFind(folded(section));
+    if (it == m_index.cend())
+        return;
+    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(*it));
+    reindexSections();
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
 {
-    for (Section &s : m_sections)
-        if (sameName(s.name, section))
-            std::erase_if(s.entries, [&](const Entry &e) { return sameName(e.key, key); });
+    const auto it = m_index.constFind(folded(section));
+    if (it == m_index.cend())
+        return;
+    Section &s = m_sections[*it];
+    const auto e = s.index.constFind(folded(key));
+    if (e == s.index.cend())
+        return;
+    s.entries.erase(s.entries.begin() + static_cast<std::ptrdiff_t>(*e));
+    reindex(s);
 }
 
 const IniFile::Section *IniFile::find(const QString &section) const
 {
-    for (const Section &s : m_sections)
-        if (sameName(s.name, section))
-            return &s;
-    return nullptr;
+    const auto it = m_index.constFind(folded(section));
+    return it == m_index.cend() ? nullptr : &m_sections[*it];
 }
 
 IniFile::Section &IniFile::findOrAdd(const QString &section)
 {
-    for (Section &s : m_sections)
-        if (sameName(s.name, section))
-            return s;
-    m_sections.push_back({section, {}});
+    const QString name = folded(section);
+    const auto it = m_index.constFind(name);
+    if (it != m_index.cend())
+        return m_sections[*it];
+    m_index.insert(name, m_sections.size());
+    m_sections.push_back({section, {}, {}});
     return m_sections.back();
 }
 
 const IniFile::Entry *IniFile::findEntry(const Section &s, const QString &key)
 {
-    for (const Entry &e : s.entries)
-        if (sameName(e.key, key))
-            return &e;
-    return nullptr;
+    const auto it = s.index.constFind(folded(key));
+    return it == s.index.cend() ? nullptr : &s.entries[*it];
+}
+
+void IniFile::reindex(Section &s)
+{
+    s.index.clear();
+    for (size_t i = 0; i < s.entries.size(); ++i)
+        s.index.insert(folded(s.entries[i].key), i);
+}
+
+void IniFile::reindexSections()
+{
+    m_index.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        m_index.insert(folded(m_sections[i].name), i);
 }
 
 } // namespace kel

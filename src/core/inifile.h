@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -40,7 +41,7 @@ public:
     QStringList Keys(const QString &section) const;
     void EraseSection(const QString &section);
     void DeleteKey(const QString &section, const QString &key);
-    void Clear() { m_sections.clear(); }
+    void Clear();
 
 private:
     struct Entry
@@ -48,17 +49,23 @@ private:
         QString key;
         QString value;
     };
+    // Names are looked up through case-folded indexes, so files with many keys (the capture
+    // history's bookmarks) load and save in linear time.
     struct Section
     {
         QString name;
         std::vector<Entry> entries;
+        QHash<QString, size_t> index; // folded key -> entry
     };
 
     const Section *find(const QString &section) const;
     Section &findOrAdd(const QString &section);
     static const Entry *findEntry(const Section &s, const QString &key);
+    static void reindex(Section &s);
+    void reindexSections();
 
     std::vector<Section> m_sections;
+    QHash<QString, size_t> m_index; // folded section name -> section
 };
 
 } // namespace kel

@@ -49,3 +49,18 @@ TEST(TextFile, InvalidUtf8IsReadAsWindows1252)
     EXPECT_EQ(DecodeFileText(QByteArray("caf\xE9 \x80")),
               QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
 }
+
+TEST(IniFile, LookupsStayRightAfterErasingEarlierSectionsAndKeys)
+{
+    IniFile ini;
+    ini.SetText(QStringLiteral("[A]\nx=1\n[B]\nk1=a\nk2=b\nk3=c\n[C]\ny=2\n"));
+    ini.EraseSection(QStringLiteral("a"));
+    ini.DeleteKey(QStringLiteral("B"), QStringLiteral("K1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("b"), QStringLiteral("k3")), QStringLiteral("c"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("c"), QStringLiteral("Y")), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("B"), QStringLiteral("k2"), QStringLiteral("z"));
+    EXPECT_EQ(ini.Keys(QStringLiteral("B")),
+              (QStringList{QStringLiteral("k2"), QStringLiteral("k3")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("K2")), QStringLiteral("z"));
+    EXPECT_EQ(ini.Sections(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+}
