@@ -2,7 +2,7 @@
 
 #include "core/animateman.h"
 
-namespace kel {
+namespace kel::d2xx {
 
 FT_HANDLE D2XXHandle = nullptr;
 bool D2XXMessages = true;
@@ -81,4 +81,4 @@ void SetD2XXBackend(TD2XXBackend Backend)
     backend() = std::move(Backend);
 }
 
-} // namespace kel
+} // namespace kel::d2xx

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace kel {
+namespace kel::d2xx {
 
 using FT_HANDLE = void *;
 using FT_STATUS = uint32_t;
@@ -48,4 +48,4 @@ struct TD2XXBackend
 // Replaces the backend; an empty one restores the default.
 void SetD2XXBackend(TD2XXBackend Backend);
 
-} // namespace kel
+} // namespace kel::d2xx

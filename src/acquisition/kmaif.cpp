@@ -25,7 +25,7 @@ void crc3(uint32_t Value, uint32_t &Crc)
 bool queueStatusOk()
 {
     uint32_t waiting = 0;
-    return FT_GetQueueStatus(D2XXHandle, waiting) == FT_OK;
+    return d2xx::FT_GetQueueStatus(d2xx::D2XXHandle, waiting) == d2xx::FT_OK;
 }
 
 } // namespace
@@ -39,7 +39,7 @@ TKMA::TKMA(int32_t) : TKMHW(0)
     ChannelMask = kMask18;
     ClearOnSuspend = 1;
     BufferDepth = 0x20000;
-    D2XXMessages = false;
+    d2xx::D2XXMessages = false;
     StoredChecksum = 0;
     ConfigDirty = 1;
     PeriodNum = 10;
@@ -64,7 +64,7 @@ void TKMA::Disconnect()
     ResetIdentityTexts();
     DeviceId = 0;
     if (queueStatusOk()) {
-        FT_Close(D2XXHandle);
+        d2xx::FT_Close(d2xx::D2XXHandle);
     }
     ConfigChecksum = 1;
     StoredChecksum = 0;

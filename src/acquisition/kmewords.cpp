@@ -2,6 +2,8 @@
 
 namespace kel {
 
+using namespace d3xx;
+
 namespace {
 constexpr uint32_t Clock = 0x80000000, Data = 0x40000000, ConfigBit = 0x2;
 

@@ -20,10 +20,11 @@ public:
 constexpr uint8_t KMEOutPipe = 0x02;
 
 // Message, followed by the status when it ends in ": ".
-QString FTDIMessage(const QString &Message, FT_STATUS Status);
+QString FTDIMessage(const QString &Message, d3xx::FT_STATUS Status);
 
 // Writes one 32-bit little-endian word alone; a failure aborts the out pipe and raises EFTDI.
-void KMEWriteWord(TFTD3XX &Lib, FT_HANDLE Handle, uint32_t Word, const QString &Message);
+void KMEWriteWord(d3xx::TFTD3XX &Lib, d3xx::FT_HANDLE Handle, uint32_t Word,
+                  const QString &Message);
 
 // Collects words in a 32 KB buffer and writes it whenever it is full.
 class TKMEWordBuffer
@@ -31,7 +32,7 @@ class TKMEWordBuffer
 public:
     static constexpr uint32_t Words = 8192;
 
-    TKMEWordBuffer(TFTD3XX &Lib, FT_HANDLE Handle) : m_lib(Lib), m_handle(Handle) {}
+    TKMEWordBuffer(d3xx::TFTD3XX &Lib, d3xx::FT_HANDLE Handle) : m_lib(Lib), m_handle(Handle) {}
 
     // FullMessage names a failed write of a full buffer.
     void Add(uint32_t Word, const QString &FullMessage);
@@ -45,8 +46,8 @@ public:
 
 private:
     void Write(const QString &Message);
-    TFTD3XX &m_lib;
-    FT_HANDLE m_handle;
+    d3xx::TFTD3XX &m_lib;
+    d3xx::FT_HANDLE m_handle;
     std::vector<uint8_t> m_bytes;
 };
 

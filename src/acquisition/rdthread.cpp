@@ -2,6 +2,8 @@
 
 namespace kel {
 
+using namespace d3xx;
+
 namespace {
 template <size_t... I>
 std::array<TFTEvent, sizeof...(I)> MakeEvents(TEventGroup &Group, std::index_sequence<I...>)

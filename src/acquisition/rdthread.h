@@ -23,7 +23,7 @@ public:
     using TCallback = std::function<void(const uint8_t *Buffer, uint32_t Count)>;
 
     // Starts the thread at once, idle until StartReading.
-    TRdThread(TFTD3XX &Lib, FT_HANDLE Handle);
+    TRdThread(d3xx::TFTD3XX &Lib, d3xx::FT_HANDLE Handle);
     ~TRdThread();
     TRdThread(const TRdThread &) = delete;
     TRdThread &operator=(const TRdThread &) = delete;
@@ -38,27 +38,27 @@ public:
     void WaitFor();
 
     bool Terminated() const { return m_terminated; }
-    FT_STATUS Status() const { return m_status; }
+    d3xx::FT_STATUS Status() const { return m_status; }
     bool Running() const { return m_running; }
-    FT_HANDLE Handle() const { return m_handle; }
+    d3xx::FT_HANDLE Handle() const { return m_handle; }
 
 private:
     void Execute();
     bool SendCommand(uint8_t Command);
     void ReleasePipe();
 
-    TFTD3XX &m_lib;
+    d3xx::TFTD3XX &m_lib;
     std::array<std::array<uint8_t, BufferSize>, SlotCount> m_buffers;
     TEventGroup m_group;
     std::array<TFTEvent, SlotCount> m_slotEvents;
-    std::array<TFTOverlapped, SlotCount> m_overlapped;
+    std::array<d3xx::TFTOverlapped, SlotCount> m_overlapped;
     uint32_t m_slot = 0;
-    std::atomic<FT_STATUS> m_status = FT_OK;
+    std::atomic<d3xx::FT_STATUS> m_status = d3xx::FT_OK;
     TCallback m_callback;
     TFTEvent m_commandEvent;
     TFTEvent m_ackEvent;
     TFTEvent m_wakeEvent;
-    FT_HANDLE m_handle;
+    d3xx::FT_HANDLE m_handle;
     std::atomic<bool> m_running = false;
     std::atomic<uint8_t> m_command = 1; // 0 start reading, 1 stop
     std::atomic<bool> m_terminated = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace kel {
+using namespace d2xx;
 namespace {
 
 // Records the registers the driver would write.

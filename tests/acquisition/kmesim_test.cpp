@@ -13,6 +13,7 @@
 #include <thread>
 
 using namespace kel;
+using namespace kel::d3xx;
 
 // The simulated analyser's transfers pass the bridge and the reader thread into the capture
 // store's ring, and the 18-channel decoder gives back the samples.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace kel;
+using namespace kel::d3xx;
 
 namespace {
 std::vector<uint32_t> words(const std::vector<uint8_t> &Bytes)

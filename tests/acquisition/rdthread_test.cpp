@@ -10,6 +10,7 @@
 #include <thread>
 
 using namespace kel;
+using namespace kel::d3xx;
 
 namespace {
 const QString Serial = "000000000042";

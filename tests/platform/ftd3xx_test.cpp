@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace kel;
+using namespace kel::d3xx;
 
 namespace {
 // A library whose string descriptor is a given byte block.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kel {
+namespace kel::d3xx {
 
 namespace {
 // Internal words of an overlapped record.
@@ -22,54 +22,170 @@ void Finish(TFTOverlapped &Ov, FT_STATUS Status, uint32_t Count)
     if (Ov.Event)
         Ov.Event->Set();
 }
+
+void CopyText(char *Dest, size_t Size, const QString &Text)
+{
+    const QByteArray bytes = Text.toLatin1();
+    std::memset(Dest, 0, Size);
+    std::memcpy(Dest, bytes.constData(), std::min<size_t>(size_t(bytes.size()), Size - 1));
+}
 } // namespace
+
+void TSimD3XXDevice::OnWrite(uint8_t, const uint8_t *, uint32_t) {}
+
+FT_STATUS TSimD3XXDevice::OnEnableGPIO(uint32_t, uint32_t)
+{
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XXDevice::OnWriteGPIO(uint32_t, uint32_t)
+{
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XXDevice::OnReadGPIO(uint32_t &Data)
+{
+    Data = 0;
+    return FT_OK;
+}
+
+TSimD3XX::TDevice *TSimD3XX::Named(const QString &Serial)
+{
+    for (auto &d : m_devices)
+        if (d->Serial == Serial && d->Present)
+            return d.get();
+    return nullptr;
+}
 
 void TSimD3XX::AddDevice(const QString &Serial, const QStringList &Strings)
 {
     std::lock_guard lock(m_mutex);
-    m_devices[Serial].Strings = Strings;
+    TDevice *d = Named(Serial);
+    if (!d) {
+        m_devices.push_back(std::make_unique<TDevice>());
+        d = m_devices.back().get();
+        d->Serial = Serial;
+    }
+    d->Strings = Strings;
+}
+
+void TSimD3XX::SetDeviceInfo(const QString &Serial, const TSimD3XXInfo &Info)
+{
+    std::lock_guard lock(m_mutex);
+    if (TDevice *d = Named(Serial))
+        d->Info = Info;
+}
+
+void TSimD3XX::SetDeviceHandler(const QString &Serial, std::shared_ptr<TSimD3XXDevice> Handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (TDevice *d = Named(Serial))
+        d->Handler = std::move(Handler);
+}
+
+void TSimD3XX::SetOpenElsewhere(const QString &Serial, bool Open)
+{
+    std::lock_guard lock(m_mutex);
+    if (TDevice *d = Named(Serial))
+        d->OpenElsewhere = Open;
+}
+
+void TSimD3XX::RemoveDevice(const QString &Serial)
+{
+    std::lock_guard lock(m_mutex);
+    if (TDevice *d = Named(Serial)) {
+        Cancel(*d, nullptr);
+        d->Present = false;
+        d->Data.clear();
+    }
 }
 
 void TSimD3XX::Feed(const QString &Serial, const std::vector<uint8_t> &Block)
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_devices.find(Serial);
-    if (it == m_devices.end() || Block.empty())
+    TDevice *d = Named(Serial);
+    if (!d || Block.empty())
         return;
-    it->second.Data.push_back(Block);
-    Complete(it->second);
+    d->Data.push_back(Block);
+    Complete(*d);
 }
 
 void TSimD3XX::FailNextRead(const QString &Serial, FT_STATUS Status)
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_devices.find(Serial);
-    if (it == m_devices.end())
+    TDevice *d = Named(Serial);
+    if (!d)
         return;
-    it->second.Failures.push_back(Status);
-    Complete(it->second);
+    d->Failures.push_back(Status);
+    Complete(*d);
+}
+
+void TSimD3XX::FailWrites(const QString &Serial, FT_STATUS Status)
+{
+    std::lock_guard lock(m_mutex);
+    if (TDevice *d = Named(Serial))
+        d->WriteFailure = Status;
 }
 
 size_t TSimD3XX::PendingReads(const QString &Serial)
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_devices.find(Serial);
-    return it == m_devices.end() ? 0 : it->second.Reads.size();
+    TDevice *d = Named(Serial);
+    return d ? d->Reads.size() : 0;
 }
 
 std::vector<uint8_t> TSimD3XX::Written(const QString &Serial, uint8_t Pipe)
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_devices.find(Serial);
-    return it == m_devices.end() ? std::vector<uint8_t>{} : it->second.Written[Pipe];
+    TDevice *d = Named(Serial);
+    return d ? d->Written[Pipe] : std::vector<uint8_t>{};
 }
 
-TSimD3XX::TDevice *TSimD3XX::Find(FT_HANDLE Handle)
+uint32_t TSimD3XX::CycleCount(const QString &Serial)
+{
+    std::lock_guard lock(m_mutex);
+    TDevice *d = Named(Serial);
+    return d ? d->Cycles : 0;
+}
+
+uint32_t TSimD3XX::SuspendTimeout(const QString &Serial)
+{
+    std::lock_guard lock(m_mutex);
+    TDevice *d = Named(Serial);
+    return d ? d->Info.SuspendTimeout : 0;
+}
+
+bool TSimD3XX::IsOpen(const QString &Serial)
+{
+    std::lock_guard lock(m_mutex);
+    TDevice *d = Named(Serial);
+    return d && d->Open;
+}
+
+TSimD3XX::TDevice *TSimD3XX::Find(FT_HANDLE Handle, FT_STATUS *Status)
 {
     auto h = m_handles.find(Handle);
-    if (h == m_handles.end())
+    if (h == m_handles.end()) {
+        if (Status)
+            *Status = FT_INVALID_HANDLE;
         return nullptr;
-    return &m_devices[h->second];
+    }
+    if (!h->second->Present) {
+        if (Status)
+            *Status = FT_DEVICE_NOT_CONNECTED;
+        return nullptr;
+    }
+    return h->second;
+}
+
+std::shared_ptr<TSimD3XXDevice> TSimD3XX::HandlerOf(FT_HANDLE Handle, FT_STATUS &Status)
+{
+    std::lock_guard lock(m_mutex);
+    Status = FT_OK;
+    TDevice *d = Find(Handle, &Status);
+    if (!d)
+        return nullptr;
+    return d->Handler;
 }
 
 void TSimD3XX::Complete(TDevice &Device)
@@ -104,41 +220,112 @@ void TSimD3XX::Cancel(TDevice &Device, const TFTOverlapped *Only)
     }
 }
 
+FT_HANDLE TSimD3XX::OpenDevice(TDevice &Device)
+{
+    Device.Open = true;
+    const FT_HANDLE handle = m_nextHandle++;
+    m_handles[handle] = &Device;
+    return handle;
+}
+
 FT_STATUS TSimD3XX::FT_Create(const QString &Serial, FT_HANDLE &Handle)
 {
     std::lock_guard lock(m_mutex);
     Handle = 0;
-    auto it = m_devices.find(Serial);
-    if (it == m_devices.end() || it->second.Open)
+    TDevice *d = Named(Serial);
+    if (!d || d->Open || d->OpenElsewhere)
         return FT_DEVICE_NOT_FOUND;
-    it->second.Open = true;
-    Handle = m_nextHandle++;
-    m_handles[Handle] = Serial;
+    Handle = OpenDevice(*d);
     return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_CreateDeviceInfoList(uint32_t &Count)
+{
+    std::lock_guard lock(m_mutex);
+    Count = uint32_t(std::count_if(m_devices.begin(), m_devices.end(),
+                                   [](const auto &d) { return d->Present; }));
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_GetDeviceInfoList(std::vector<TFTDeviceInfo> &List)
+{
+    std::lock_guard lock(m_mutex);
+    List.clear();
+    for (const auto &d : m_devices) {
+        if (!d->Present)
+            continue;
+        TFTDeviceInfo e;
+        e.Flags = d->Open || d->OpenElsewhere ? FT_FLAGS_OPENED : 0;
+        e.Type = 600;
+        e.ID = d->Info.Id;
+        e.LocId = uint32_t(List.size() + 1);
+        CopyText(e.SerialNumber, sizeof e.SerialNumber, d->Serial);
+        CopyText(e.Description, sizeof e.Description, d->Info.Description);
+        List.push_back(e);
+    }
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_Create(uint32_t Index, uint32_t Flags, FT_HANDLE &Handle)
+{
+    std::lock_guard lock(m_mutex);
+    Handle = 0;
+    if (Flags != FT_OPEN_BY_INDEX)
+        return FT_INVALID_PARAMETER;
+    uint32_t at = 0;
+    for (auto &d : m_devices) {
+        if (!d->Present)
+            continue;
+        if (at++ != Index)
+            continue;
+        if (d->Open || d->OpenElsewhere)
+            return FT_DEVICE_NOT_OPENED;
+        Handle = OpenDevice(*d);
+        return FT_OK;
+    }
+    return FT_DEVICE_NOT_FOUND;
 }
 
 FT_STATUS TSimD3XX::FT_Close(FT_HANDLE Handle)
 {
-    std::lock_guard lock(m_mutex);
-    TDevice *d = Find(Handle);
-    if (!d)
-        return FT_INVALID_HANDLE;
-    Cancel(*d, nullptr);
-    d->Open = false;
-    m_handles.erase(Handle);
+    std::shared_ptr<TSimD3XXDevice> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        auto h = m_handles.find(Handle);
+        if (h == m_handles.end())
+            return FT_INVALID_HANDLE;
+        TDevice *d = h->second;
+        Cancel(*d, nullptr);
+        d->Open = false;
+        m_handles.erase(h);
+        if (d->Present)
+            handler = d->Handler;
+    }
+    if (handler)
+        handler->OnClose();
     return FT_OK;
 }
 
 FT_STATUS TSimD3XX::FT_WritePipe(FT_HANDLE Handle, uint8_t Pipe, const uint8_t *Buffer,
                                  uint32_t Length, uint32_t &Transferred)
 {
-    std::lock_guard lock(m_mutex);
-    Transferred = 0;
-    TDevice *d = Find(Handle);
-    if (!d)
-        return FT_INVALID_HANDLE;
-    d->Written[Pipe].insert(d->Written[Pipe].end(), Buffer, Buffer + Length);
-    Transferred = Length;
+    std::shared_ptr<TSimD3XXDevice> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        Transferred = 0;
+        FT_STATUS status = FT_OK;
+        TDevice *d = Find(Handle, &status);
+        if (!d)
+            return status;
+        if (d->WriteFailure != FT_OK)
+            return d->WriteFailure;
+        handler = d->Handler;
+        if (!handler)
+            d->Written[Pipe].insert(d->Written[Pipe].end(), Buffer, Buffer + Length);
+        Transferred = Length;
+    }
+    if (handler)
+        handler->OnWrite(Pipe, Buffer, Length);
     return FT_OK;
 }
 
@@ -147,9 +334,10 @@ FT_STATUS TSimD3XX::FT_ReadPipe(FT_HANDLE Handle, uint8_t Pipe, uint8_t *Buffer,
 {
     std::lock_guard lock(m_mutex);
     Transferred = 0;
-    TDevice *d = Find(Handle);
+    FT_STATUS status = FT_OK;
+    TDevice *d = Find(Handle, &status);
     if (!d)
-        return FT_INVALID_HANDLE;
+        return status;
     // Only queued reads on the in pipe are simulated.
     if (Pipe != InPipe || !Overlapped || Overlapped->Internal[OvState] == 1)
         return FT_INVALID_PARAMETER;
@@ -165,7 +353,7 @@ FT_STATUS TSimD3XX::FT_GetOverlappedResult(FT_HANDLE Handle, TFTOverlapped &Over
     Transferred = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (!Find(Handle))
+        if (m_handles.find(Handle) == m_handles.end())
             return FT_INVALID_HANDLE;
         if (Overlapped.Internal[OvState] == 2) {
             Overlapped.Internal[OvState] = 0;
@@ -183,9 +371,9 @@ FT_STATUS TSimD3XX::FT_GetOverlappedResult(FT_HANDLE Handle, TFTOverlapped &Over
 FT_STATUS TSimD3XX::FT_InitializeOverlapped(FT_HANDLE Handle, TFTOverlapped &Overlapped)
 {
     std::lock_guard lock(m_mutex);
-    TDevice *d = Find(Handle);
-    if (!d)
-        return FT_INVALID_HANDLE;
+    FT_STATUS status = FT_OK;
+    if (!Find(Handle, &status))
+        return status;
     if (!Overlapped.Event || Overlapped.Internal[OvState] == 1)
         return FT_INVALID_PARAMETER;
     Overlapped.Internal[OvStatus] = Overlapped.Internal[OvTransferred] = 0;
@@ -197,11 +385,11 @@ FT_STATUS TSimD3XX::FT_InitializeOverlapped(FT_HANDLE Handle, TFTOverlapped &Ove
 FT_STATUS TSimD3XX::FT_ReleaseOverlapped(FT_HANDLE Handle, TFTOverlapped &Overlapped)
 {
     std::lock_guard lock(m_mutex);
-    TDevice *d = Find(Handle);
-    if (!d)
+    auto h = m_handles.find(Handle);
+    if (h == m_handles.end())
         return FT_INVALID_HANDLE;
     // A record released while queued must never be written again.
-    Cancel(*d, &Overlapped);
+    Cancel(*h->second, &Overlapped);
     Overlapped.Internal[OvState] = 0;
     return FT_OK;
 }
@@ -209,12 +397,12 @@ FT_STATUS TSimD3XX::FT_ReleaseOverlapped(FT_HANDLE Handle, TFTOverlapped &Overla
 FT_STATUS TSimD3XX::FT_AbortPipe(FT_HANDLE Handle, uint8_t Pipe)
 {
     std::lock_guard lock(m_mutex);
-    TDevice *d = Find(Handle);
-    if (!d)
+    auto h = m_handles.find(Handle);
+    if (h == m_handles.end())
         return FT_INVALID_HANDLE;
     if (Pipe == InPipe)
-        Cancel(*d, nullptr);
-    return FT_OK;
+        Cancel(*h->second, nullptr);
+    return h->second->Present ? FT_OK : FT_DEVICE_NOT_CONNECTED;
 }
 
 FT_STATUS TSimD3XX::FT_GetStringDescriptor(FT_HANDLE Handle, uint8_t Index, uint8_t *Buffer,
@@ -222,9 +410,10 @@ FT_STATUS TSimD3XX::FT_GetStringDescriptor(FT_HANDLE Handle, uint8_t Index, uint
 {
     std::lock_guard lock(m_mutex);
     Transferred = 0;
-    TDevice *d = Find(Handle);
+    FT_STATUS status = FT_OK;
+    TDevice *d = Find(Handle, &status);
     if (!d)
-        return FT_INVALID_HANDLE;
+        return status;
     if (Index == 0 || Index > d->Strings.size())
         return FT_INVALID_PARAMETER;
     const QString &s = d->Strings[Index - 1];
@@ -242,4 +431,102 @@ FT_STATUS TSimD3XX::FT_GetStringDescriptor(FT_HANDLE Handle, uint8_t Index, uint
     return FT_OK;
 }
 
-} // namespace kel
+FT_STATUS TSimD3XX::FT_GetDeviceDescriptor(FT_HANDLE Handle, TFTDeviceDescriptor &Descriptor)
+{
+    std::lock_guard lock(m_mutex);
+    FT_STATUS status = FT_OK;
+    TDevice *d = Find(Handle, &status);
+    if (!d)
+        return status;
+    Descriptor = TFTDeviceDescriptor{};
+    Descriptor.idVendor = uint16_t(d->Info.Id >> 16);
+    Descriptor.idProduct = uint16_t(d->Info.Id);
+    Descriptor.iProduct = 1;
+    Descriptor.iSerialNumber = 2;
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_GetChipConfiguration(FT_HANDLE Handle, uint8_t *Config)
+{
+    std::lock_guard lock(m_mutex);
+    FT_STATUS status = FT_OK;
+    TDevice *d = Find(Handle, &status);
+    if (!d)
+        return status;
+    std::copy(d->Info.ChipConfig.begin(), d->Info.ChipConfig.end(), Config);
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_GetFirmwareVersion(FT_HANDLE Handle, uint32_t &Version)
+{
+    std::lock_guard lock(m_mutex);
+    FT_STATUS status = FT_OK;
+    TDevice *d = Find(Handle, &status);
+    if (!d)
+        return status;
+    Version = d->Info.FirmwareVersion;
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_GetSuspendTimeout(FT_HANDLE Handle, uint32_t &Timeout)
+{
+    std::lock_guard lock(m_mutex);
+    FT_STATUS status = FT_OK;
+    TDevice *d = Find(Handle, &status);
+    if (!d)
+        return status;
+    Timeout = d->Info.SuspendTimeout;
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_SetSuspendTimeout(FT_HANDLE Handle, uint32_t Timeout)
+{
+    std::lock_guard lock(m_mutex);
+    FT_STATUS status = FT_OK;
+    TDevice *d = Find(Handle, &status);
+    if (!d)
+        return status;
+    d->Info.SuspendTimeout = Timeout;
+    return FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_EnableGPIO(FT_HANDLE Handle, uint32_t Mask, uint32_t Direction)
+{
+    FT_STATUS status = FT_OK;
+    auto handler = HandlerOf(Handle, status);
+    return status != FT_OK ? status : handler ? handler->OnEnableGPIO(Mask, Direction) : FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_WriteGPIO(FT_HANDLE Handle, uint32_t Mask, uint32_t Data)
+{
+    FT_STATUS status = FT_OK;
+    auto handler = HandlerOf(Handle, status);
+    return status != FT_OK ? status : handler ? handler->OnWriteGPIO(Mask, Data) : FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_ReadGPIO(FT_HANDLE Handle, uint32_t &Data)
+{
+    FT_STATUS status = FT_OK;
+    Data = 0;
+    auto handler = HandlerOf(Handle, status);
+    return status != FT_OK ? status : handler ? handler->OnReadGPIO(Data) : FT_OK;
+}
+
+FT_STATUS TSimD3XX::FT_CycleDevicePort(FT_HANDLE Handle)
+{
+    std::shared_ptr<TSimD3XXDevice> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        FT_STATUS status = FT_OK;
+        TDevice *d = Find(Handle, &status);
+        if (!d)
+            return status;
+        ++d->Cycles;
+        handler = d->Handler;
+    }
+    if (handler)
+        handler->OnCyclePort();
+    return FT_OK;
+}
+
+} // namespace kel::d3xx
