@@ -219,7 +219,7 @@ void TCapman::LoadFromCfg(const Tcfg &Cfg, const QString &ProjectPath, bool UseD
                                            std::numeric_limits<int32_t>::max()));
     };
     auto flag = [&src](const char *Key, bool Default) {
-        return src.ReadBool(QLatin1String(Key), Default);
+        return src.ReadFlag(QLatin1String(Key), Default);
     };
     CapJmp = i32("CapJmp", 1);
     CapJmpMkr = i32("CapJmpMkr", 1);

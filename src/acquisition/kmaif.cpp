@@ -89,7 +89,7 @@ bool TKMA::PollStatus()
 
 void TKMA::LoadFromCfg(const Tcfg &Cfg)
 {
-    AutoRun = Cfg.ReadBool(QStringLiteral("autor"), false) ? 1 : 0;
+    AutoRun = Cfg.ReadFlag(QStringLiteral("autor"), false) ? 1 : 0;
 }
 
 void TKMA::SaveToCfg(Tcfg &Cfg)

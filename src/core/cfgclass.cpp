@@ -173,6 +173,12 @@ bool Tcfg::ReadBool(const QString &Name, bool Default) const
     return v != 0;
 }
 
+bool Tcfg::ReadFlag(const QString &Name, bool Default) const
+{
+    int64_t v = 0;
+    return parseInt64(valueOf(Name), v) ? v != 0 : Default;
+}
+
 int64_t Tcfg::ReadInt64(const QString &Name, int64_t Default) const
 {
     int64_t v = 0;

@@ -36,6 +36,9 @@ public:
     // ReadBool raises EConvertError for a non-empty value that is not an integer; ReadInt64
     // and ReadFloat return Default for a missing, empty or unreadable value.
     bool ReadBool(const QString &Name, bool Default) const;
+    // ReadBool that takes Default for a value that is not an integer: for keys read from
+    // project and history files, where a damaged value must not stop the load.
+    bool ReadFlag(const QString &Name, bool Default) const;
     int64_t ReadInt64(const QString &Name, int64_t Default) const;
     double ReadFloat(const QString &Name, double Default) const;
     // An empty stored value reads as missing.

@@ -224,9 +224,9 @@ void LoadFormPos(const Tcfg &Cfg, const QString &Prefix, TFormPosRec &Pos, bool 
         const int64_t v = Cfg.ReadInt64(Prefix + QLatin1String(Key), Default);
         return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     };
-    Pos.Valid = Cfg.ReadBool(Prefix + QStringLiteral("Infovalid"), false);
-    Pos.Visible = Cfg.ReadBool(Prefix + QStringLiteral("Open"), false);
-    Pos.Active = Cfg.ReadBool(Prefix + QStringLiteral("Active"), false);
+    Pos.Valid = Cfg.ReadFlag(Prefix + QStringLiteral("Infovalid"), false);
+    Pos.Visible = Cfg.ReadFlag(Prefix + QStringLiteral("Open"), false);
+    Pos.Active = Cfg.ReadFlag(Prefix + QStringLiteral("Active"), false);
     Pos.State = WithSize ? static_cast<uint8_t>(qBound(0, readInt("State", 0), 255)) : 0;
     Pos.Left = readInt("Left", 0);
     Pos.Top = readInt("Top", 0);

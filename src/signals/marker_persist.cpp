@@ -75,11 +75,11 @@ void TMarkers::LoadFromCfg(const Tcfg &Cfg, bool Convert, int32_t Scale)
         m.time = time(t);
         m.otime = time(Cfg.ReadInt64(p + QStringLiteral("otime"), t));
         m.delta = time(Cfg.ReadInt64(p + QStringLiteral("delta"), 0));
-        m.enabled = Cfg.ReadBool(p + QStringLiteral("enabled"), true);
-        m.sticky = Cfg.ReadBool(p + QStringLiteral("sticky"), false);
-        m.shadow = Cfg.ReadBool(p + QStringLiteral("shadow"), false);
-        m.shadowactive = i == Active && Cfg.ReadBool(p + QStringLiteral("shadowactive"), false);
-        m.locked = Cfg.ReadBool(p + QStringLiteral("locked"), false);
+        m.enabled = Cfg.ReadFlag(p + QStringLiteral("enabled"), true);
+        m.sticky = Cfg.ReadFlag(p + QStringLiteral("sticky"), false);
+        m.shadow = Cfg.ReadFlag(p + QStringLiteral("shadow"), false);
+        m.shadowactive = i == Active && Cfg.ReadFlag(p + QStringLiteral("shadowactive"), false);
+        m.locked = Cfg.ReadFlag(p + QStringLiteral("locked"), false);
         m.wf = signal(Cfg.ReadInt64(p + QStringLiteral("wf"), -1));
         m.apwf = signal(Cfg.ReadInt64(p + QStringLiteral("apwf"), -1));
         m.wfname = Cfg.ReadStr(p + QStringLiteral("wfName"), notOn);

@@ -217,17 +217,6 @@ void TSignal::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
 
 namespace {
 
-// Reads a Boolean key, taking the default for a value that is not an integer: a damaged
-// project must not stop the load.
-bool readFlag(const Tcfg &Cfg, const QString &Key, bool Default)
-{
-    try {
-        return Cfg.ReadBool(Key, Default);
-    } catch (const EConvertError &) {
-        return Default;
-    }
-}
-
 int32_t readInt32(const Tcfg &Cfg, const QString &Key, int32_t Default)
 {
     return static_cast<int32_t>(Cfg.ReadInt64(Key, Default));
@@ -248,8 +237,8 @@ void TSignal::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t Channe
         Color = DefaultColor;
         BgColor = DefaultBgColor;
     }
-    StoredEnabled = readFlag(Cfg, key("isenabled"), true);
-    Inverted = readFlag(Cfg, key("isinverted"), false);
+    StoredEnabled = Cfg.ReadFlag(key("isenabled"), true);
+    Inverted = Cfg.ReadFlag(key("isinverted"), false);
     ExFromNdx = readInt32(Cfg, key("exfromndx"), 1);
     ExToNdx = readInt32(Cfg, key("extondx"), 2);
     CustExFrom = Cfg.ReadInt64(key("CustExFrom"), 0);
@@ -262,9 +251,9 @@ void TSignal::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t Channe
     // loops here and in ValidateDefinition run billions of times.
     SavedGroupCount = static_cast<int32_t>(
         std::clamp<int64_t>(Cfg.ReadInt64(key("lccount"), GetChanGroupCount()), 0, 64));
-    HasMeasure = readFlag(Cfg, key("hasmeasure"), false);
+    HasMeasure = Cfg.ReadFlag(key("hasmeasure"), false);
     MeasureCount = std::max(0, readInt32(Cfg, key("mmcount"), 0));
-    ShowAsPlot = readFlag(Cfg, key("dplot"), ShowAsPlot);
+    ShowAsPlot = Cfg.ReadFlag(key("dplot"), ShowAsPlot);
     for (int n = 0; n < 4; ++n) {
         TPlotSeriesRec &s = PlotSeries[static_cast<size_t>(n)];
         const auto pkey = [&](const char *k) { return key(k) + QString::number(n); };
@@ -272,14 +261,14 @@ void TSignal::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t Channe
         s.bits = readInt32(Cfg, pkey("plotsbits"), s.bits);
         s.zeroOffset = Cfg.ReadInt64(pkey("plotszoff"), s.zeroOffset);
         s.basePosition = readInt32(Cfg, pkey("plotsbasep"), s.basePosition);
-        s.interpolate = readFlag(Cfg, pkey("plotsintp"), s.interpolate);
+        s.interpolate = Cfg.ReadFlag(pkey("plotsintp"), s.interpolate);
         s.color = static_cast<TColor>(Cfg.ReadInt64(pkey("plotscolor"), s.color));
         s.gain = Cfg.ReadFloat(pkey("plotsgain"), s.gain);
         s.verticalOffset = readInt32(Cfg, pkey("plotsvoff"), s.verticalOffset);
-        s.showBaseLine = readFlag(Cfg, pkey("plotsbases"), s.showBaseLine);
-        s.enabled = readFlag(Cfg, pkey("plotsen"), s.enabled);
+        s.showBaseLine = Cfg.ReadFlag(pkey("plotsbases"), s.showBaseLine);
+        s.enabled = Cfg.ReadFlag(pkey("plotsen"), s.enabled);
         s.signFormat = static_cast<uint8_t>(Cfg.ReadInt64(pkey("plotsignformat"), s.signFormat));
-        s.sync = readFlag(Cfg, pkey("plotsync"), s.sync);
+        s.sync = Cfg.ReadFlag(pkey("plotsync"), s.sync);
         s.fieldSelection = readInt32(Cfg, pkey("plotfieldsel"), s.fieldSelection);
         s.sliceSelection = readInt32(Cfg, pkey("plotslicesel"), s.sliceSelection);
         s.sequence = Cfg.ReadStr(pkey("plotsrc"), s.sequence);

@@ -195,6 +195,28 @@ TEST_F(CaptureHistory, TrackFileTotalBeyondTheIdsIsCut)
     EXPECT_EQ(other.CurrentId, int64_t(std::numeric_limits<int32_t>::max()) + 1);
 }
 
+TEST_F(CaptureHistory, BadProjectValuesTakeTheirDefaults)
+{
+    Tcfg cfg;
+    for (const char *key :
+         {"CapJmp", "lmtnum", "lmtsize", "lmtfree", "lmthalt", "lmtnumval", "globalsave",
+          "useARdelay", "ARdelay", "CAPID", "currentveto", "ispreview"})
+        cfg.AddStr(key, "x");
+    TCapman other;
+    GlobalSave = true;
+    ASSERT_NO_THROW(other.LoadFromCfg(cfg, ProjectPath, false, HistoryTag));
+    EXPECT_EQ(CapJmp, 1);
+    EXPECT_TRUE(other.lmtnum && other.lmtsize && other.lmtfree);
+    EXPECT_FALSE(other.lmthalt);
+    EXPECT_EQ(other.lmtnumval, 10);
+    EXPECT_TRUE(GlobalSave);
+    EXPECT_FALSE(AutoRunDelayOn);
+    EXPECT_EQ(AutoRunDelay, 4);
+    EXPECT_FALSE(other.Veto);
+    EXPECT_FALSE(PreviewDisplayed);
+    EXPECT_TRUE(status.Messages.isEmpty());
+}
+
 TEST_F(CaptureHistory, SteppingPassesOverMissingFiles)
 {
     SaveMany(5);

@@ -274,6 +274,9 @@ TEST_F(KMATest, AutoRunKeyRoundTrips)
     TKMA other(1);
     other.LoadFromCfg(cfg);
     EXPECT_EQ(other.AutoRun, 1);
+    cfg.SetStr("autor", "on");
+    ASSERT_NO_THROW(other.LoadFromCfg(cfg));
+    EXPECT_EQ(other.AutoRun, 0);
 }
 
 TEST_F(KMATest, InfoLines)

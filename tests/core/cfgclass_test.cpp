@@ -51,6 +51,12 @@ TEST(Tcfg, ReadersReturnDefaultsForMissingEmptyAndInvalidValues)
     EXPECT_TRUE(cfg.ReadBool(S("two"), false));
     EXPECT_TRUE(cfg.ReadBool(S("empty"), true));
     EXPECT_THROW(cfg.ReadBool(S("word"), false), EConvertError);
+    // The project readers' form takes the default instead.
+    EXPECT_TRUE(cfg.ReadFlag(S("word"), true));
+    EXPECT_FALSE(cfg.ReadFlag(S("word"), false));
+    EXPECT_TRUE(cfg.ReadFlag(S("two"), false));
+    EXPECT_TRUE(cfg.ReadFlag(S("empty"), true));
+    EXPECT_FALSE(cfg.ReadFlag(S("missing"), false));
 }
 
 TEST(Tcfg, TypedValuesRoundTrip)

@@ -79,6 +79,13 @@ TEST_F(FormPosTest, OutOfRangeStoredNumbersAreLimited)
     LoadFormPos(cfg, "p", pos, true);
     EXPECT_EQ(pos.Left, INT32_MAX);
     EXPECT_EQ(pos.State, 255);
+
+    // Flags that are not numbers take their defaults.
+    cfg.AddStr("pInfovalid", "yes");
+    cfg.AddStr("pOpen", "x");
+    ASSERT_NO_THROW(LoadFormPos(cfg, "p", pos, true));
+    EXPECT_FALSE(pos.Valid);
+    EXPECT_FALSE(pos.Visible);
 }
 
 TEST_F(FormPosTest, KeepFormOnScreenMovesFormsBackIntoTheWorkArea)

@@ -394,6 +394,15 @@ TEST_F(MarkerTest, ExtremeProjectValuesNeitherOverflowNorReadMarkers)
     Markers->LoadFromCfg(low, false, 1);
     EXPECT_EQ(marker(1).time, 0);
     EXPECT_FALSE(marker(1).enabled);
+
+    // Flags that are not numbers take their defaults.
+    Tcfg words;
+    words.AddInt64(QStringLiteral("count"), 3);
+    words.AddStr(QStringLiteral("M1enabled"), QStringLiteral("x"));
+    words.AddStr(QStringLiteral("M1locked"), QStringLiteral("yes"));
+    ASSERT_NO_THROW(Markers->LoadFromCfg(words, false, 1));
+    EXPECT_TRUE(marker(1).enabled);
+    EXPECT_FALSE(marker(1).locked);
 }
 
 TEST_F(MarkerTest, NothingButTheRefreshIsToldBeforeTheFirstLoad)
