@@ -402,9 +402,7 @@ int TcfgObjList::LoadFromCfg(const QString &CountPrefix, const QString &ItemPref
     int64_t n = Source.ReadInt64(CountPrefix + QStringLiteral("Count"), 0);
     if (n <= 0)
         return -1;
-    // A damaged count must not make millions of items: there cannot be more stored
-    // items than lines.
-    n = std::min<int64_t>(n, Source.Count());
+    n = std::min<int64_t>(n, MaxLoadItems);
     const size_t first = m_items.size();
     for (int64_t i = 0; i < n; ++i)
         Add(new Tcfg);

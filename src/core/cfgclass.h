@@ -85,6 +85,10 @@ public:
 class TcfgObjList
 {
 public:
+    // The most items LoadFromCfg makes: an empty item stores no lines, so the stored count
+    // is trusted, but a damaged one must not make millions of items.
+    static constexpr int MaxLoadItems = 65536;
+
     explicit TcfgObjList(bool OwnsItems);
     ~TcfgObjList();
     TcfgObjList(const TcfgObjList &) = delete;

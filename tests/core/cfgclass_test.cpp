@@ -215,11 +215,30 @@ TEST(TcfgObjList, TwelveItemsRoundTripExactly)
     EXPECT_EQ(empty.LoadFromCfg(S("none"), S("ATC"), stored), -1);
 }
 
+TEST(TcfgObjList, EmptyItemsRoundTrip)
+{
+    // Empty items store no lines at all, wherever they stand.
+    TcfgObjList list(true);
+    for (const char *caption : {"", "a", "", "", "b", "", ""}) {
+        auto *item = new Tcfg;
+        if (*caption != 0)
+            item->AddStr(S("Caption"), S(caption));
+        list.Add(item);
+    }
+    Tcfg stored;
+    ASSERT_EQ(list.SaveToCfg(QString(), S("ATC"), &stored), 6);
+    TcfgObjList back(true);
+    EXPECT_EQ(back.LoadFromCfg(QString(), S("ATC"), stored), 7);
+    ASSERT_EQ(back.Count(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(back.GetItem(i)->Lines(), list.GetItem(i)->Lines()) << i;
+}
+
 TEST(TcfgObjList, DamagedCountDoesNotExplode)
 {
     const Tcfg stored = makeCfg({S("Count=2000000000"), S("ATC0Caption=a")});
     TcfgObjList list(true);
-    EXPECT_EQ(list.LoadFromCfg(QString(), S("ATC"), stored), 2);
+    EXPECT_EQ(list.LoadFromCfg(QString(), S("ATC"), stored), TcfgObjList::MaxLoadItems);
     EXPECT_EQ(list.GetItem(0)->ReadStr(S("Caption"), QString()), S("a"));
 }
 
