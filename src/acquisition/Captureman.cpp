@@ -156,10 +156,16 @@ void TCapman::LoadTrackFile()
     const int64_t count = std::clamp<int64_t>(
         trackInteger(ini, SectionTrack, QStringLiteral("bms"), ok), 0, CapBookmarkLimit);
     for (int64_t i = 0; i < count; ++i) {
+        // A count above the stored entries adds no bookmarks of its own.
+        const QString idKey = QStringLiteral("ID%1").arg(i);
+        const QString dateKey = QStringLiteral("CD%1").arg(i);
+        if (!ini.ValueExists(SectionBookMarks, idKey) ||
+            !ini.ValueExists(SectionBookMarks, dateKey))
+            continue;
         bool entryOk = true;
         TBMrecord bm;
-        bm.Id = trackInteger(ini, SectionBookMarks, QStringLiteral("ID%1").arg(i), entryOk);
-        bm.Date = trackInteger(ini, SectionBookMarks, QStringLiteral("CD%1").arg(i), entryOk);
+        bm.Id = trackInteger(ini, SectionBookMarks, idKey, entryOk);
+        bm.Date = trackInteger(ini, SectionBookMarks, dateKey, entryOk);
         if (!entryOk) {
             ok = false;
             continue;

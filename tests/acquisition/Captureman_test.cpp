@@ -217,6 +217,35 @@ TEST_F(CaptureHistory, BadProjectValuesTakeTheirDefaults)
     EXPECT_TRUE(status.Messages.isEmpty());
 }
 
+TEST_F(CaptureHistory, OnlyBookmarksWithEntriesAreLoaded)
+{
+    SaveMany(3);
+    for (int64_t id : {1, 2, 3}) {
+        ASSERT_TRUE(man.LoadCapture(false, id));
+        man.ToggleBookmark();
+    }
+    man.SaveTrackFile();
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(man.TrackFilePath()));
+    ini.DeleteKey("BookMarks", "ID1");
+    ini.WriteInteger("Track", "bms", 65534);
+    ASSERT_TRUE(ini.Save(man.TrackFilePath()));
+
+    TCapman other;
+    other.LoadFromCfg(Tcfg(), ProjectPath, true, HistoryTag);
+    ASSERT_EQ(other.BookMarks.size(), 2u);
+    EXPECT_EQ(other.BookMarks[0].Id, 1);
+    EXPECT_EQ(other.BookMarks[1].Id, 3);
+    EXPECT_EQ(other.BookMarks[1].Date, man.BookMarks[2].Date);
+    EXPECT_TRUE(status.Messages.isEmpty());
+
+    // A count without any entries loads none.
+    ini.EraseSection("BookMarks");
+    ASSERT_TRUE(ini.Save(man.TrackFilePath()));
+    other.LoadFromCfg(Tcfg(), ProjectPath, true, HistoryTag);
+    EXPECT_TRUE(other.BookMarks.empty());
+}
+
 TEST_F(CaptureHistory, SteppingPassesOverMissingFiles)
 {
     SaveMany(5);
