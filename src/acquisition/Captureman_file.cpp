@@ -264,7 +264,8 @@ bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
         return false;
     }
 
-    buff->LoadFromCfg(header.Buffer);
+    // A capture larger than the store is cut to it; the user is told once it is loaded.
+    const bool cut = !buff->LoadFromCfg(header.Buffer);
     CaptureDataValid = false;
     const int32_t trigger = buff->TriggerIndex;
     int32_t loaded = 0;
@@ -303,6 +304,12 @@ bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
     else
         caphist::CloseStatus(barId, 500);
     buff->FinishCapture(trigger, std::max(loaded, 0));
+    if (cut && withRecords)
+        caphist::ShowBox(QStringLiteral("Capture too large for the memory: \r") + path +
+                             QStringLiteral("\r\rOnly the first %1 of %2 transitions were loaded.")
+                                 .arg(buff->Count)
+                                 .arg(header.SampleCount),
+                         mtWarning);
 
     if (discard || same) {
         if (DoBeep && same)

@@ -107,6 +107,40 @@ TEST_F(CaptureFile, RoundTripsCapturesExactly)
     EXPECT_TRUE(status.Messages.isEmpty());
 }
 
+TEST_F(CaptureFile, ACaptureLargerThanTheStoreIsCutAndTheUserTold)
+{
+    // The smallest store holds 250,000 entries.
+    constexpr int32_t entries = 250100;
+    Capture(entries, 7, 3);
+    std::vector<int64_t> times;
+    for (int32_t i = 0; i < buff->Count; ++i)
+        times.push_back(buff->GetTime(i));
+    ASSERT_FALSE(Save());
+
+    TLAData small(2000000);
+    TLADataBuff *smallBuff = small.CreateBuffer(DeviceIdKMCFirst);
+    const int32_t capacity = smallBuff->SetCapacity(entries);
+    ASSERT_GT(capacity, 1);
+    ASSERT_LT(capacity, entries);
+    man.CaptureData = &small;
+    ASSERT_TRUE(man.LoadCapture(false, 1));
+    EXPECT_EQ(smallBuff->Count, capacity);
+    EXPECT_EQ(smallBuff->GetTime(capacity - 1) - smallBuff->GetTime(0),
+              times[size_t(capacity - 1)] - times[0]);
+    ASSERT_EQ(status.Messages.size(), 1);
+    EXPECT_EQ(status.Messages[0],
+              "Capture too large for the memory: \r" + FileOf(1) +
+                  QString("\r\rOnly the first %1 of %2 transitions were loaded.")
+                      .arg(capacity)
+                      .arg(entries));
+
+    // A capture that fits says nothing.
+    man.CaptureData = &data;
+    ASSERT_TRUE(man.LoadCapture(false, 1));
+    EXPECT_EQ(buff->Count, entries);
+    EXPECT_EQ(status.Messages.size(), 1);
+}
+
 TEST_F(CaptureFile, MaskZeroKeepsTheHeaderOnly)
 {
     Mask = 0;
