@@ -1,7 +1,9 @@
 #include "core/LAData.h"
 #include "core/capturescale.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 // The backward decoders of the fifth generation's compressed stream. The stream lies at the
 // start of the times array, newest byte last; entries are written from the top of both arrays
@@ -17,6 +19,9 @@ constexpr int64_t Gap18 = int64_t(1) << 28;
 constexpr int64_t Gap9 = int64_t(1) << 28;
 constexpr int64_t Gap4 = int64_t(1) << 26;
 constexpr uint32_t LongRawRun = uint32_t(1) << 20;
+// Samples further back end the decoding: entry times (samples times the period) and the
+// sums over them stay far inside the 64-bit range whatever the stream holds.
+constexpr int64_t OldestTicks = int64_t(1) << 61;
 
 class TBackwardDecoder
 {
@@ -24,7 +29,7 @@ public:
     TBackwardDecoder(TLADataBuff &Buff, int64_t Bytes, int32_t Skip)
         : Raw(reinterpret_cast<uint8_t *>(Buff.Times())), Times(Buff.Times()),
           States(Buff.States()), Trigger(Buff.TriggerIndex), Pos(Bytes - 1), W(Buff.Capacity() - 1),
-          Skip(Skip), Period(SamplePeriod)
+          Skip(Skip), Period(SamplePeriod), Oldest(-OldestTicks / std::max<int64_t>(Period, 1))
     {
         Trigger = Buff.Capacity();
     }
@@ -50,10 +55,17 @@ private:
     bool Group9(uint8_t Op, int Samples);
     bool Nibbles(int64_t High, int64_t Low);
     bool RawGroups();
-    void Advance()
+    // False when the stream has gone back further than any entry may lie.
+    bool Advance()
     {
         T -= (int64_t(Ext) + 1) * 4;
         Ext = 0;
+        return T >= Oldest;
+    }
+    bool Shift(int64_t Samples)
+    {
+        T -= Samples;
+        return T >= Oldest;
     }
 
     uint8_t *Raw;
@@ -64,7 +76,9 @@ private:
     int32_t W;   // the next entry to write
     int32_t Skip;
     int64_t Period;
-    int64_t T = 0; // samples before the newest one
+    int64_t Oldest; // the oldest sample time an entry may have
+    int64_t Newest = std::numeric_limits<int64_t>::max(); // time of the sample emitted last
+    int64_t T = 0;                                        // samples before the newest one
     uint32_t Ext = 0;
     uint32_t Groups = 0; // raw groups of the 4-channel stream
     int64_t Last = NoState;
@@ -72,9 +86,16 @@ private:
 };
 
 // One sample: a new entry when the state changed or the entry above is the trigger, else the
-// entry above began earlier. False ends the decoding (no entry left to write).
+// entry above began earlier. A sample not older than the one before it (only garbage places
+// one so) is dropped, so the entries never go back in time. False ends the decoding (no entry
+// left to write, or a time too far back).
 inline bool TBackwardDecoder::Emit(int64_t State, int64_t Time)
 {
+    if (Time >= Newest)
+        return true;
+    if (Time < Oldest)
+        return false;
+    Newest = Time;
     if (Skip > 0) {
         --Skip;
         return true;
@@ -140,7 +161,8 @@ void TBackwardDecoder::Run18()
         } else if (op >= 0xE1 && op <= 0xE3) {
             Trigger = W - (op - 0xE1);
         } else if (op == 0xF0) {
-            T -= Gap18;
+            if (!Shift(Gap18))
+                return;
         } else {
             Ext = 0;
         }
@@ -189,7 +211,7 @@ void TBackwardDecoder::Run9()
         } else if (op < 0xF0) {
             Trigger = W - (op & 15);
         } else if (op == 0xF0) {
-            T -= Gap9;
+            going = Shift(Gap9);
         } else {
             Ext = 0;
         }
@@ -227,16 +249,12 @@ void TBackwardDecoder::Run4()
             Ext = Ext * 64 + op;
         } else if (op < 0x80) {
             Groups = Groups * 32 + (op & 31);
-            if (op & 0x20) {
-                Advance();
-                going = RawGroups();
-            }
+            if (op & 0x20)
+                going = Advance() && RawGroups();
         } else if (op < 0xC0) {
-            Advance();
-            going = Emit(op & 15, T + ((op >> 4) & 3));
+            going = Advance() && Emit(op & 15, T + ((op >> 4) & 3));
         } else if (op < 0xD0) {
-            Advance();
-            going = Nibbles(T + ((op >> 2) & 3), T + (op & 3));
+            going = Advance() && Nibbles(T + ((op >> 2) & 3), T + (op & 3));
         } else if (op == 0xFC) {
             Ext = 0;
             Trigger = W + 1;
@@ -245,7 +263,7 @@ void TBackwardDecoder::Run4()
             Ext = 0;
             going = RawGroups();
         } else if (op == 0xFE) {
-            T -= Gap4;
+            going = Shift(Gap4);
             Groups = 0;
         } else {
             Ext = 0;

@@ -406,3 +406,41 @@ TEST_F(StreamDecode, GapsAroundTheShiftSizesComeBack)
         EXPECT_EQ(entries(), expected(samples, 4, m.Period));
     }
 }
+
+TEST_F(StreamDecode, GarbageNeverGoesBackInTime)
+{
+    // Going backwards: a sample at clock offset 0, then 0xFD starts raw clocks from the same
+    // clock without advancing, so its samples at offsets 3 and 2 claim to be newer; 0xC3 then
+    // names its high nibble at offset 0 and its low nibble at offset 3 of one clock.
+    const std::vector<std::vector<uint8_t>> streams = {
+        {0x23, 0xFD, 0x81},
+        {0x45, 0xC3, 0x81},
+        {0x67, 0x45, 0x23, 0xFD, 0x45, 0xC3, 0x81},
+    };
+    for (const bool preview : {false, true}) {
+        for (const auto &stream : streams) {
+            SCOPED_TRACE(testing::Message() << preview << ", " << stream.size() << " bytes");
+            buff->SetCapacity(512);
+            decodeAll(Modes[2], stream, preview);
+            const std::vector<TEntry> got = entries();
+            for (size_t i = 1; i < got.size(); ++i)
+                EXPECT_LT(got[i - 1].Time, got[i].Time) << i;
+        }
+    }
+    // Random garbage in every mode, with the preview's window around a made trigger.
+    std::mt19937_64 rng(41);
+    const std::vector<uint8_t> pool = {0x81, 0xB3, 0xC3, 0xCC, 0xFD, 0x60, 0x7F, 0x3F, 0xFC};
+    for (const TMode &m : Modes) {
+        SCOPED_TRACE(m.Name);
+        for (int round = 0; round < 200; ++round) {
+            std::vector<uint8_t> stream(1 + rng() % 3000);
+            for (auto &b : stream)
+                b = rng() % 4 == 0 ? uint8_t(rng()) : pool[rng() % pool.size()];
+            buff->SetCapacity(512 + int64_t(rng() % 1024));
+            decodeAll(m, stream, round % 2 == 0);
+            const std::vector<TEntry> got = entries();
+            for (size_t i = 1; i < got.size(); ++i)
+                ASSERT_LT(got[i - 1].Time, got[i].Time) << "round " << round << ", entry " << i;
+        }
+    }
+}
