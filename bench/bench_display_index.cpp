@@ -1,4 +1,4 @@
-// Display index of Boolean and bus signals over 10 and 100 million transitions: building the
+// Display index of Boolean and bus signals over 1, 10 and 100 million transitions: building the
 // index after a capture, and drawing one 1000-pixel row at full zoom-out and at a narrow
 // zoom (10 ticks per pixel, in the middle of the capture). At full zoom-out a row must cost
 // about the same over 100 million transitions as over 10 million.
@@ -100,7 +100,7 @@ void BM_DrawRow(benchmark::State &state)
 
 void sizes(benchmark::internal::Benchmark *B, bool Zooms)
 {
-    for (const int64_t n : {10000000, 100000000})
+    for (const int64_t n : {1000000, 10000000, 100000000})
         for (const int64_t bus : {0, 1}) {
             if (Zooms) {
                 B->Args({n, bus, 1});

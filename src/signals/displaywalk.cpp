@@ -61,9 +61,32 @@ TDisplayWalk::TDisplayWalk(TSignal &Signal, const TLADataBuff &Buffer, const TRo
                            int64_t From)
     : m_signal(Signal), m_buffer(Buffer), m_scale(Scale)
 {
-    const int32_t entries = Signal.FindIndexEntry(Scale.End) - Signal.FindIndexEntry(Scale.Start);
-    m_skipDense = entries / Scale.Width > 100;
     setEntry(Signal.FindIndexEntry(From));
+}
+
+int32_t TDisplayWalk::lastEntryUpTo(int32_t From, int64_t Limit) const
+{
+    // Galloping from From (at or before Limit): the cost grows with the log of the distance,
+    // so short dense stretches cost as little as stepping and long ones are skipped.
+    const std::vector<int32_t> &index = m_signal.DisplayIndex;
+    const int32_t last = int32_t(index.size()) - 1;
+    const auto timeOf = [&](int32_t Entry) { return m_buffer.GetTime(index[size_t(Entry)]); };
+    int32_t low = From;
+    int32_t step = 1;
+    while (step <= last - low && timeOf(low + step) <= Limit) {
+        low += step;
+        step *= 2;
+    }
+    // The answer lies in low .. low + step - 1.
+    int32_t high = std::min(low + step, last + 1);
+    while (high - low > 1) {
+        const int32_t mid = low + (high - low) / 2;
+        if (timeOf(mid) <= Limit)
+            low = mid;
+        else
+            high = mid;
+    }
+    return low;
 }
 
 void TDisplayWalk::setEntry(int32_t Entry)
@@ -85,8 +108,11 @@ TDisplayWalk::TStep TDisplayWalk::Next()
     int32_t e = m_entry + 1;
     const int64_t t = m_buffer.GetTime(m_signal.DisplayIndex[size_t(e)]);
     if (closerThan(t, previous, m_scale.TwoPixels)) {
-        if (m_skipDense)
-            e = std::max(e, m_signal.FindIndexEntry(saturatingAdd(t, m_scale.TwoPixels)));
+        // Every entry closer than two pixels after this one, up to the row's end, would be
+        // reported dense one by one: land on the last of them. Both walks then meet the next
+        // change from the same entry, so the drawing is the same.
+        if (t < m_scale.End)
+            e = lastEntryUpTo(e, std::min(saturatingAdd(t, m_scale.TwoPixels - 1), m_scale.End));
         setEntry(e);
         return wsDense;
     }

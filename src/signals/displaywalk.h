@@ -26,8 +26,8 @@ struct TRowScale
 
 // Walks a signal's transitions from a time on through its display index, so that drawing a
 // row costs time in proportion to its width: index entries closer than two pixels are
-// reported as dense (and, with SkipDense, skipped by binary search); the transitions an
-// entry hides are stepped through one by one only when the entry stands apart.
+// reported as dense, a stretch of them skipped by galloping search; the transitions an entry
+// hides are stepped through one by one only when the entry stands apart.
 class TDisplayWalk
 {
 public:
@@ -49,12 +49,13 @@ public:
 
 private:
     void setEntry(int32_t Entry);
+    // The last index entry from From on whose time is at or before Limit.
+    int32_t lastEntryUpTo(int32_t From, int64_t Limit) const;
     TStep stepHidden(int64_t Previous);
 
     TSignal &m_signal;
     const TLADataBuff &m_buffer;
     const TRowScale &m_scale;
-    bool m_skipDense = false;
     int32_t m_entry = 0;
     int32_t m_target = 0; // entry whose hidden transitions are being stepped
     int32_t m_hidden = 0; // steps left until the target entry

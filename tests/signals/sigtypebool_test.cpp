@@ -9,7 +9,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 using namespace kel;
 using namespace kel::test;
@@ -123,6 +125,76 @@ TEST_F(BoolSigTest, IndexKeepsItsRulesOnRandomCaptures)
             covered += hidden + int(isEdge[size_t(index[k])]);
         }
         EXPECT_EQ(covered, int32_t(edges.size()));
+    }
+}
+
+TEST_F(BoolSigTest, WalkMeetsEveryChangeFromTheEntryBeforeIt)
+{
+    // Changes of channel 0 at least 255 entries apart get an index entry each, at random
+    // times: bursts far closer than two pixels between lone edges and long gaps.
+    std::mt19937_64 rng(12);
+    int64_t t = 0, state = 0;
+    int32_t nextChange = 0;
+    for (int32_t i = 0; i < 240000; ++i) {
+        if (i == nextChange) {
+            state ^= 1;
+            nextChange += 255 + int32_t(rng() % 40);
+            const uint64_t r = rng() % 10;
+            t += r < 6 ? 0 : r < 9 ? int64_t(rng() % 3000) : 100000;
+        }
+        C.Times.push_back(t + i);
+        C.States.push_back(state | (int64_t(i & 1) << 3));
+    }
+    const TLADataBuff &b = Load(C);
+    Bind(S, 1);
+    S.ProcessCapture();
+    ASSERT_GT(S.DisplayIndex.size(), 500u);
+    ASSERT_TRUE(
+        std::all_of(S.DisplayRuns.begin(), S.DisplayRuns.end(), [](uint8_t R) { return R == 0; }));
+
+    // What a walk reports, each dense stretch by its last entry: (capture entry, dense).
+    using TSteps = std::vector<std::pair<int32_t, bool>>;
+    const auto collapse = [](TSteps &Steps, int32_t Index, bool Dense) {
+        if (Dense && !Steps.empty() && Steps.back().second)
+            Steps.back().first = Index;
+        else
+            Steps.emplace_back(Index, Dense);
+    };
+    const int64_t span = b.LastTime - b.FirstTime;
+    for (const auto &[start, width, divisor] : {std::tuple{b.FirstTime, 1000, 1},
+                                                {b.FirstTime, 1000, 7},
+                                                {b.FirstTime + span / 3, 1000, 50},
+                                                {b.FirstTime + span / 2, 333, 30},
+                                                {b.FirstTime, 5, 1}}) {
+        SCOPED_TRACE(testing::Message() << start << ", " << width << ", " << divisor);
+        TWaveDrawParams params;
+        params.StartTime = start;
+        params.TimeSpan = span / divisor;
+        const TRowScale scale(QRect(0, 0, width, 40), params);
+        const int64_t from = std::max(scale.Start, b.FirstTime);
+        TDisplayWalk walk(S, b, scale, from);
+        TSteps got;
+        for (;;) {
+            const TDisplayWalk::TStep step = walk.Next();
+            if (step == TDisplayWalk::wsEnd)
+                break;
+            collapse(got, walk.Index, step == TDisplayWalk::wsDense);
+            if (walk.Time > scale.End)
+                break;
+        }
+        // Entry by entry through the index.
+        TSteps want;
+        size_t e = size_t(S.FindIndexEntry(from));
+        int64_t previous = b.GetTime(S.DisplayIndex[e]);
+        while (previous < scale.End && previous < b.LastTime && e + 1 < S.DisplayIndex.size()) {
+            const int64_t time = b.GetTime(S.DisplayIndex[++e]);
+            collapse(want, S.DisplayIndex[e], time - previous < scale.TwoPixels);
+            previous = time;
+            if (time > scale.End)
+                break;
+        }
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(got, want);
     }
 }
 
