@@ -364,6 +364,10 @@ public:
     std::array<TPlotCycleStats, 4> PlotCycles;
     std::array<TSignalMeasureData, 5> Measures;
 
+    // Instant measurement of the waveform view pinned to this signal, and the time it shows
+    bool InstantPinned = false;
+    int64_t InstantPinTime = 0;
+
     // Quick-measure anchor
     int64_t QuickAnchorTime = 0;
     int32_t QuickAnchorSeries = 0;

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "waveview/wavegridsig.h"
+#include "waveview/wavetimeaxis.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace kel {
+
+class Tcfg;
+class TSigMan;
+class TSignals;
+class TSignal;
+class TMarkers;
+
+// Component names of the two built-in views.
+inline const QString MainWaveViewName = QStringLiteral("wavegridwin");
+inline const QString SecondWaveViewName = QStringLiteral("wavegridwin_1");
+
+// The program-wide default row height (preference DRowH).
+inline int32_t DefaultWaveRowHeight = 40;
+
+// The data of a waveform view apart from its widget: time axis and history, view options,
+// the rows of its signal list with their TGridSig, and the saving and loading of all of it.
+class TWaveViewModel
+{
+public:
+    TWaveViewModel();
+    virtual ~TWaveViewModel() = default;
+    TWaveViewModel(const TWaveViewModel &) = delete;
+    TWaveViewModel &operator=(const TWaveViewModel &) = delete;
+
+    // The signal manager and the view's own signal list (both owned elsewhere).
+    void Attach(TSigMan *Manager, TSignals *Signals);
+    bool Attached() const { return FSigMan && FSignals; }
+    TSigMan *SigMan() const { return FSigMan; }
+    TSignals *Signals() const { return FSignals; }
+
+    void SaveToCfg(Tcfg &Cfg, const QString &Prefix);
+    void LoadFromCfg(const Tcfg &Cfg, const QString &Prefix);
+    // Loads a built-in view from its own section (no prefix); with Convert, stored times are
+    // rescaled from the file's time scale.
+    void LoadMainViewFromCfg(const Tcfg &Cfg, bool Convert, int32_t FileTimeScale);
+
+    // A row for every signal definition with the default settings.
+    void AddAllSignals();
+    // Appends (Position outside the rows) or inserts a row; -1 when nothing was added.
+    int32_t AddSignalRow(int32_t Number, bool Swap, int32_t Position, int32_t Height, int32_t Mode,
+                         uint8_t Format, bool Measure);
+    // Expands a row and applies its remembered child settings to the new child rows.
+    virtual void ExpandSignalRow(int32_t Row);
+
+    TGridSig *RowData(int32_t Row) const;
+    void InvalidateRowCaches();
+
+    // Option setters that mark the project modified on a change.
+    void SetScrollNView(bool On);
+    void SetStaticMeasure(bool On);
+
+    QString Name = MainWaveViewName;
+    TWaveTimeAxis Axis;
+
+    // View options
+    int32_t ActiveMarkerIndex = 0; // "myAMI"
+    bool ScrollNView = false;      // "AMnView"
+    bool StaticMeasure = true;     // "AMstatic"
+    bool InstantMeasure = true;    // "showIMM"
+    int32_t ColumnValueSource = 0; // "MCVs"
+    int32_t DefaultRowHeight = 40; // "myDFRH"
+    int32_t MinRowHeight = 34;
+    bool KeepRowCachesDirty = false;
+
+    // The marker list and the view's link group (0..3), for the active marker after loading.
+    TMarkers *Markers = nullptr;
+    int32_t LinkGroup = 0;
+
+    TInstantMeasureData Instant;
+    TQuickMeasureData Quick;
+
+    // Posts the deferred request that marks the project modified; repaints the view.
+    std::function<void()> OnViewChanged;
+    std::function<void()> OnRepaint;
+
+protected:
+    // The keys of the window bases, written before and read around the view's own; the
+    // widget replaces them with its bases' keys. The plain model keeps "centertime" only.
+    virtual void SaveBaseKeys(Tcfg &Cfg, const QString &Prefix);
+    virtual void LoadBaseKeys(const Tcfg &Cfg, const QString &Prefix);
+    // After loading: the visible rows are rebuilt (the widget lays its grid out).
+    virtual void RowsChanged() {}
+
+private:
+    bool isBuiltIn() const { return Name == MainWaveViewName || Name == SecondWaveViewName; }
+    void saveRows(Tcfg &Cfg, const QString &Prefix) const;
+    void loadRows(const Tcfg &Cfg, const QString &Prefix);
+    void loadRow(const Tcfg &Cfg, const QString &Prefix, int32_t N);
+    void saveHistory(Tcfg &Cfg, const QString &Prefix) const;
+    void loadHistory(const Tcfg &Cfg, const QString &Prefix, bool Convert, int32_t FileScale);
+    void loadViewKeys(const Tcfg &Cfg, const QString &Prefix);
+    void finishLoad();
+    void viewChanged();
+
+    TSigMan *FSigMan = nullptr;
+    TSignals *FSignals = nullptr;
+};
+
+} // namespace kel
