@@ -162,6 +162,7 @@ void TKMobj::PollTimer()
         return;
     }
     FInTick = true;
+    PollStepActive = true;
     try {
         if (FInRun) {
             PollSteps();
@@ -177,6 +178,7 @@ void TKMobj::PollTimer()
     } catch (...) {
         DisconnectQuietly();
     }
+    PollStepActive = false;
     FInTick = false;
 }
 

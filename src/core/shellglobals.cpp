@@ -19,6 +19,10 @@ bool SnapToBooleanCycle = false;
 int32_t CapJmp = 1;
 int32_t CapJmpMkr = 1;
 bool GlobalSave = false;
+bool AppClosing = false;
+bool CaptureWindowLive = false;
+bool SkipNextContextMenu = false;
+bool PollStepActive = false;
 
 void ResetShellGlobals()
 {
@@ -39,6 +43,10 @@ void ResetShellGlobals()
     CapJmp = 1;
     CapJmpMkr = 1;
     GlobalSave = false;
+    AppClosing = false;
+    CaptureWindowLive = false;
+    SkipNextContextMenu = false;
+    PollStepActive = false;
 }
 
 } // namespace kel

@@ -38,6 +38,17 @@ extern int32_t CapJmp;
 extern int32_t CapJmpMkr;
 extern bool GlobalSave;
 
+// The program is closing, or a project is being reopened: windows skip repaints,
+// refreshes and broadcasts.
+extern bool AppClosing;
+// The capture-status window of the current run is shown: windows ignore the mouse wheel.
+extern bool CaptureWindowLive;
+// One-shot: a right press with a meaning of its own swallows the next context menu.
+extern bool SkipNextContextMenu;
+// Set while the capture controller's timer step runs: grid windows ignore mouse input and
+// partial repaints meanwhile.
+extern bool PollStepActive;
+
 // Back to the start-up values (tests).
 void ResetShellGlobals();
 
