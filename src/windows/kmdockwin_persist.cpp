@@ -54,11 +54,11 @@ void Tbasekmform::LoadFontFromCfg(const Tcfg &Cfg, const QString &Prefix)
 void Tbasekmform::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
 {
     LoadFontFromCfg(Cfg, Prefix);
-    Autobar = Cfg.ReadBool(Prefix + QStringLiteral("Autobar"), Autobar);
+    Autobar = Cfg.ReadFlag(Prefix + QStringLiteral("Autobar"), Autobar);
     Baralign = static_cast<uint8_t>(
         std::clamp<int64_t>(Cfg.ReadInt64(Prefix + QStringLiteral("Baralign"), Baralign), 0, 255));
-    BarHide = Cfg.ReadBool(Prefix + QStringLiteral("BarHide"), false);
-    ShowHints = Cfg.ReadBool(Prefix + QStringLiteral("noHints"), true);
+    BarHide = Cfg.ReadFlag(Prefix + QStringLiteral("BarHide"), false);
+    ShowHints = Cfg.ReadFlag(Prefix + QStringLiteral("noHints"), true);
     if (linkable) {
         const int64_t group = Cfg.ReadInt64(Prefix + QStringLiteral("linkgroup"), FLinkGroup);
         if (group >= INT32_MIN && group <= INT32_MAX)

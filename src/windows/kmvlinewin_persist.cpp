@@ -53,7 +53,7 @@ void Tkmvlineform::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
         if (c.sizable)
             c.width = readExtent(Cfg, key(Prefix, "Col", i, "W"), c.minwidth, 0);
         if (c.hideable)
-            c.visible = Cfg.ReadBool(key(Prefix, "Col", i, "V"), false);
+            c.visible = Cfg.ReadFlag(key(Prefix, "Col", i, "V"), false);
         if (c.optpersist)
             c.option = static_cast<uint8_t>(
                 std::clamp<int64_t>(Cfg.ReadInt64(key(Prefix, "Col", i, "R"), 0), 0, 255));
