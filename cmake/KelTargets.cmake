@@ -21,16 +21,21 @@ function(kel_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
 endfunction()
 
-# One GoogleTest executable per subsystem test folder, sharing one main.
+# One GoogleTest executable per subsystem test folder, sharing one main. NO_WIDGETS: the
+# main runs a QGuiApplication and the suite links no Qt Widgets.
 function(kel_add_test_suite name dir)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "NO_WIDGETS" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE kel_test_main ${ARG_LINK})
+  if(ARG_NO_WIDGETS)
+    target_link_libraries(${name} PRIVATE kel_test_main_gui ${ARG_LINK})
+  else()
+    target_link_libraries(${name} PRIVATE kel_test_main ${ARG_LINK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
 endfunction()

@@ -1,6 +1,6 @@
 #include "acquisition/D2XXUnit32.h"
 
-#include "core/animateman.h"
+#include "coreui/animateman.h"
 
 namespace kel::d2xx {
 

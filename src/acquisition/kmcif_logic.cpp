@@ -3,8 +3,8 @@
 
 #include "acquisition/kmcif.h"
 
-#include "core/animateman.h"
 #include "core/foldermacros.h"
+#include "coreui/animateman.h"
 
 #include <QFile>
 

@@ -1,12 +1,16 @@
 #include "core/beep.h"
 
-#include <QApplication>
-
 namespace kel {
 
 namespace {
 
 std::function<void()> &beepHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+std::function<void()> &defaultBeep()
 {
     static std::function<void()> handler;
     return handler;
@@ -18,14 +22,19 @@ void Beep()
 {
     if (const auto &handler = beepHandler()) {
         handler();
-    } else if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        QApplication::beep();
+    } else if (const auto &system = defaultBeep()) {
+        system();
     }
 }
 
 void SetBeepHandler(std::function<void()> handler)
 {
     beepHandler() = std::move(handler);
+}
+
+void SetDefaultBeep(std::function<void()> handler)
+{
+    defaultBeep() = std::move(handler);
 }
 
 } // namespace kel

@@ -6,9 +6,9 @@
 namespace kel {
 
 // What the folder and file routines need of the status-window service: status windows
-// by kind and id, and message boxes. By default it is the service of the run (TAniman);
-// tests install a fake. Without either, nothing is shown (messages go to the log) and
-// nothing reports a cancel.
+// by kind and id, and message boxes. By default it is the service of the run (TAniman
+// registers itself while it lives); tests install a fake. Without either, nothing is shown
+// (messages go to the log) and nothing reports a cancel.
 class TFolderStatusHook
 {
 public:
@@ -24,8 +24,10 @@ public:
     virtual int MessageDlg(const QString &Msg, int DlgType, uint32_t Buttons) = 0;
 };
 
-// Replaces the service (null: back to TAniman).
+// Replaces the service (null: back to the service of the run).
 void SetFolderStatusHook(TFolderStatusHook *Hook);
+// The service of the run (null: none). Set by the status-window manager.
+void SetFolderStatusService(TFolderStatusHook *Service);
 // The hook in use, null when there is no service.
 TFolderStatusHook *FolderStatusHook();
 

@@ -1,6 +1,5 @@
 #include "core/utils_geometry.h"
 
-#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 
@@ -90,12 +89,6 @@ bool SnapToFormEdges(const QRect &Bounds, int32_t &X, int32_t &Y, int32_t Dist, 
         Changed |= 2;
     }
     return vertical != 0 || horizontal != 0;
-}
-
-bool SnapToFormEdges(const QWidget &Form, int32_t &X, int32_t &Y, int32_t Dist, int32_t Height,
-                     int32_t Width, int32_t &Edges, int32_t &Changed)
-{
-    return SnapToFormEdges(Form.frameGeometry(), X, Y, Dist, Height, Width, Edges, Changed);
 }
 
 } // namespace kel

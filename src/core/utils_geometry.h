@@ -4,8 +4,6 @@
 #include <QRect>
 #include <cstdint>
 
-class QWidget;
-
 namespace kel {
 
 // No distance: the point is beside the segment's extent.
@@ -25,8 +23,6 @@ void InflateRectSides(const QRect &Src, int DLeft, int DTop, int DRight, int DBo
 // an axis that did not snap is kept. Changed gets 1 for a vertical and 2 for a horizontal
 // snap or-ed in. True when either axis snapped.
 bool SnapToFormEdges(const QRect &Bounds, int32_t &X, int32_t &Y, int32_t Dist, int32_t Height,
-                     int32_t Width, int32_t &Edges, int32_t &Changed);
-bool SnapToFormEdges(const QWidget &Form, int32_t &X, int32_t &Y, int32_t Dist, int32_t Height,
                      int32_t Width, int32_t &Edges, int32_t &Changed);
 
 } // namespace kel

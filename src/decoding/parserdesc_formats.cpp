@@ -1,4 +1,5 @@
-#include "core/ZornPaintUtils.h"
+#include "core/utils_colornames.h"
+#include "core/utils_text.h"
 #include "decoding/parserdesc.h"
 
 namespace kel {

@@ -1,4 +1,6 @@
-#include "core/ZornPaintUtils.h"
+#include "core/radixparse.h"
+#include "core/radixtypes.h"
+#include "core/utils_text.h"
 #include "decoding/parserdesc.h"
 
 #include <bit>

@@ -1,4 +1,4 @@
-#include "core/ZornPaintUtils.h"
+#include "core/utils_text.h"
 #include "decoding/parserdesc.h"
 
 namespace kel {

@@ -1,6 +1,6 @@
 #include "decoding/parsestate.h"
 
-#include "core/ZornPaintUtils.h"
+#include "core/utils_bits.h"
 #include "decoding/parserkit.h"
 
 namespace kel {

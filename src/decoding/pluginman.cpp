@@ -1,9 +1,9 @@
 #include "decoding/pluginman.h"
 
-#include "core/animateman.h"
 #include "core/dialogtypes.h"
 #include "core/foldermacros.h"
 #include "core/shellglobals.h"
+#include "coreui/animateman.h"
 #include "decoding/debugtimeout.h"
 #include "platform/clock.h"
 #include "platform/exception.h"

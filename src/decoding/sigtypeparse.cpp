@@ -1,10 +1,10 @@
 #include "decoding/sigtypeparse.h"
 
-#include "core/animateman.h"
 #include "core/cfgclass.h"
 #include "core/channelmodes.h"
 #include "core/dialogtypes.h"
 #include "core/utils_text.h"
+#include "coreui/animateman.h"
 #include "decoding/pluginman.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"

@@ -1,11 +1,11 @@
 #include "decoding/sigtypeparse.h"
 
 #include "core/LAData.h"
-#include "core/animateman.h"
 #include "core/capturescale.h"
 #include "core/memutils.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
+#include "coreui/animateman.h"
 
 #include <array>
 #include <cmath>

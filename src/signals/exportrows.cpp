@@ -1,10 +1,10 @@
 #include "signals/exportrows.h"
 
 #include "core/LAData.h"
-#include "core/animateman.h"
 #include "core/capturescale.h"
 #include "core/numberformat.h"
 #include "core/shellglobals.h"
+#include "coreui/animateman.h"
 #include "signals/signaltypes.h"
 
 #include <algorithm>

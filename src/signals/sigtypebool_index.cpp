@@ -1,10 +1,10 @@
 #include "signals/sigtypebool.h"
 
 #include "core/LAData.h"
-#include "core/animateman.h"
 #include "core/memutils.h"
 #include "core/shellglobals.h"
 #include "core/utils_bits.h"
+#include "coreui/animateman.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "core/tcolor.h"
 #include "core/themes.h"
 #include "core/utils_geometry.h"
+#include "coreui/formpos.h"
 #include "signals/sigman.h"
 #include "signals/signallist.h"
 #include "windows/kmmessageroute.h"

@@ -1,11 +1,11 @@
 // The window menu, the link-group menu and the font commands of the analysis window.
 #include "windows/kmdockwin.h"
 
-#include "core/animateman.h"
 #include "core/canvas.h"
 #include "core/requestqueue.h"
 #include "core/tcolor.h"
 #include "core/themes.h"
+#include "coreui/animateman.h"
 
 #include <QActionGroup>
 #include <QFontDialog>

@@ -4,8 +4,8 @@
 #include "core/canvas.h"
 #include "core/shellglobals.h"
 #include "core/tcolor.h"
-#include "core/themebutton.h"
 #include "core/themes.h"
+#include "coreui/themebutton.h"
 
 #include <QFontMetrics>
 #include <QLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/themebutton.h"
+#include "coreui/themebutton.h"
 #include "windows/kmdockwin.h"
 #include "windows/linegrid.h"
 

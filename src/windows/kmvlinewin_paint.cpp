@@ -6,9 +6,9 @@
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
 #include "core/tcolor.h"
-#include "core/themebutton.h"
 #include "core/themes.h"
 #include "core/utils_drawing.h"
+#include "coreui/themebutton.h"
 #include "windows/parrot.h"
 
 #include <QApplication>

@@ -1,4 +1,3 @@
-#include "core/animateman.h"
 #include "core/diskspace.h"
 #include "core/foldermacros.h"
 #include "core/folderstatus.h"
@@ -8,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -213,23 +211,4 @@ TEST(FolderMacroDefaultsTest, SystemFoldersHaveNoLinuxCounterpart)
     }
     EXPECT_TRUE(ExpandFolderMacros("{userDocs}x").endsWith("/x"));
     EXPECT_TRUE(ExpandFolderMacros("{EXE}x").startsWith('/'));
-}
-
-TEST(FolderStatusTest, MessagesGoToTheStatusServiceOfTheRun)
-{
-    TAniman animan;
-    QStringList shown;
-    animan.ModalRunner = [&](QDialog &Dialog) {
-        if (auto *box = qobject_cast<QMessageBox *>(&Dialog)) {
-            shown << box->text();
-        }
-        return int(mrOk);
-    };
-    QTemporaryDir tmp;
-    QFile file(tmp.path() + "/plain");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    EXPECT_FALSE(ForceFolder(tmp.path() + "/plain/sub"));
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith("Error Creating File Location:"));
 }

@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 
 #include <QCoreApplication>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <limits>
 

@@ -1,7 +1,7 @@
-#include "core/animateman.h"
 #include "core/dialogtypes.h"
 #include "core/foldermacros.h"
 #include "core/shellglobals.h"
+#include "coreui/animateman.h"
 #include "decoding/debugtimeout.h"
 #include "decoding/pluginman.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 #include "exportfixture.h"
 
-#include "core/animateman.h"
 #include "core/shellglobals.h"
+#include "coreui/animateman.h"
 
 #include <gtest/gtest.h>
 #include <limits>

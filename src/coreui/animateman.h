@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/dialogtypes.h"
+#include "coreui/kmanimation.h"
+#include "coreui/kmmodalani.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace kel {
+
+// The window handles the service disabled and must enable again.
+extern std::vector<QPointer<QWidget>> DisabledWindows;
+
+// The status windows of the service, owned by it. Ids come from a running count of
+// registrations: 1, 2, 3, ...; never reused; 0 means no window.
+class Tkmanilist
+{
+public:
+    Tkmanilist() = default;
+    ~Tkmanilist();
+    Tkmanilist(const Tkmanilist &) = delete;
+    Tkmanilist &operator=(const Tkmanilist &) = delete;
+
+    // Appends the window, gives it the next id and returns it.
+    int32_t Add(Tkmanimate *Window);
+    Tkmanimate *FindById(int32_t Id) const;
+    // A listed window (a modal host through its hosted form) that is not being destroyed;
+    // with RequireShown the window must also be shown.
+    bool IsManagedWindow(const QWidget *Window, bool RequireShown) const;
+    // Frees the window (deferred, so a window may be freed from inside its own handlers)
+    // and empties its slot; a window that is not listed is freed anyway.
+    void FreeWindow(Tkmanimate *Window);
+    void EmptySlot(int Index);
+    void Compact();
+
+    int Count() const { return static_cast<int>(m_items.size()); }
+    Tkmanimate *Item(int Index) const { return m_items[size_t(Index)]; }
+    int32_t Registrations() const { return m_registrations; }
+
+private:
+    std::vector<Tkmanimate *> m_items;
+    int32_t m_registrations = 0;
+};
+
+// The single service through which every subsystem shows progress and asks the user
+// something. All of it runs on the GUI thread; the main form's 50 ms timer calls Tick.
+class TAniman
+{
+public:
+    TAniman();
+    ~TAniman();
+    TAniman(const TAniman &) = delete;
+    TAniman &operator=(const TAniman &) = delete;
+
+    // Status windows. Kinds: 0 spinner, 1 bar, 2 bar with Cancel, 4 wait, 5 capture status,
+    // 6 load/save status; any other kind gives 0 and creates nothing.
+    int32_t Open(uint8_t Kind, int32_t DelayMs, int32_t Max, int32_t Options,
+                 const QString &Message, const QString &Detail);
+    // Returns the id; for a blocking modal host with delay 0 the modal result; 0 for no window.
+    int32_t Register(Tkmanimate *Window, uint8_t Kind, int32_t DelayMs, int32_t Max,
+                     int32_t Options, const QString &Message, const QString &Detail);
+    // The stop flag of the window (True for an unknown id). With Pump the application
+    // handles what is pending, without waiting for more.
+    bool SetText(int32_t Id, uint8_t Kind, const QString &Text, bool Pump);
+    bool SetValue(int32_t Id, uint8_t Kind, int32_t Value, bool Pump);
+    // 0 running, 1 finished, 2 cancelled; 0x7FFFFFFF for an unknown id.
+    int32_t CheckAbort(int32_t Id);
+    bool SetButton(int32_t Id, uint8_t Button, const QString &Caption, TStatusButtonClick OnClick);
+    // Non-zero when the id was found.
+    int32_t Close(int32_t Id, int32_t MinShowMs, bool Unused = false);
+    void Tick();
+    // Processes the pending events and returns the application's terminated flag.
+    bool HandleMessage();
+
+    // Modal display; each returns the modal result (mrCancel when nothing could be shown).
+    int ShowModal(QDialog &Form);
+    int MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                   int HelpCtx = 0);
+    void ShowMessage(const QString &Msg);
+    int TitledMessageDlg(const QString &Msg, const QString &Caption, TMsgDlgType DlgType,
+                         TMsgDlgButtons Buttons);
+    int Query(QWidget *Owner, const QString &Title, const QString &Message, bool &Checked,
+              const QString &CheckCaption);
+    int OptionQuery(QWidget *Owner, const QString &Title, const QString &Caption1,
+                    const QString &Caption2, int32_t &Selected);
+
+    // Window management.
+    void AppActivate();
+    void SuppressBringToFront(bool Suppress);
+    bool BringToFrontSuppressed() const { return m_suppressed; }
+    void BringToFront(bool FromActivate);
+    void DisableWindow(QWidget *Window);
+    void DisableOtherWindows();
+    void EnableDisabledWindows();
+
+    Tkmanilist &Windows() { return m_list; }
+
+    // The application's main form: owner of modal hosts and query forms, and the form
+    // status windows are centred on.
+    void SetMainForm(QWidget *Form) { m_mainForm = Form; }
+    QWidget *MainForm() const { return m_mainForm; }
+
+    // Hooks filled by the shell; tests answer dialogs through ModalRunner.
+    TModalRunner ModalRunner;
+    std::function<void(const QString &Alias)> PlaySound;
+    std::function<bool()> Terminated;
+
+private:
+    void PlaceWindow(Tkmanimate *Window);
+    int CountBlocking() const;
+    // Hosts Dialog in a new modal host and runs it (the common part of every dialog).
+    int RunHosted(QDialog &Dialog, const QString &Caption);
+
+    Tkmanilist m_list;
+    bool m_suppressed = false;
+    int32_t m_suppressCount = 0;
+    QPointer<QWidget> m_mainForm;
+    QObject m_context;
+};
+
+// The service instance of the run (null while none exists).
+TAniman *Animan();
+
+} // namespace kel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/canvas.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QWidget;
+
+namespace kel {
+
+// A tab of TabControl; left and right tabs get a rotated caption.
+void DrawThemedTab(const QTabBar *TabControl, TCanvas *Canvas, int Index, const QRect &Rect,
+                   bool Active);
+
+void ApplyThemeToEdit(QLineEdit *Edit, bool Enabled);
+void ApplyThemeToComboBox(QComboBox *Combo, bool Enabled);
+void ApplyThemeToLabel(QLabel *Label, bool Enabled);
+// Height of "XYZ" in the list's font + 4; 16 without a list.
+int ListItemHeight(const QWidget *ListBox);
+// Item height := height of "XYZ" + 2 and control height := item height + 4.
+void FitComboItemHeight(QComboBox *Combo);
+
+} // namespace kel
