@@ -1,0 +1,2 @@
+#pragma once
+// Fixture of the layering test: a library folder without a level.
