@@ -47,6 +47,9 @@ public:
     // The row's waveform as last drawn, and whether it must be drawn again before it is shown.
     QImage RowBitmap;
     bool redraw = true;
+    // The time window the bitmap was drawn for; another one draws it again.
+    int64_t DrawnStart = 0;
+    int64_t DrawnSpan = -1;
     std::vector<SigExpandArray> ChildSettings;
 };
 

@@ -14,6 +14,7 @@ class TSigMan;
 class TSignals;
 class TSignal;
 class TMarkers;
+class TLAData;
 
 // Component names of the two built-in views.
 inline const QString MainWaveViewName = QStringLiteral("wavegridwin");
@@ -75,6 +76,8 @@ public:
     // The marker list and the view's link group (0..3), for the active marker after loading.
     TMarkers *Markers = nullptr;
     int32_t LinkGroup = 0;
+    // The capture store the rows show (its first and last time and valid flag).
+    TLAData *Store = nullptr;
 
     TInstantMeasureData Instant;
     TQuickMeasureData Quick;

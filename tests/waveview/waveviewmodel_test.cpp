@@ -1,5 +1,7 @@
 #include "waveview/waveviewmodel.h"
 
+#include "wavefixture.h"
+
 #include "core/capturescale.h"
 #include "core/cfgclass.h"
 #include "core/channelmodes.h"
@@ -20,12 +22,7 @@ class WaveViewModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetChannelModes();
-        ResetShellGlobals();
-        ResetRequestQueue();
-        ResetSignalKinds();
-        ResetCaptureScale();
-        SamplePeriod = 1;
+        test::ResetWaveGlobals();
         man.AddNewSignal(QStringLiteral("clk"), true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
         man.AddNewSignal(QStringLiteral("data"), true, QString(), SIGTYPE_BUS, true, false, 0x1E);
         attach(view, QStringLiteral("Wavegrid7"));

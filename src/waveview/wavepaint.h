@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+
+namespace kel {
+
+class TCanvas;
+class TGridSig;
+class TSignal;
+class TWaveViewModel;
+
+// Preferences of the [WView] section that the painting reads (filled by the shell).
+struct TWaveViewPrefs
+{
+    bool ShowHGrids = true;
+    bool ShowVGrids = true;
+    bool ShowGCenter = true;
+    bool UseGutter = true;
+    bool AMhideOSD = false;
+};
+inline TWaveViewPrefs WaveViewPrefs;
+
+inline constexpr int32_t GutterHeight = 16;
+inline constexpr int32_t WaveHeaderHeight = 44;
+
+// Paints a waveform view's grid: the header row (readout, buttons, time ruler) and one row
+// per signal, each waveform from the row's cached bitmap, which the signal draws only when
+// the row is marked for redrawing. Coordinates are those of the drawing area.
+class TWaveViewPainter
+{
+public:
+    explicit TWaveViewPainter(TWaveViewModel &Model) : m_model(Model) {}
+
+    // The whole grid into Image (the drawing area), signal rows from FirstRow on.
+    void Render(QImage &Image, int32_t FirstRow = 0);
+    // One cell: column 0..5, grid row (0 the header, r the signal row r - 1).
+    void PaintCell(int32_t Column, int32_t GridRow, TCanvas &Canvas, const QRect &Cell);
+
+    // Height of a grid row and the grid row at a y position (-1 below the last row).
+    int32_t RowHeight(int32_t GridRow) const;
+    int32_t GridRowAt(int32_t Y, int32_t FirstRow = 0) const;
+
+    QFont WindowFont;
+    // DrawWave calls so far (the costly step; tests and benchmarks read it).
+    int64_t DrawWaveCalls = 0;
+    // The active marker's hot row and marker under the mouse in the ruler (-1 none).
+    int32_t HotMarker = -1;
+
+private:
+    void paintWaveCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
+    void paintHeaderCell(int32_t Column, TCanvas &Canvas, const QRect &Cell);
+    void paintNameCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
+    void paintValueCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
+    void paintMeasureCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
+    void paintMarkerLines(TCanvas &Canvas, const QRect &Cell);
+    void paintMarkerSpans(TSignal *S, TCanvas &Canvas, const QRect &Cell);
+    void updateRowBitmap(TSignal *S, TGridSig &G, int32_t Width, int32_t Height);
+    bool markerOnSignal(int32_t Index, TSignal *S) const;
+
+    TWaveViewModel &m_model;
+};
+
+} // namespace kel
