@@ -1,14 +1,18 @@
 // Capture history files: saving and loading a capture of 10 million transitions on 6
-// channels (34-bit records, 5 bytes each) in a temporary folder.
+// channels (34-bit records, 5 bytes each) in a temporary folder, beside reading the file and
+// writing its entries in the same run.
 
 #include "acquisition/Captureman.h"
+#include "acquisition/capturefile.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <random>
+#include <vector>
 
 using namespace kel;
 
@@ -69,6 +73,36 @@ void BM_LoadCapture(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * Entries);
 }
 BENCHMARK(BM_LoadCapture)->Unit(benchmark::kMillisecond);
+
+// What a load cannot go below: reading the same file in the loader's blocks and writing one
+// entry (time and state) per record into the store's arrays.
+void BM_ReadFileAndWriteEntries(benchmark::State &State)
+{
+    History &h = history();
+    int32_t flags = 0;
+    h.man.SaveCapture(&h.data, flags, 1, false, true, Mask);
+    std::vector<char> block(CapFileBlockSize);
+    int64_t *times = h.buff->Times();
+    int64_t *states = h.buff->States();
+    int64_t bytes = 0;
+    for (auto _ : State) {
+        QFile file(h.man.CaptureFilePath);
+        if (!file.open(QIODevice::ReadOnly))
+            State.SkipWithError("no capture file");
+        bytes = 0;
+        for (qint64 got; (got = file.read(block.data(), qint64(block.size()))) > 0;)
+            bytes += got;
+        for (int32_t i = 0; i < Entries; ++i) {
+            times[i] = i;
+            states[i] = i & Mask;
+        }
+        benchmark::DoNotOptimize(times[Entries / 2]);
+        benchmark::DoNotOptimize(states[Entries / 3]);
+    }
+    State.SetItemsProcessed(State.iterations() * Entries);
+    State.SetBytesProcessed(State.iterations() * bytes);
+}
+BENCHMARK(BM_ReadFileAndWriteEntries)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

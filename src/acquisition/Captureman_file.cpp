@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace kel {
@@ -29,6 +30,8 @@ constexpr int32_t MaxHeaderLine = 4096;
 constexpr int32_t MaxHeaderLines = 256;
 // Position of a capture id that is stored exactly (no gap rounding).
 constexpr uint8_t IndexExact = 3;
+// Records read and spread per step of the load.
+constexpr int32_t LoadBlockEntries = 65536;
 
 QString countText(int64_t N)
 {
@@ -74,6 +77,22 @@ struct THeader
     Tcfg Buffer;
     int64_t SampleCount = 0;
 };
+
+// Stored channel bits back to their channels (ScatterBits by Mask), in place.
+void SpreadChannelBits(int64_t *States, int32_t N, int64_t Mask)
+{
+    const uint64_t mask = uint64_t(Mask);
+    const int32_t low = mask ? std::countr_zero(mask) : 0;
+    if ((((mask >> low) + 1) & (mask >> low)) == 0) {
+        // One run of channels: a shift and a mask.
+        for (int32_t i = 0; i < N; ++i)
+            States[i] = int64_t((uint64_t(States[i]) << low) & mask);
+        return;
+    }
+    const int32_t width = SignificantBits(Mask);
+    for (int32_t i = 0; i < N; ++i)
+        States[i] = ScatterBits(width, States[i], Mask);
+}
 
 bool parseInteger(const QString &Text, int64_t &Out)
 {
@@ -272,17 +291,28 @@ bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
     const int32_t statusId = CaptureStatusId;
     int32_t barId = 0;
     if (withRecords) {
-        const int32_t wanted = buff->Count; // cut to what the memory can take
-        const int32_t width = SignificantBits(header.Mask);
+        const int32_t wanted = std::min(buff->Count, buff->Capacity()); // cut to the memory
         buff->Clear();
+        int64_t *times = buff->Times();
+        int64_t *states = buff->States();
         TRate rate;
         bool cancelled = false;
-        for (; loaded < wanted && !cancelled && !in.Short(); ++loaded) {
-            uint64_t t = 0;
-            uint64_t s = 0;
-            in.GetRecord(header.TF, header.DF, t, s);
-            buff->Append(int64_t(t), ScatterBits(width, int64_t(s), header.Mask));
-            const int32_t done = loaded + 1;
+        // Block by block up to each progress report, the channel bits spread while the block
+        // is still in the cache.
+        while (loaded < wanted && !cancelled) {
+            const int32_t next =
+                loaded < LoadProgressFirst
+                    ? LoadProgressFirst
+                    : LoadProgressFirst +
+                          ((loaded - LoadProgressFirst) / LoadProgressStep + 1) * LoadProgressStep;
+            const int32_t n = std::min({next - loaded, wanted - loaded, LoadBlockEntries});
+            const int32_t got =
+                in.GetRecords(header.TF, header.DF, n, times + loaded, states + loaded);
+            SpreadChannelBits(states + loaded, got, header.Mask);
+            loaded += got;
+            if (got < n)
+                break; // the file ended early
+            const int32_t done = loaded;
             if (done == LoadProgressFirst && statusId == 0)
                 barId = caphist::OpenStatus(2, wanted,
                                             QStringLiteral("Loading Compressed Capture Records"));
@@ -294,8 +324,7 @@ bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
                     cancelled;
             }
         }
-        if (in.Short())
-            --loaded; // the record that ran into the end is not a capture entry
+        buff->Cursor = loaded;
     } else {
         buff->Clear();
     }

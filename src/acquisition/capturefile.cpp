@@ -3,6 +3,8 @@
 #include "core/cfgclass.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kel {
 
@@ -10,9 +12,36 @@ namespace {
 
 using u128 = unsigned __int128;
 
+// Bytes past the block end that a record load may touch (their values are masked off).
+constexpr size_t LoadSlack = 16;
+
 u128 lowBits(uint64_t Value, int32_t Bits)
 {
     return Bits >= 64 ? u128(Value) : u128(Value & ((uint64_t(1) << Bits) - 1));
+}
+
+template <typename TWord> TWord lowMask(int32_t Bits)
+{
+    return Bits >= int32_t(sizeof(TWord) * 8) ? ~TWord(0) : (TWord(1) << Bits) - 1;
+}
+
+// Count records of Bytes bytes each from From, loaded as one little-endian word each.
+template <typename TWord>
+void splitRecords(const uint8_t *From, int32_t Bytes, int32_t TF, int32_t DF, size_t Count,
+                  int64_t *Times, int64_t *States)
+{
+    // The fields end inside the record: bits of the next one are never taken.
+    const TWord time = lowMask<TWord>(TF);
+    const TWord state = lowMask<TWord>(DF);
+    // A time field of the whole word leaves no room for states.
+    const int32_t shift = std::min<int32_t>(TF, int32_t(sizeof(TWord) * 8) - 1);
+    const TWord above = TF >= int32_t(sizeof(TWord) * 8) ? TWord(0) : state;
+    for (size_t i = 0; i < Count; ++i, From += Bytes) {
+        TWord v;
+        std::memcpy(&v, From, sizeof v);
+        Times[i] = int64_t(uint64_t(v & time));
+        States[i] = int64_t(uint64_t((v >> shift) & above));
+    }
 }
 
 } // namespace
@@ -61,7 +90,8 @@ bool TCapFileWriter::Flush()
 }
 
 TCapFileReader::TCapFileReader(QIODevice &Device, int32_t BlockSize)
-    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)))
+    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)) + LoadSlack),
+      FBlock(size_t(std::max(BlockSize, 1)))
 {}
 
 uint8_t TCapFileReader::GetByte()
@@ -70,7 +100,7 @@ uint8_t TCapFileReader::GetByte()
         FNext = FFill = 0;
         if (!FShort) {
             const qint64 got =
-                FDevice.read(reinterpret_cast<char *>(FBuffer.data()), qint64(FBuffer.size()));
+                FDevice.read(reinterpret_cast<char *>(FBuffer.data()), qint64(FBlock));
             if (got > 0)
                 FFill = size_t(got);
         }
@@ -105,6 +135,48 @@ void TCapFileReader::GetRecord(int32_t TF, int32_t DF, uint64_t &T, uint64_t &S)
         v |= u128(GetByte()) << (8 * i);
     T = uint64_t(lowBits(uint64_t(v), TF));
     S = uint64_t(lowBits(uint64_t(v >> TF), DF));
+}
+
+int32_t TCapFileReader::GetRecords(int32_t TF, int32_t DF, int32_t N, int64_t *Times,
+                                   int64_t *States)
+{
+    const int32_t bytes = CapRecordBytes(TF, DF);
+    int32_t done = 0;
+    while (done < N && !FShort) {
+        const size_t whole = bytes > 0 ? (FFill - FNext) / size_t(bytes) : size_t(N - done);
+        if (whole == 0) {
+            // A record across the block end, or the block used up: byte by byte, refilling.
+            uint64_t t = 0;
+            uint64_t s = 0;
+            GetRecord(TF, DF, t, s);
+            if (FShort)
+                break;
+            Times[done] = int64_t(t);
+            States[done] = int64_t(s);
+            ++done;
+            continue;
+        }
+        const size_t n = std::min(whole, size_t(N - done));
+        const uint8_t *from = FBuffer.data() + FNext;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (bytes <= 8)
+                splitRecords<uint64_t>(from, bytes, TF, DF, n, Times + done, States + done);
+            else
+                splitRecords<u128>(from, bytes, TF, DF, n, Times + done, States + done);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                u128 v = 0;
+                for (int32_t b = 0; b < bytes; ++b)
+                    v |= u128(from[i * size_t(bytes) + size_t(b)]) << (8 * b);
+                Times[done + int32_t(i)] = int64_t(uint64_t(lowBits(uint64_t(v), TF)));
+                States[done + int32_t(i)] = int64_t(uint64_t(lowBits(uint64_t(v >> TF), DF)));
+            }
+        }
+        FNext += n * size_t(bytes);
+        FTaken += int64_t(n * size_t(bytes));
+        done += int32_t(n);
+    }
+    return done;
 }
 
 QString GetCapValue(const QStringList &Lines, const QString &Name, const QString &Default)

@@ -58,13 +58,17 @@ public:
     // Bytes up to a NUL (not included); false when no NUL came within MaxLength bytes.
     bool GetText(QByteArray &Text, int32_t MaxLength);
     void GetRecord(int32_t TF, int32_t DF, uint64_t &T, uint64_t &S);
+    // Up to N records into Times and States as GetRecord gives them; returns how many whole
+    // records were read (fewer only at the end of the file).
+    int32_t GetRecords(int32_t TF, int32_t DF, int32_t N, int64_t *Times, int64_t *States);
     // Bytes taken so far.
     int64_t Position() const { return FTaken; }
     bool Short() const { return FShort; }
 
 private:
     QIODevice &FDevice;
-    std::vector<uint8_t> FBuffer;
+    std::vector<uint8_t> FBuffer; // the block and 16 bytes that records may be loaded over
+    size_t FBlock = 0;
     size_t FFill = 0;
     size_t FNext = 0;
     int64_t FTaken = 0;

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <random>
+#include <vector>
 
 using namespace kel;
 using namespace kel::test;
@@ -46,6 +48,56 @@ TEST(CaptureRecords, BitLayout)
     EXPECT_FALSE(r.Short());
     r.GetRecord(13, 7, t, s);
     EXPECT_TRUE(r.Short());
+}
+
+TEST(CaptureRecords, BlockReadsGiveWhatRecordReadsGive)
+{
+    // Every record width, records across block ends, and a file whose last record is cut.
+    const std::pair<int32_t, int32_t> fields[] = {{0, 4},  {3, 5},   {10, 3},  {34, 6},  {40, 24},
+                                                  {64, 0}, {60, 12}, {64, 64}, {17, 64}, {1, 1}};
+    std::mt19937_64 rng(3);
+    for (const auto &[tf, df] : fields) {
+        for (const int32_t block : {1, 7, 4096}) {
+            SCOPED_TRACE(testing::Message() << tf << "+" << df << ", block " << block);
+            const int32_t n = 300;
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            TCapFileWriter w(out, 64);
+            for (int32_t i = 0; i < n; ++i)
+                w.PutRecord(tf, df, rng(), rng());
+            ASSERT_TRUE(w.Flush());
+            const QByteArray bytes = out.data().chopped(1);
+
+            std::vector<uint64_t> wantT, wantS;
+            QBuffer one(const_cast<QByteArray *>(&bytes));
+            one.open(QIODevice::ReadOnly);
+            TCapFileReader byRecord(one, block);
+            for (;;) {
+                uint64_t t = 0, s = 0;
+                byRecord.GetRecord(tf, df, t, s);
+                if (byRecord.Short())
+                    break;
+                wantT.push_back(t);
+                wantS.push_back(s);
+            }
+            ASSERT_EQ(wantT.size(), size_t(n - 1));
+
+            QBuffer many(const_cast<QByteArray *>(&bytes));
+            many.open(QIODevice::ReadOnly);
+            TCapFileReader byBlock(many, block);
+            std::vector<int64_t> times(size_t(n), -1), states(size_t(n), -1);
+            int32_t got = byBlock.GetRecords(tf, df, 100, times.data(), states.data());
+            ASSERT_EQ(got, 100);
+            EXPECT_EQ(byBlock.Position(), 100 * CapRecordBytes(tf, df));
+            got += byBlock.GetRecords(tf, df, n - 100, times.data() + 100, states.data() + 100);
+            EXPECT_TRUE(byBlock.Short());
+            ASSERT_EQ(size_t(got), wantT.size());
+            for (int32_t i = 0; i < got; ++i) {
+                ASSERT_EQ(uint64_t(times[size_t(i)]), wantT[size_t(i)]) << i;
+                ASSERT_EQ(uint64_t(states[size_t(i)]), wantS[size_t(i)]) << i;
+            }
+        }
+    }
 }
 
 TEST_F(CaptureFile, FileStartsWithTheTextPart)
