@@ -1,6 +1,9 @@
 // INI files with many keys: the capture history's track file at its bookmark limit.
 #include "core/inifile.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 using namespace kel;
@@ -30,6 +33,39 @@ void LoadAndReadAll(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Parsing alone and a load from a file (read, UTF-8 check and decoding, parsing), in bytes of
+// the file per second.
+void Parse(benchmark::State &state)
+{
+    const QString text = trackText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        IniFile ini;
+        ini.SetText(text);
+        benchmark::DoNotOptimize(ini.SectionExists(QStringLiteral("Track")));
+    }
+    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+    state.SetItemsProcessed(state.iterations() * (2 * state.range(0) + 2));
+}
+
+void LoadFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("track.ini"));
+    const QByteArray bytes = trackText(static_cast<int>(state.range(0))).toUtf8();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        IniFile ini;
+        benchmark::DoNotOptimize(ini.Load(path));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.SetItemsProcessed(state.iterations() * (2 * state.range(0) + 2));
+}
+
 void WriteAll(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -45,6 +81,8 @@ void WriteAll(benchmark::State &state)
 } // namespace
 
 BENCHMARK(LoadAndReadAll)->Arg(2000)->Arg(65534)->Unit(benchmark::kMillisecond);
+BENCHMARK(Parse)->Arg(65534)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadFile)->Arg(65534)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteAll)->Arg(2000)->Arg(65534)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

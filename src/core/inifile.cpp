@@ -8,36 +8,147 @@ namespace kel {
 
 namespace {
 
-QString folded(const QString &name)
+bool isAscii(QStringView Name)
 {
-    return name.toCaseFolded();
+    for (const QChar c : Name)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t asciiFolded(char16_t C)
+{
+    return C >= u'A' && C <= u'Z' ? char16_t(C + (u'a' - u'A')) : C;
 }
 
 } // namespace
 
+uint32_t IniFile::NameIndex::Hash(QStringView Name)
+{
+    // FNV-1a over the folded UTF-16 units: an ASCII name and its non-ASCII equals (a Kelvin
+    // sign for "k") hash alike.
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](char16_t C) { h = (h ^ C) * 1099511628211ull; };
+    if (isAscii(Name)) {
+        for (const QChar c : Name)
+            mix(asciiFolded(c.unicode()));
+    } else {
+        for (const QChar c : Name.toString().toCaseFolded())
+            mix(c.unicode());
+    }
+    return uint32_t(h ^ (h >> 32));
+}
+
+bool IniFile::NameIndex::Same(QStringView A, QStringView B)
+{
+    if (isAscii(A) && isAscii(B)) {
+        if (A.size() != B.size())
+            return false;
+        for (qsizetype i = 0; i < A.size(); ++i)
+            if (asciiFolded(A[i].unicode()) != asciiFolded(B[i].unicode()))
+                return false;
+        return true;
+    }
+    return A.toString().toCaseFolded() == B.toString().toCaseFolded();
+}
+
+template <typename TNameOf>
+int64_t IniFile::NameIndex::Find(QStringView Name, uint32_t Hash, const TNameOf &NameOf) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = m_slots[i];
+        if (slot == 0)
+            return -1;
+        const size_t position = size_t(uint32_t(slot)) - 1;
+        if (uint32_t(slot >> 32) == Hash && Same(NameOf(position), Name))
+            return int64_t(position);
+    }
+}
+
+void IniFile::NameIndex::Reserve(size_t Count)
+{
+    // Half full at most: probes stay short.
+    size_t size = 16;
+    while (size < 2 * Count)
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    {
+        std::vector<uint64_t> old(size, 0);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            size_t i = uint32_t(slot >> 32) & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+}
+
+void IniFile::NameIndex::Insert(uint32_t Hash, size_t Position)
+{
+    if ((m_used + 1) * 2 > m_slots.size())
+        Reserve(std::max<size_t>(m_used + 1, m_slots.size()));
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Hash & mask;
+    while (m_slots[i] != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = uint64_t(Hash) << 32 | uint64_t(uint32_t(Position + 1));
+    ++m_used;
+}
+
+void IniFile::NameIndex::Clear()
+{
+    m_slots.clear();
+    m_used = 0;
+}
+
 void IniFile::SetText(const QString &text)
 {
     Clear();
-    Section *current = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+    // The lines go into their sections first and are indexed section by section after: a
+    // tight indexing loop overlaps the cache misses of a large index.
+    std::vector<std::vector<uint32_t>> hashes; // by section
+    std::vector<Entry> *entries = nullptr;
+    std::vector<uint32_t> *keyHashes = nullptr;
+    const QStringView all(text);
+    for (qsizetype start = 0; start <= all.size();) {
+        qsizetype end = all.indexOf(u'\n', start);
+        if (end < 0)
+            end = all.size();
+        const QStringView line = all.sliced(start, end - start).trimmed();
+        start = end + 1;
+        if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            current = &findOrAdd(line.mid(1, line.size() - 2).trimmed());
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QStringView name =
+                line.size() >= 2 ? line.sliced(1, line.size() - 2) : QStringView();
+            Section &s = findOrAdd(name.trimmed().toString());
+            const size_t at = size_t(&s - m_sections.data());
+            if (hashes.size() <= at)
+                hashes.resize(at + 1);
+            entries = &s.entries;
+            keyHashes = &hashes[at];
             continue;
         }
-        if (!current)
+        if (!entries)
             continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-        if (!key.isEmpty() && !findEntry(*current, key)) {
-            current->index.insert(folded(key), current->entries.size());
-            current->entries.push_back({key, value});
-        }
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView key = (eq < 0 ? line : line.first(eq)).trimmed();
+        if (key.isEmpty())
+            continue;
+        keyHashes->push_back(NameIndex::Hash(key));
+        entries->push_back(
+            {key.toString(), eq < 0 ? QString() : line.sliced(eq + 1).trimmed().toString()});
     }
+    for (size_t i = 0; i < hashes.size(); ++i)
+        indexParsed(m_sections[i], hashes[i]);
 }
 
 QString IniFile::Text() const
@@ -98,13 +209,12 @@ double IniFile::ReadFloat(const QString &section, const QString &key, double def
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     Section &s = findOrAdd(section);
-    const auto it = s.index.constFind(folded(key));
-    if (it != s.index.cend()) {
-        s.entries[*it].value = value;
+    const uint32_t hash = NameIndex::Hash(key);
+    if (const Entry *e = findEntry(s, key, hash)) {
+        s.entries[size_t(e - s.entries.data())].value = value;
         return;
     }
-    s.index.insert(folded(key), s.entries.size());
-    s.entries.push_back({key, value});
+    addEntry(s, key, value, hash);
 }
 
 void IniFile::WriteInteger(const QString &section, const QString &key, int64_t value)
@@ -153,66 +263,94 @@ QStringList IniFile::Keys(const QString &section) const
 void IniFile::Clear()
 {
     m_sections.clear();
-    m_index.clear();
+    m_index.Clear();
 }
 
 void IniFile::EraseSection(const QString &section)
 {
-    const auto it = m_index.constFind(folded(section));
-    if (it == m_index.cend())
+    const Section *s = find(section);
+    if (!s)
         return;
-    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(*it));
+    m_sections.erase(m_sections.begin() + (s - m_sections.data()));
     reindexSections();
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
 {
-    const auto it = m_index.constFind(folded(section));
-    if (it == m_index.cend())
+    const Section *found = find(section);
+    if (!found)
         return;
-    Section &s = m_sections[*it];
-    const auto e = s.index.constFind(folded(key));
-    if (e == s.index.cend())
+    Section &s = m_sections[size_t(found - m_sections.data())];
+    const Entry *e = findEntry(s, key);
+    if (!e)
         return;
-    s.entries.erase(s.entries.begin() + static_cast<std::ptrdiff_t>(*e));
+    s.entries.erase(s.entries.begin() + (e - s.entries.data()));
     reindex(s);
 }
 
-const IniFile::Section *IniFile::find(const QString &section) const
+const IniFile::Section *IniFile::find(QStringView section) const
 {
-    const auto it = m_index.constFind(folded(section));
-    return it == m_index.cend() ? nullptr : &m_sections[*it];
+    const int64_t i = m_index.Find(section, NameIndex::Hash(section),
+                                   [this](size_t I) { return QStringView(m_sections[I].name); });
+    return i < 0 ? nullptr : &m_sections[size_t(i)];
 }
 
 IniFile::Section &IniFile::findOrAdd(const QString &section)
 {
-    const QString name = folded(section);
-    const auto it = m_index.constFind(name);
-    if (it != m_index.cend())
-        return m_sections[*it];
-    m_index.insert(name, m_sections.size());
+    const uint32_t hash = NameIndex::Hash(section);
+    const int64_t i =
+        m_index.Find(section, hash, [this](size_t I) { return QStringView(m_sections[I].name); });
+    if (i >= 0)
+        return m_sections[size_t(i)];
+    m_index.Insert(hash, m_sections.size());
     m_sections.push_back({section, {}, {}});
     return m_sections.back();
 }
 
-const IniFile::Entry *IniFile::findEntry(const Section &s, const QString &key)
+const IniFile::Entry *IniFile::findEntry(const Section &s, QStringView key, uint32_t hash)
 {
-    const auto it = s.index.constFind(folded(key));
-    return it == s.index.cend() ? nullptr : &s.entries[*it];
+    const int64_t i =
+        s.index.Find(key, hash, [&s](size_t I) { return QStringView(s.entries[I].key); });
+    return i < 0 ? nullptr : &s.entries[size_t(i)];
+}
+
+void IniFile::addEntry(Section &s, QString key, QString value, uint32_t hash)
+{
+    s.index.Insert(hash, s.entries.size());
+    s.entries.push_back({std::move(key), std::move(value)});
+}
+
+void IniFile::indexParsed(Section &s, const std::vector<uint32_t> &hashes)
+{
+    constexpr size_t ahead = 8;
+    s.index.Reserve(hashes.size());
+    const auto keyAt = [&s](size_t I) { return QStringView(s.entries[I].key); };
+    size_t kept = 0;
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        if (i + ahead < hashes.size())
+            s.index.Prefetch(hashes[i + ahead]);
+        // Entries below kept are in their final places, so the lookup reads only those.
+        if (s.index.Find(s.entries[i].key, hashes[i], keyAt) >= 0)
+            continue;
+        if (kept != i)
+            s.entries[kept] = std::move(s.entries[i]);
+        s.index.Insert(hashes[i], kept++);
+    }
+    s.entries.resize(kept);
 }
 
 void IniFile::reindex(Section &s)
 {
-    s.index.clear();
+    s.index.Clear();
     for (size_t i = 0; i < s.entries.size(); ++i)
-        s.index.insert(folded(s.entries[i].key), i);
+        s.index.Insert(NameIndex::Hash(s.entries[i].key), i);
 }
 
 void IniFile::reindexSections()
 {
-    m_index.clear();
+    m_index.Clear();
     for (size_t i = 0; i < m_sections.size(); ++i)
-        m_index.insert(folded(m_sections[i].name), i);
+        m_index.Insert(NameIndex::Hash(m_sections[i].name), i);
 }
 
 } // namespace kel

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <cstdint>
 #include <vector>
 
 namespace kel {
@@ -49,23 +50,60 @@ private:
         QString key;
         QString value;
     };
+    // Names compare and hash by their case-folded form; ASCII names (nearly all) are folded
+    // character by character without building a folded copy. The index is an open-addressing
+    // table of (hash, position) words, so a lookup mostly touches one cache line besides the
+    // name it compares with.
+    class NameIndex
+    {
+    public:
+        static uint32_t Hash(QStringView Name);
+        static bool Same(QStringView A, QStringView B);
+
+        // The position of Name, NameOf(position) giving the name stored there; -1 when absent.
+        template <typename TNameOf>
+        int64_t Find(QStringView Name, uint32_t Hash, const TNameOf &NameOf) const;
+        void Insert(uint32_t Hash, size_t Position);
+        // Room for Count names without growing.
+        void Reserve(size_t Count);
+        // Starts bringing in the slot a lookup of Hash reads first.
+        void Prefetch(uint32_t Hash) const
+        {
+            if (!m_slots.empty())
+                __builtin_prefetch(&m_slots[Hash & (m_slots.size() - 1)]);
+        }
+        void Clear();
+
+    private:
+        std::vector<uint64_t> m_slots; // hash << 32 | position + 1; 0 is free
+        size_t m_used = 0;
+    };
+
     // Names are looked up through case-folded indexes, so files with many keys (the capture
     // history's bookmarks) load and save in linear time.
     struct Section
     {
         QString name;
         std::vector<Entry> entries;
-        QHash<QString, size_t> index; // folded key -> entry
+        NameIndex index; // key -> entry
     };
 
-    const Section *find(const QString &section) const;
+    const Section *find(QStringView section) const;
     Section &findOrAdd(const QString &section);
-    static const Entry *findEntry(const Section &s, const QString &key);
+    static const Entry *findEntry(const Section &s, QStringView key, uint32_t hash);
+    static const Entry *findEntry(const Section &s, QStringView key)
+    {
+        return findEntry(s, key, NameIndex::Hash(key));
+    }
+    static void addEntry(Section &s, QString key, QString value, uint32_t hash);
     static void reindex(Section &s);
+    // Indexes the entries of a parsed section in one pass (Hashes: of every entry's key),
+    // dropping the later of equal keys.
+    static void indexParsed(Section &s, const std::vector<uint32_t> &hashes);
     void reindexSections();
 
     std::vector<Section> m_sections;
-    QHash<QString, size_t> m_index; // folded section name -> section
+    NameIndex m_index; // section name -> section
 };
 
 } // namespace kel

@@ -64,3 +64,28 @@ TEST(IniFile, LookupsStayRightAfterErasingEarlierSectionsAndKeys)
     EXPECT_EQ(ini.ReadString(QStringLiteral("B"), QStringLiteral("K2")), QStringLiteral("z"));
     EXPECT_EQ(ini.Sections(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
 }
+
+TEST(IniFile, ManyKeysAndFoldedNamesIndexAlike)
+{
+    // Enough keys to grow the index several times, repeated in a later copy of the section
+    // (first wins), and names equal only by case folding beyond ASCII.
+    QString text = QStringLiteral("[Big]\n");
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("Key%1=%1\n").arg(i);
+    text += QStringLiteral("[Other]\nStra\u00DFe=1\n\u212Aelvin=2\n\u00C9t\u00E9=3\n[big]\n");
+    for (int i = 0; i < 5000; i += 7)
+        text += QStringLiteral("KEY%1=x\n").arg(i);
+    text += QStringLiteral("extra=5\n");
+    IniFile ini;
+    ini.SetText(text);
+    EXPECT_EQ(ini.Keys(QStringLiteral("BIG")).size(), 5001);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(ini.ReadInteger(QStringLiteral("big"), QStringLiteral("key%1").arg(i), -1), i);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Big"), QStringLiteral("EXTRA"), 0), 5);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("other"), QStringLiteral("kelvin"), 0), 2);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("other"), QStringLiteral("\u00E9T\u00C9"), 0), 3);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("other"), QStringLiteral("STRA\u00DFE"), 0), 1);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Big"), QStringLiteral("Key5000")));
+    ini.DeleteKey(QStringLiteral("big"), QStringLiteral("key0"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("big"), QStringLiteral("key4999"), -1), 4999);
+}
