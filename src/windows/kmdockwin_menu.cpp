@@ -6,6 +6,7 @@
 #include "core/tcolor.h"
 #include "core/themes.h"
 #include "coreui/animateman.h"
+#include "windows/thememenustyle.h"
 
 #include <QActionGroup>
 #include <QFontDialog>
@@ -50,6 +51,7 @@ void Tbasekmform::buildMenus()
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     QAction *title = addItem(PopupMenu2, "MenuCaption1", QStringLiteral("Menu Caption"));
     title->setToolTip(QStringLiteral("Close Menu"));
+    MakeMenuTitle(title);
     QMenu *window = PopupMenu2->addMenu(QStringLiteral("&Window"));
     window->menuAction()->setObjectName(QStringLiteral("Window1"));
 
@@ -112,6 +114,8 @@ void Tbasekmform::buildMenus()
     connect(addItem(window, "DeleteWindow1", QStringLiteral("Delete Window")), &QAction::triggered,
             this, &Tbasekmform::DeleteWindow1Click);
     connect(PopupMenu2, &QMenu::aboutToShow, this, &Tbasekmform::PopupMenu2Popup);
+    ApplyThemedMenu(PopupMenu2);
+    ApplyThemedMenu(PopupGroupMenu);
 }
 
 QAction *Tbasekmform::FindMenuItem(const QString &Name) const

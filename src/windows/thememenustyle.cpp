@@ -1,0 +1,197 @@
+#include "windows/thememenustyle.h"
+
+#include "core/canvas.h"
+#include "core/thememenus.h"
+#include "core/themes.h"
+#include "signals/sigman.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOptionMenuItem>
+
+namespace kel {
+
+namespace {
+
+constexpr int kMarkerCount = 7;
+
+// The caption as drawn: a single "&" marks the accelerator and is not shown.
+QString shownCaption(const QString &Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == QLatin1Char('&')) {
+            if (i + 1 < Text.size() && Text[i + 1] == QLatin1Char('&'))
+                out += QLatin1Char('&'), ++i;
+            continue;
+        }
+        out += Text[i];
+    }
+    return out;
+}
+
+TMenuItemInfo itemInfo(const QAction *Item)
+{
+    TMenuItemInfo info;
+    if (!Item)
+        return info;
+    info.Caption = Item->isSeparator() ? QStringLiteral("-") : shownCaption(Item->text());
+    info.Enabled = Item->isEnabled();
+    info.Checked = Item->isChecked();
+    info.RadioItem = Item->actionGroup() && Item->actionGroup()->isExclusive();
+    info.Default = Item->font().bold();
+    return info;
+}
+
+// The action an item option belongs to: by position when it is being drawn, else the
+// first action with the option's text.
+QAction *actionOf(const QStyleOptionMenuItem *Option, const QWidget *Widget)
+{
+    const auto *menu = qobject_cast<const QMenu *>(Widget);
+    if (!menu)
+        return nullptr;
+    if (Option->rect.isValid() && !Option->rect.isEmpty()) {
+        if (QAction *a = menu->actionAt(Option->rect.center()))
+            return a;
+    }
+    const bool separator = Option->menuItemType == QStyleOptionMenuItem::Separator;
+    for (QAction *a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator() != separator)
+            continue;
+        if (separator || Option->text.startsWith(a->text()))
+            return a;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TThemedMenuStyle::TThemedMenuStyle() : QProxyStyle(nullptr) {}
+
+void TThemedMenuStyle::drawControl(ControlElement Element, const QStyleOption *Option,
+                                   QPainter *Painter, const QWidget *Widget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(Option);
+    if (Element != CE_MenuItem || !item || item->rect.isEmpty())
+        return QProxyStyle::drawControl(Element, Option, Painter, Widget);
+    QAction *action = actionOf(item, Widget);
+    TMenuItemHandlers handlers = GetMenuItemHandlers(action);
+    if (!handlers.Draw)
+        handlers.Draw = &MenuItemDrawTheme;
+    uint32_t state = 0;
+    const bool enabled = item->state & State_Enabled;
+    if (!enabled)
+        state |= odDisabled | odGrayed;
+    if ((item->state & State_Selected) && enabled)
+        state |= odSelected;
+    if (item->checked)
+        state |= odChecked;
+    // Painted on an image: some item painters shade the pixels they drew.
+    QImage img(item->rect.size(), QImage::Format_RGB32);
+    img.fill(ToQColor(GetThemeColor(tciWindow)));
+    {
+        TCanvas canvas(&img);
+        if (action)
+            handlers.Draw(&canvas, action, img.rect(), state);
+    }
+    Painter->drawImage(item->rect.topLeft(), img);
+}
+
+QSize TThemedMenuStyle::sizeFromContents(ContentsType Type, const QStyleOption *Option,
+                                         const QSize &Size, const QWidget *Widget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(Option);
+    if (Type != CT_MenuItem || !item)
+        return QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
+    QAction *action = actionOf(item, Widget);
+    if (!action)
+        return QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
+    TMenuItemHandlers handlers = GetMenuItemHandlers(action);
+    if (!handlers.Measure)
+        handlers.Measure = &MenuItemMeasure;
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    TCanvas canvas(&scratch);
+    int w = 0, h = 0;
+    handlers.Measure(&canvas, action, w, h);
+    // The platform widened owner-drawn items by its check-mark width; the item painters
+    // count on that room at the right.
+    return QSize(w + 20, h);
+}
+
+int TThemedMenuStyle::pixelMetric(PixelMetric Metric, const QStyleOption *Option,
+                                  const QWidget *Widget) const
+{
+    switch (Metric) {
+    case PM_MenuHMargin:
+    case PM_MenuVMargin:
+        return 0;
+    case PM_MenuPanelWidth:
+        return 1;
+    default:
+        return QProxyStyle::pixelMetric(Metric, Option, Widget);
+    }
+}
+
+void ApplyThemedMenu(QMenu *Menu)
+{
+    static QPointer<TThemedMenuStyle> style;
+    if (!style) {
+        style = new TThemedMenuStyle;
+        style->setParent(qApp);
+    }
+    if (!Menu)
+        return;
+    Menu->setStyle(style);
+    for (QMenu *sub : Menu->findChildren<QMenu *>())
+        sub->setStyle(style);
+}
+
+void MenuItemDrawTheme(TCanvas *Canvas, QAction *Item, const QRect &Rect, uint32_t State)
+{
+    DrawThemedMenuItem(Canvas, itemInfo(Item), Rect, State);
+}
+
+void MenuItemMeasure(TCanvas *Canvas, QAction *Item, int &Width, int &Height)
+{
+    MeasureMenuItem(Canvas, itemInfo(Item), Width, Height);
+}
+
+void MenuCaptionDraw(TCanvas *Canvas, QAction *Item, const QRect &Rect, uint32_t State)
+{
+    MenuTitleDrawItem(Canvas, itemInfo(Item), Rect, State);
+}
+
+void MenuCaption1MeasureItem(TCanvas *Canvas, QAction *Item, int &Width, int &Height)
+{
+    MeasureMenuTitleItem(Canvas, itemInfo(Item), Width, Height);
+}
+
+void MenuItemDrawMarkerTheme(TCanvas *Canvas, QAction *Item, const QRect &Rect, uint32_t State)
+{
+    const int index = Item ? Item->data().toInt() : 0;
+    DrawColorMenuItem(Canvas, itemInfo(Item), Rect, State, GetMarkerColor(index), MarkerTextColor);
+}
+
+void MenuItemDrawMarkerCaptionTheme(TCanvas *Canvas, QAction *Item, const QRect &Rect,
+                                    uint32_t State)
+{
+    const int tag = Item ? Item->data().toInt() : 0;
+    if (tag < kMarkerCount)
+        DrawMenuTitleItemColored(Canvas, itemInfo(Item), Rect, State, GetMarkerColor(tag),
+                                 MarkerTextColor);
+    else
+        DrawMenuTitleItemColored(Canvas, itemInfo(Item), Rect, State, MarkerTextColor,
+                                 GetMarkerColor(tag - kMarkerCount + 1));
+}
+
+void MakeMenuTitle(QAction *Item)
+{
+    SetMenuItemHandlers(Item, {&MenuCaptionDraw, &MenuCaption1MeasureItem});
+}
+
+} // namespace kel
