@@ -1,5 +1,5 @@
-#include "coreui/themebutton.h"
 #include "core/themes.h"
+#include "coreui/themebutton.h"
 
 #include <QApplication>
 #include <QEnterEvent>
