@@ -89,7 +89,7 @@ void TKMC::CommandReply(uint8_t Code, uint8_t *Reply, uint32_t Length)
 void TKMC::WriteRegister(uint8_t Register, const uint8_t *Data, uint8_t Count)
 {
     uint8_t bytes[3 + 255];
-    bytes[0] = 2;
+    bytes[0] = KmcCmdWriteRegister;
     bytes[1] = Register;
     bytes[2] = Count;
     std::copy(Data, Data + Count, bytes + 3);
@@ -105,17 +105,28 @@ void TKMC::WriteRegister24(uint8_t Register, uint32_t Value)
 
 void TKMC::SetControl(uint8_t Code)
 {
-    WriteRegister(0, &Code, 1);
+    WriteRegister(KmcRegControl, &Code, 1);
+}
+
+void TKMC::StartUpload(uint32_t Records, bool ResetPipes)
+{
+    if (ResetPipes) {
+        FUsb->ResetPipe(KmcPipeUpload);
+        FUsb->ResetPipe(KmcPipeResponse);
+    }
+    WriteRegister24(KmcRegUploadCount, Records);
+    const uint8_t start = 1;
+    WriteRegister(KmcRegUploadStart, &start, 1);
 }
 
 void TKMC::ReadStatusBlock(uint8_t (&Block)[16])
 {
-    CommandReply(3, Block, sizeof Block);
+    CommandReply(KmcCmdStatus, Block, sizeof Block);
 }
 
 void TKMC::SetConfigChecksum(uint32_t Value)
 {
-    const uint8_t bytes[5] = {6, static_cast<uint8_t>(Value >> 24),
+    const uint8_t bytes[5] = {KmcCmdSetChecksum, static_cast<uint8_t>(Value >> 24),
                               static_cast<uint8_t>(Value >> 16), static_cast<uint8_t>(Value >> 8),
                               static_cast<uint8_t>(Value)};
     SendCommand(bytes, sizeof bytes);
@@ -124,14 +135,14 @@ void TKMC::SetConfigChecksum(uint32_t Value)
 uint32_t TKMC::GetConfigChecksum()
 {
     uint8_t r[4];
-    CommandReply(7, r, sizeof r);
+    CommandReply(KmcCmdGetChecksum, r, sizeof r);
     return uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3];
 }
 
 void TKMC::ReadFirmwareVersion()
 {
     uint8_t r[2];
-    CommandReply(4, r, sizeof r);
+    CommandReply(KmcCmdFirmware, r, sizeof r);
     FirmwareVersion = static_cast<uint16_t>(r[0] << 8 | r[1]);
     FirmwareRevision = QString::number(r[0], 16).toUpper() + QLatin1Char('.') +
                        QStringLiteral("%1").arg(r[1], 2, 16, QLatin1Char('0')).toUpper();
@@ -143,7 +154,7 @@ void TKMC::ReadDeviceInfo()
     HardwareRevision = QStringLiteral("-");
     Dac1Cal = Dac2Cal = 421;
     uint8_t r[16];
-    CommandReply(5, r, sizeof r);
+    CommandReply(KmcCmdDeviceInfo, r, sizeof r);
     const uint32_t serial =
         uint32_t{r[0]} << 24 | uint32_t{r[1]} << 16 | uint32_t{r[2]} << 8 | r[3];
     SerialNumber = QString::number(serial);
@@ -335,10 +346,15 @@ bool TKMC::SendThresholds(int32_t Threshold1, int32_t Threshold2)
         Dac2Cal = 421;
     const int32_t c1 = Dac1Cal - static_cast<int32_t>(std::lround(Threshold1 * 0.4436));
     const int32_t c2 = Dac2Cal - static_cast<int32_t>(std::lround(Threshold2 * 0.4436));
-    const uint8_t bytes[9] = {
-        1,      static_cast<uint8_t>(c1 >> 2), static_cast<uint8_t>(c1 & 3), 0,
-        0,      static_cast<uint8_t>(c2 >> 2), static_cast<uint8_t>(c2 & 3), 708 >> 2,
-        708 & 3};
+    const uint8_t bytes[9] = {KmcCmdThresholds,
+                              static_cast<uint8_t>(c1 >> 2),
+                              static_cast<uint8_t>(c1 & 3),
+                              0,
+                              0,
+                              static_cast<uint8_t>(c2 >> 2),
+                              static_cast<uint8_t>(c2 & 3),
+                              708 >> 2,
+                              708 & 3};
     SendCommand(bytes, sizeof bytes);
     return true;
 }
@@ -358,7 +374,7 @@ bool TKMC::SendConfig()
             return false;
         }
         Clear();
-        SetControl(5);
+        SetControl(KmcControlLoadConfig);
         const std::vector<uint16_t> words = Config->Fifo.Words();
         for (size_t i = 0; i < words.size(); i += 16) {
             const size_t n = std::min<size_t>(16, words.size() - i);
@@ -367,7 +383,7 @@ bool TKMC::SendConfig()
                 data[2 * j] = static_cast<uint8_t>(words[i + j] >> 8);
                 data[2 * j + 1] = static_cast<uint8_t>(words[i + j]);
             }
-            WriteRegister(3, data, static_cast<uint8_t>(2 * n));
+            WriteRegister(KmcRegConfigWords, data, static_cast<uint8_t>(2 * n));
         }
         Clear();
         SetConfigChecksum(ConfigChecksum);
@@ -387,7 +403,7 @@ void TKMC::Run()
             if (ConfigDirty)
                 return;
         }
-        SetControl(2);
+        SetControl(KmcControlRun);
     } catch (...) {
         ConfigDirty = 1;
         throw;
@@ -402,7 +418,7 @@ void TKMC::Arm(bool EarlyTrigger)
             if (ConfigDirty)
                 return;
         }
-        SetControl(EarlyTrigger || Config->EarlyTrigger ? 6 : 3);
+        SetControl(EarlyTrigger || Config->EarlyTrigger ? KmcControlArmEarly : KmcControlArm);
     } catch (...) {
         ConfigDirty = 1;
         throw;
@@ -436,11 +452,8 @@ void TKMC::SaveToCfg(Tcfg &Cfg)
 void TKMC::DrainInput()
 {
     FUsb->FlushPipe(KmcPipeUpload);
-    SetControl(1);
-    const uint8_t one[3] = {0, 0, 1};
-    WriteRegister(4, one, 3);
-    const uint8_t start = 1;
-    WriteRegister(5, &start, 1);
+    SetControl(KmcControlStop);
+    StartUpload(1, false);
     FUsb->SetPipePolicy(KmcPipeUpload, PIPE_TRANSFER_TIMEOUT, 50, 4);
     std::vector<uint8_t> block(4096);
     for (;;) {
@@ -518,36 +531,28 @@ bool TKMC::UploadWalk(int32_t &K)
     } else {
         TriggerPointer = static_cast<uint32_t>(WritePointer);
     }
-    FUsb->ResetPipe(KmcPipeUpload);
-    FUsb->ResetPipe(KmcPipeResponse);
-    WriteRegister24(4, static_cast<uint32_t>(r));
-    const uint8_t start = 1;
-    WriteRegister(5, &start, 1);
+    StartUpload(static_cast<uint32_t>(r), true);
 
     TKmcRecordReader reader(*FUsb, KmcPipeUpload, 4093, 5, 36);
     const bool wide = WideMode != 0;
     int64_t T = 0;
     K = -1;
-    bool havePending = false;
-    uint64_t pending = 0;
-    int64_t pendingTime = 0;
+    TKmcPendingHalf pending;
     auto append = [&](uint64_t S) {
         if (!wide) {
             st.Append(T * PeriodNum, static_cast<int64_t>(S));
         } else {
             const uint64_t h = (S >> 18) & 0x3FFFF;
             const uint64_t l = S & 0x3FFFF;
-            if (havePending && h != pending)
-                st.Append(pendingTime * 10, static_cast<int64_t>(pending));
-            pendingTime = T;
+            if (pending.Have && h != pending.State)
+                pending.Write(st, 10);
             if (l != h || st.Cursor == 0)
                 st.Append(T * 10 + 5, static_cast<int64_t>(h));
             if (r == t) {
                 st.Append(T * 10, static_cast<int64_t>(l));
-                havePending = false;
+                pending.Have = false;
             } else {
-                pending = l;
-                havePending = true;
+                pending.Hold(T, l);
             }
         }
         if (r == t)
@@ -597,8 +602,7 @@ bool TKMC::UploadWalk(int32_t &K)
                 break;
         }
     }
-    if (havePending)
-        st.Append(pendingTime * 10, static_cast<int64_t>(pending));
+    pending.Finish(st, 10);
     return !ended;
 }
 

@@ -8,6 +8,7 @@
 #include "acquisition/hwif.h"
 #include "acquisition/kmccfg.h"
 #include "acquisition/winusbif.h"
+#include "platform/usb/kmcwire.h"
 
 #include <QString>
 #include <array>
@@ -17,11 +18,6 @@
 
 namespace kel {
 
-// Pipes.
-constexpr uint8_t KmcPipeCommand = 0x01;
-constexpr uint8_t KmcPipeResponse = 0x81;
-constexpr uint8_t KmcPipeJtag = 0x02;
-constexpr uint8_t KmcPipeUpload = 0x86;
 // Hardware id of the bare USB controller, before its firmware is loaded.
 constexpr uint32_t KmcBareControllerId = 0x04B48613;
 
@@ -57,9 +53,9 @@ public:
     // Models with a mode table: the mode's geometry, period and configuration fields.
     void setMode(uint8_t NewMode) override;
     void Run() override;
-    void Stop() override { SetControl(1); }
+    void Stop() override { SetControl(KmcControlStop); }
     void Arm(bool EarlyTrigger) override;
-    void Clear() override { SetControl(0); }
+    void Clear() override { SetControl(KmcControlClear); }
     bool SendConfig() override;
     void BuildOptions() override {}
     void LoadOptions(const Tcfg &) override {}
@@ -111,6 +107,9 @@ protected:
     void WriteRegister(uint8_t Register, const uint8_t *Data, uint8_t Count);
     void WriteRegister24(uint8_t Register, uint32_t Value);
     void SetControl(uint8_t Code);
+    // The start step of the upload walks: Records into the count register, then the start
+    // register (after resetting the upload and response pipes when ResetPipes).
+    void StartUpload(uint32_t Records, bool ResetPipes);
     void ReadStatusBlock(uint8_t (&Block)[16]);
 
     bool OpenInterface(int32_t Index, bool ResetController);

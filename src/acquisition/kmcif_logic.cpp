@@ -169,7 +169,7 @@ bool TKMC::LoadLogic()
     TAniman *animan = Animan();
     const int32_t progress =
         animan
-            ? animan->Open(1, 0, static_cast<int32_t>(LogicLength), 0,
+            ? animan->Open(skBar, 0, static_cast<int32_t>(LogicLength), 0,
                            QStringLiteral("Initializing:  ") + model + QStringLiteral(" @ ") + mode,
                            QString())
             : 0;

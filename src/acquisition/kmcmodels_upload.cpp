@@ -19,7 +19,8 @@ bool TKMC10::SendThresholds(int32_t Threshold1, int32_t)
     if (State < HWS_IDLE && !Opened)
         return false;
     const int32_t code = static_cast<int32_t>(std::lround(Threshold1 * 1024.0 / 330.0));
-    const uint8_t bytes[9] = {1, static_cast<uint8_t>(code >> 2), static_cast<uint8_t>(code & 3)};
+    const uint8_t bytes[9] = {KmcCmdThresholds, static_cast<uint8_t>(code >> 2),
+                              static_cast<uint8_t>(code & 3)};
     SendCommand(bytes, sizeof bytes);
     return true;
 }
@@ -53,20 +54,13 @@ bool TKMC10::UploadWalk(int32_t &K)
     int64_t r = FillCount;
     if (!Triggered)
         TriggerPointer = static_cast<uint32_t>(WritePointer);
-    FUsb->ResetPipe(KmcPipeUpload);
-    FUsb->ResetPipe(KmcPipeResponse);
-    WriteRegister24(4, static_cast<uint32_t>(r));
-    const uint8_t start = 1;
-    WriteRegister(5, &start, 1);
+    StartUpload(static_cast<uint32_t>(r), true);
 
     TKmcRecordReader reader(*FUsb, KmcPipeUpload, 4093, 3, 24);
     const bool wide = WideMode != 0;
     int64_t T = 0;
     K = -1;
-    bool havePending = false;
-    uint64_t pending = 0;
-    int64_t pendingTime = 0;
-    bool pendingFlag = false;
+    TKmcPendingHalf pending;
     auto merge = [&](uint64_t S) {
         const bool flag = (S & 0x800000) != 0;
         if (!wide) {
@@ -77,22 +71,20 @@ bool TKMC10::UploadWalk(int32_t &K)
         }
         const uint64_t l = S & 0x1FF;
         const uint64_t hi = (S >> 9) & 0x1FF;
-        if (havePending && pendingTime - T <= s && pendingFlag && hi == pending && l != hi) {
+        if (pending.Have && pending.Time - T <= s && pending.Flag && hi == pending.State &&
+            l != hi) {
             st.Append(T * s + h, static_cast<int64_t>(hi));
             K = st.Cursor - 1;
         } else {
-            if (havePending && (hi != pending || pendingFlag)) {
-                st.Append(pendingTime * s, static_cast<int64_t>(pending));
-                if (pendingFlag)
+            if (pending.Have && (hi != pending.State || pending.Flag)) {
+                pending.Write(st, s);
+                if (pending.Flag)
                     K = st.Cursor - 1;
             }
             if (l != hi)
                 st.Append(T * s + h, static_cast<int64_t>(hi));
         }
-        pendingTime = T;
-        pending = l;
-        havePending = true;
-        pendingFlag = flag;
+        pending.Hold(T, l, flag);
     };
 
     bool ended = false;
@@ -140,8 +132,7 @@ bool TKMC10::UploadWalk(int32_t &K)
             }
         }
     }
-    if (havePending)
-        st.Append(pendingTime * s, static_cast<int64_t>(pending));
+    pending.Finish(st, s);
     if (K < 0)
         K = st.Cursor - 1;
     return !ended;
@@ -165,7 +156,7 @@ bool TKMC50::SendThresholds(int32_t Threshold1, int32_t Threshold2)
     const int32_t c1 = code(Threshold1, Dac1Cal);
     const int32_t c2 = code(Threshold2, Dac2Cal);
     const int32_t c3 = static_cast<int32_t>(std::lround(1024 * 1.3 / 3.3));
-    const uint8_t bytes[9] = {1,
+    const uint8_t bytes[9] = {KmcCmdThresholds,
                               static_cast<uint8_t>(c1 >> 2),
                               static_cast<uint8_t>(c1 & 3),
                               0,
@@ -207,8 +198,8 @@ void TKMC50::LogicStartup()
     JtagFlush();
     Pause(100);
     Clear();
-    const uint8_t ten = 10;
-    SendCommand(&ten, 1);
+    const uint8_t prepare = KmcCmdUploadPrepare;
+    SendCommand(&prepare, 1);
 }
 
 namespace {
@@ -281,13 +272,11 @@ bool TKMC50::UploadWalk(int32_t &K)
         t = r - ((static_cast<int64_t>(WritePointer) - TriggerPointer) & 0xFFFFF);
     else
         TriggerPointer = static_cast<uint32_t>(WritePointer);
-    const uint8_t ten = 10;
-    SendCommand(&ten, 1);
-    SendCommand(&ten, 1);
+    const uint8_t prepare = KmcCmdUploadPrepare;
+    SendCommand(&prepare, 1);
+    SendCommand(&prepare, 1);
     r += 6;
-    WriteRegister24(4, static_cast<uint32_t>(r / 2));
-    const uint8_t start = 1;
-    WriteRegister(5, &start, 1);
+    StartUpload(static_cast<uint32_t>(r / 2), false);
     r -= 2;
 
     TPairReader reader(*FUsb);
@@ -300,10 +289,7 @@ bool TKMC50::UploadWalk(int32_t &K)
     const bool wide = WideMode != 0;
     int64_t T = 0;
     K = -1;
-    bool havePending = false;
-    uint64_t pending = 0;
-    int64_t pendingTime = 0;
-    bool pendingFlag = false;
+    TKmcPendingHalf pending;
     auto merge = [&](uint64_t S, bool Flag) {
         if (!wide) {
             if (Flag)
@@ -315,22 +301,19 @@ bool TKMC50::UploadWalk(int32_t &K)
             K = st.Cursor;
         const uint64_t l = S & 0x3FFFF;
         const uint64_t hi = (S >> 18) & 0x3FFFF;
-        if (pendingFlag)
+        if (pending.Flag)
             K = st.Cursor;
-        if (havePending && hi != pending) {
-            st.Append(pendingTime * 4, static_cast<int64_t>(pending));
-            pendingFlag = false;
+        if (pending.Have && hi != pending.State) {
+            pending.Write(st, 4);
+            pending.Flag = false;
         }
         if (l != hi || st.Cursor == 0) {
             st.Append(T * 4 + 2, static_cast<int64_t>(hi));
-            pendingFlag = false;
+            pending.Flag = false;
         }
-        if (pendingFlag)
-            st.Append(pendingTime * 4, static_cast<int64_t>(pending));
-        pendingTime = T;
-        pending = l;
-        havePending = true;
-        pendingFlag = Flag;
+        if (pending.Flag)
+            pending.Write(st, 4);
+        pending.Hold(T, l, Flag);
     };
 
     bool ended = false;
@@ -379,8 +362,7 @@ bool TKMC50::UploadWalk(int32_t &K)
         if (stop)
             break;
     }
-    if (havePending)
-        st.Append(pendingTime * 4, static_cast<int64_t>(pending));
+    pending.Finish(st, 4);
     return !ended && st.Cursor >= 2;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The record reader of the third-generation uploads: a byte window over the upload pipe
-// from which fixed-size big-endian records are taken.
+// from which fixed-size big-endian records are taken; and the merge step of the wide modes.
 
+#include "core/LAData.h"
 #include "platform/usb/usbif.h"
 
 #include <cstdint>
@@ -55,6 +56,35 @@ private:
     std::vector<uint8_t> m_buffer;
     uint32_t m_pos = 0;
     uint32_t m_end = 0;
+};
+
+// The merge step of the wide-mode upload walks: the low half of the last record is held
+// until the next record shows whether it is written at its own time or continues the level.
+struct TKmcPendingHalf
+{
+    bool Have = false;
+    uint64_t State = 0;
+    int64_t Time = 0;  // walk time of the record
+    bool Flag = false; // the record carried the trigger
+
+    void Hold(int64_t T, uint64_t S, bool F = false)
+    {
+        Time = T;
+        State = S;
+        Have = true;
+        Flag = F;
+    }
+    // Appends the held half at Time * Scale.
+    void Write(TLADataBuff &Store, int64_t Scale) const
+    {
+        Store.Append(Time * Scale, static_cast<int64_t>(State));
+    }
+    // The end of a walk: a half still held is written.
+    void Finish(TLADataBuff &Store, int64_t Scale) const
+    {
+        if (Have)
+            Write(Store, Scale);
+    }
 };
 
 } // namespace kel

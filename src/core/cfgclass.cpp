@@ -1,5 +1,7 @@
 #include "core/cfgclass.h"
 
+#include "core/utils_text.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -358,28 +360,8 @@ bool TcfgObjList::IsValueUnused(const QString &Key, const QString &Text) const
 
 QString TcfgObjList::MakeUniqueName(const QString &Key, const QString &Name) const
 {
-    int counter = 0;
-    QString candidate = Name;
-    while (!IsValueUnused(Key, candidate)) {
-        const qsizetype open = candidate.lastIndexOf(u'(');
-        const bool numbered = candidate.endsWith(u')') && open > 0 && candidate[open - 1] == u' ' &&
-                              !QStringView(candidate).mid(open).contains(u' ');
-        if (numbered) {
-            bool ok = false;
-            const int n =
-                QStringView(candidate).mid(open + 1, candidate.size() - open - 2).toInt(&ok);
-            if (ok && n != -1) {
-                candidate = candidate.left(open) + u'(' + QString::number(int64_t(n) + 1) + u')';
-            } else {
-                ++counter;
-                candidate = Name + u'(' + QString::number(counter) + u')';
-            }
-        } else {
-            ++counter;
-            candidate = Name + QStringLiteral(" (") + QString::number(counter) + u')';
-        }
-    }
-    return candidate;
+    return kel::MakeUniqueName(
+        Name, [&](const QString &Candidate) { return IsValueUnused(Key, Candidate); });
 }
 
 int TcfgObjList::SaveToCfg(const QString &CountPrefix, const QString &ItemPrefix,

@@ -47,4 +47,16 @@ constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
 constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
+// Kinds of status windows (TAniman::Open, TFolderStatusHook::Open).
+enum TStatusKind : uint8_t
+{
+    skSpinner = 0,
+    skBar = 1,
+    skBarCancel = 2, // bar with a Cancel button
+    skModalHost = 3, // host of a modal dialog (TAniman::ShowModal); not opened by kind
+    skWait = 4,
+    skCaptureStatus = 5,
+    skLoadStatus = 6, // project load and save
+};
+
 } // namespace kel

@@ -13,7 +13,7 @@ class TFolderStatusHook
 {
 public:
     virtual ~TFolderStatusHook() = default;
-    // Kinds: 0 spinner, 2 bar with Cancel. Returns the window id, 0 for none.
+    // Kind: a TStatusKind (core/dialogtypes.h). Returns the window id, 0 for none.
     virtual int32_t Open(uint8_t Kind, int32_t DelayMs, int32_t Max, int32_t Options,
                          const QString &Message, const QString &Detail) = 0;
     // Both return the stop flag (finished or cancelled).

@@ -1,5 +1,6 @@
 #include "core/historyfiles.h"
 
+#include "core/dialogtypes.h"
 #include "core/foldermacros.h"
 #include "core/folderstatus.h"
 #include "core/foldertools.h"
@@ -143,11 +144,12 @@ bool DeleteHistoryFiles(const QString &Folder, const QString &Caption, const TBM
     TFolderStatusHook *status = FolderStatusHook();
     const QString mask = folder + HistoryMask;
 
-    int32_t id = status ? status->Open(0, 1500, 0, 0, QStringLiteral("Analyzing Files"), {}) : 0;
+    int32_t id =
+        status ? status->Open(skSpinner, 1500, 0, 0, QStringLiteral("Analyzing Files"), {}) : 0;
     const int32_t counted = CountNumberedFiles(mask);
     if (status) {
         status->Close(id, 1000);
-        id = status->Open(2, 1500, counted, 0, Caption, {});
+        id = status->Open(skBarCancel, 1500, counted, 0, Caption, {});
     }
     ProcessPendingMessages();
 

@@ -32,6 +32,16 @@ inline uint32_t HighestBit(int32_t Value)
     return std::bit_floor(static_cast<uint32_t>(Value));
 }
 
+// The low Count bits of Value in reverse order (bit 0 becomes bit Count - 1); higher bits of
+// Value are dropped. Count 0 gives 0.
+inline uint32_t ReverseLowBits(uint32_t Value, int32_t Count)
+{
+    uint32_t r = 0;
+    for (int32_t i = 0; i < Count; ++i)
+        r = (r << 1) | ((Value >> i) & 1u);
+    return r;
+}
+
 // HighBit: the highest bit of Mask at or below bit 35; LowBit: the lowest bit of Mask (both
 // one-bit masks). Bit 35 stands for a high end that Mask does not have (Mask 0, or bits only
 // above 35); bit 0 for the low end of Mask 0.

@@ -46,4 +46,30 @@ void FilterNumberKey(QChar &Key)
     Beep();
 }
 
+QString MakeUniqueName(const QString &Name, const std::function<bool(const QString &)> &IsUnused)
+{
+    int32_t counter = 0;
+    QString candidate = Name;
+    while (!IsUnused(candidate)) {
+        const qsizetype open = candidate.lastIndexOf(u'(');
+        const qsizetype blank = candidate.lastIndexOf(u' ');
+        if (candidate.endsWith(u')') && open > 0 && blank == open - 1) {
+            bool ok = false;
+            // A 32-bit number; a longer one counts as no number, so k + 1 cannot overflow.
+            const int32_t k =
+                QStringView(candidate).mid(open + 1, candidate.size() - open - 2).toInt(&ok);
+            if (ok && k != -1) {
+                candidate = candidate.left(open) + u'(' + QString::number(int64_t(k) + 1) + u')';
+            } else {
+                ++counter;
+                candidate = Name + u'(' + QString::number(counter) + u')';
+            }
+        } else {
+            ++counter;
+            candidate = Name + QStringLiteral(" (") + QString::number(counter) + u')';
+        }
+    }
+    return candidate;
+}
+
 } // namespace kel

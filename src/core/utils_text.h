@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace kel {
 
@@ -21,5 +22,10 @@ QString TextAfterLastColon(const QString &S);
 // Key filter of number fields: backspace, "-", "." and digits pass; any other key becomes
 // QChar(0) (swallowed) with a beep.
 void FilterNumberKey(QChar &Key);
+
+// Name, or the first name from Name that IsUnused accepts: a name ending in a blank and a
+// number in parentheses counts up ("a (2)" -> "a (3)"); other names get " (n)" appended, n
+// counting from 1. A number that is not a 32-bit value (or is -1) gives Name + "(n)".
+QString MakeUniqueName(const QString &Name, const std::function<bool(const QString &)> &IsUnused);
 
 } // namespace kel

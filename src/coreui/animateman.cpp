@@ -33,7 +33,7 @@ TAniman *&instance()
 // The window a managed-window test compares: a modal host stands for its hosted form.
 QWidget *managedTarget(Tkmanimate *W)
 {
-    if (W->Kind == 3) {
+    if (W->Kind == skModalHost) {
         auto *host = static_cast<TkmModalWin *>(W);
         return host->HostedForm.data();
     }
@@ -176,22 +176,22 @@ int32_t TAniman::Open(uint8_t Kind, int32_t DelayMs, int32_t Max, int32_t Option
 {
     Tkmanimate *w = nullptr;
     switch (Kind) {
-    case 0:
+    case skSpinner:
         w = new TkmSpinanimate();
         break;
-    case 1:
+    case skBar:
         w = new TkmBaranimate();
         break;
-    case 2:
+    case skBarCancel:
         w = new TkmBarCananimate();
         break;
-    case 4:
+    case skWait:
         w = new TkmWaitanimate();
         break;
-    case 5:
+    case skCaptureStatus:
         w = new TkmCaptureAnimate();
         break;
-    case 6:
+    case skLoadStatus:
         w = new TkmLoadAnimate();
         break;
     default:
@@ -202,7 +202,7 @@ int32_t TAniman::Open(uint8_t Kind, int32_t DelayMs, int32_t Max, int32_t Option
 
 void TAniman::PlaceWindow(Tkmanimate *Window)
 {
-    if (Window->Kind == 5 && CaptureWindowPos.x() >= 0 && CaptureWindowPos.y() >= 0) {
+    if (Window->Kind == skCaptureStatus && CaptureWindowPos.x() >= 0 && CaptureWindowPos.y() >= 0) {
         Window->move(CaptureWindowPos);
         return;
     }
@@ -239,7 +239,7 @@ int32_t TAniman::Register(Tkmanimate *Window, uint8_t Kind, int32_t DelayMs, int
     Window->CloseTick = Window->OpenTick;
     Window->MinShowMs = 0;
     // A modal host is never shown: the hosted dialog keeps its own placement.
-    if (Kind != 3)
+    if (Kind != skModalHost)
         PlaceWindow(Window);
     Window->Prepare();
     Window->PreviousActiveWindow = QApplication::activeWindow();
@@ -252,7 +252,7 @@ int32_t TAniman::Register(Tkmanimate *Window, uint8_t Kind, int32_t DelayMs, int
     DisableOtherWindows();
     if (DelayMs != 0)
         return id;
-    if (Kind == 3)
+    if (Kind == skModalHost)
         return Window->RunModal();
     Window->ShowWindow();
     return id;
@@ -410,7 +410,7 @@ void TAniman::BringToFront(bool FromActivate)
         Tkmanimate *w = m_list.Item(i);
         if (!w || w->Destroying || !w->Shown)
             continue;
-        if (w->Kind == 3) {
+        if (w->Kind == skModalHost) {
             QDialog *form = static_cast<TkmModalWin *>(w)->HostedForm.data();
             if (FromActivate && form) {
                 form->raise();

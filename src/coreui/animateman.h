@@ -59,8 +59,8 @@ public:
     TAniman(const TAniman &) = delete;
     TAniman &operator=(const TAniman &) = delete;
 
-    // Status windows. Kinds: 0 spinner, 1 bar, 2 bar with Cancel, 4 wait, 5 capture status,
-    // 6 load/save status; any other kind gives 0 and creates nothing.
+    // Status windows of a TStatusKind (skModalHost comes from ShowModal); any other kind
+    // gives 0 and creates nothing.
     int32_t Open(uint8_t Kind, int32_t DelayMs, int32_t Max, int32_t Options,
                  const QString &Message, const QString &Detail);
     // Returns the id; for a blocking modal host with delay 0 the modal result; 0 for no window.

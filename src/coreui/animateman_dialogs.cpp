@@ -97,7 +97,7 @@ int TAniman::RunHosted(QDialog &Dialog, const QString &Caption)
     host->setFixedSize(Dialog.size());
     host->move(Dialog.pos());
     THostRelease release{host};
-    return Register(host, 3, 0, 0, 0, Caption, QString());
+    return Register(host, skModalHost, 0, 0, 0, Caption, QString());
 }
 
 int TAniman::ShowModal(QDialog &Form)

@@ -1,6 +1,7 @@
 #include "coreui/kmanimation.h"
 
 #include "core/canvas.h"
+#include "core/dialogtypes.h"
 #include "core/themes.h"
 #include "core/utils_messages.h"
 #include "platform/clock.h"
@@ -119,11 +120,11 @@ bool Tkmanimate::DisplayStep()
     if (!Shown) {
         if (CloseRequested)
             Finished = true;
-        else if (Kind != 3 && TicksSince(OpenTick) > uint32_t(qMax(DelayMs, 0)))
+        else if (Kind != skModalHost && TicksSince(OpenTick) > uint32_t(qMax(DelayMs, 0)))
             ShowWindow();
     } else if (!CloseRequested) {
         Animate();
-    } else if (Kind == 3) {
+    } else if (Kind == skModalHost) {
         Finished = true;
     } else if (TicksSince(ShowTick) < uint32_t(qMax(MinShowMs, 0))) {
         // The minimum display time is a total counted from when the window became visible.

@@ -1,5 +1,6 @@
 #include "decoding/parseasync.h"
 
+#include "core/utils_bits.h"
 #include "decoding/parserkit.h"
 
 #include <cmath>
@@ -38,15 +39,6 @@ enum : uint8_t
     FmtParity = 3,
     FmtFrame = 4
 };
-
-uint32_t ReverseLowBits(uint32_t v, int32_t bits)
-{
-    uint32_t r = 0;
-    for (int32_t i = 0; i < bits; ++i) {
-        r = (r << 1) | ((v >> i) & 1u);
-    }
-    return r;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "decoding/parsesync.h"
 
+#include "core/utils_bits.h"
 #include "decoding/parserkit.h"
 
 #include <algorithm>
@@ -35,15 +36,6 @@ enum FrameRow
 // Rows of the sample options per option-format version.
 constexpr int32_t kSampleRowsV2 = 6;
 constexpr int32_t kSampleRowsV1 = 7;
-
-uint32_t ReversedLowBits(uint32_t value, int32_t count)
-{
-    uint32_t r = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        r = (r << 1) | ((value >> i) & 1u);
-    }
-    return r;
-}
 
 } // namespace
 
@@ -320,7 +312,7 @@ void TsyncParser::Close(EndKind kind, int64_t t, TRecordWriter &out)
     const bool fieldIdlesOnly = m_showFieldIdles && !m_showFrameIdles;
     const bool pending = m_bits > 0;
     if (pending) {
-        const uint32_t v = m_lsbFirst ? ReversedLowBits(m_acc, m_bits) : m_acc;
+        const uint32_t v = m_lsbFirst ? ReverseLowBits(m_acc, m_bits) : m_acc;
         if (!m_framing || m_fieldIndex != 0) {
             Emit(out, PREC_FIELD, v, m_fieldStart);
         } else {

@@ -50,7 +50,7 @@ public:
             return;
         }
         if (!m_own) {
-            m_own = a->Open(1, 0, 100, 0, QString(), QString());
+            m_own = a->Open(skBar, 0, 100, 0, QString(), QString());
             a->SetText(m_own, 15, m_name + QStringLiteral(": Decompressing && Decoding"), false);
         }
         a->SetValue(m_own, 4, percent, true);

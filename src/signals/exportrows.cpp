@@ -113,7 +113,7 @@ public:
         if (CaptureStatusId != 0)
             a->SetText(CaptureStatusId, 15, text(), false);
         else
-            m_waitId = a->Open(4, 500, 10, 0, text(), QString());
+            m_waitId = a->Open(skWait, 500, 10, 0, text(), QString());
     }
     ~TSizeStatus()
     {

@@ -3,6 +3,7 @@
 #include "core/requestqueue.h"
 #include "core/themes.h"
 #include "core/utils_bits.h"
+#include "core/utils_text.h"
 #include "signals/signaltypes.h"
 
 #include <QApplication>
@@ -347,27 +348,8 @@ bool TSigMan::EditSignal(QWidget *Owner, bool &Changed, int32_t X, int32_t Y, in
 
 QString TSigMan::MakeUniqueName(const QString &Name) const
 {
-    QString candidate = Name;
-    int32_t counter = 0;
-    while (!IsUniqueName(candidate)) {
-        const qsizetype open = candidate.lastIndexOf(u'(');
-        const qsizetype blank = candidate.lastIndexOf(u' ');
-        if (candidate.endsWith(u')') && open > 0 && blank == open - 1) {
-            bool ok = false;
-            // A 32-bit number; a longer one counts as no number, so k + 1 cannot overflow.
-            const int32_t k = candidate.mid(open + 1, candidate.size() - open - 2).toInt(&ok);
-            if (ok && k != -1) {
-                candidate = candidate.left(open) + u'(' + QString::number(int64_t(k) + 1) + u')';
-            } else {
-                ++counter;
-                candidate = Name + u'(' + QString::number(counter) + u')';
-            }
-        } else {
-            ++counter;
-            candidate = Name + QStringLiteral(" (") + QString::number(counter) + u')';
-        }
-    }
-    return candidate;
+    return kel::MakeUniqueName(
+        Name, [this](const QString &Candidate) { return IsUniqueName(Candidate); });
 }
 
 void TSigMan::SignalChanged(int32_t Number, uint8_t Code)

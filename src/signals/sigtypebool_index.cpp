@@ -115,7 +115,7 @@ public:
         if (!m_ownId) {
             QString name;
             m_signal.GetFullName(name);
-            m_ownId = a->Open(1, 0, 100, 0, QString(), QString());
+            m_ownId = a->Open(skBar, 0, 100, 0, QString(), QString());
             // The platform label showed "&&" as one ampersand.
             a->SetText(m_ownId, 15, name + QStringLiteral(": Decompressing & Decoding"), false);
         }

@@ -48,6 +48,23 @@ TEST(BitHelpers, HighestBits)
     EXPECT_EQ(HighestBit(-1), 0x80000000u);
 }
 
+TEST(BitHelpers, ReverseLowBits)
+{
+    const struct
+    {
+        uint32_t value;
+        int32_t count;
+        uint32_t expected;
+    } cases[] = {
+        {0b1011, 4, 0b1101},          {0x01, 8, 0x80},    {0x1FF, 8, 0xFF}, // bit 8 is dropped
+        {0x12345678, 32, 0x1E6A2C48}, {0xFFFFFFFF, 0, 0}, {0b10, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ReverseLowBits(c.value, c.count), c.expected);
+    }
+}
+
 TEST(BitHelpers, MaskEndBits)
 {
     const struct

@@ -1,6 +1,7 @@
 #include "platform/sim/kmcsim.h"
 
 #include "platform/sim/kmlimage.h"
+#include "platform/usb/kmcwire.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,7 +55,10 @@ TSimKmcAnalyser::TSimKmcAnalyser(const TSimKmcModel &Model)
     SetString(1, QStringLiteral("Kelmorat"));
     SetString(2, Model.Name);
     SetString(3, QString::number(Serial));
-    SetEndpoints({{3, 0x01, 64, 1}, {3, 0x81, 64, 1}, {2, 0x02, 512, 0}, {2, 0x86, 512, 0}});
+    SetEndpoints({{3, KmcPipeCommand, 64, 1},
+                  {3, KmcPipeResponse, 64, 1},
+                  {2, KmcPipeJtag, 512, 0},
+                  {2, KmcPipeUpload, 512, 0}});
 }
 
 const TSimKmcImageMode *TSimKmcAnalyser::imageMode() const
@@ -84,9 +88,9 @@ int TSimKmcAnalyser::VendorRequest(uint8_t RequestType, uint8_t Request, uint16_
 int TSimKmcAnalyser::BulkOut(uint8_t Endpoint, const uint8_t *Data, int Length, int &Transferred)
 {
     Transferred = Length;
-    if (Endpoint == 0x01)
+    if (Endpoint == KmcPipeCommand)
         command(Data, Length);
-    else if (Endpoint == 0x02)
+    else if (Endpoint == KmcPipeJtag)
         for (int i = 0; i < Length; ++i)
             jtag(Data[i]);
     else
@@ -99,9 +103,9 @@ int TSimKmcAnalyser::BulkIn(uint8_t Endpoint, uint8_t *Data, int Length, uint32_
     Transferred = 0;
     QByteArray *source = nullptr;
     qsizetype from = 0;
-    if (Endpoint == 0x81) {
+    if (Endpoint == KmcPipeResponse) {
         source = &m_reply;
-    } else if (Endpoint == 0x86) {
+    } else if (Endpoint == KmcPipeUpload) {
         source = &m_upload;
         from = m_uploadPos;
     } else {
@@ -112,7 +116,7 @@ int TSimKmcAnalyser::BulkIn(uint8_t Endpoint, uint8_t *Data, int Length, uint32_
         return LIBUSB_ERROR_TIMEOUT;
     std::memcpy(Data, source->constData() + from, static_cast<size_t>(n));
     Transferred = static_cast<int>(n);
-    if (Endpoint == 0x81)
+    if (Endpoint == KmcPipeResponse)
         m_reply.clear();
     else
         m_uploadPos += n;
@@ -124,22 +128,22 @@ void TSimKmcAnalyser::command(const uint8_t *D, int Length)
     if (Length < 1)
         return;
     switch (D[0]) {
-    case 1:
+    case KmcCmdThresholds:
         m_thresholds.assign(D + 1, D + Length);
         break;
-    case 2:
+    case KmcCmdWriteRegister:
         if (Length >= 3)
             writeRegister(D[1], D + 3, std::min(Length - 3, int{D[2]}));
         break;
-    case 3:
+    case KmcCmdStatus:
         m_reply = status();
         break;
-    case 4:
+    case KmcCmdFirmware:
         m_reply.clear();
         m_reply.append(static_cast<char>(FirmwareMajor));
         m_reply.append(static_cast<char>(FirmwareMinor));
         break;
-    case 5: {
+    case KmcCmdDeviceInfo: {
         const uint8_t r[16] = {static_cast<uint8_t>(Serial >> 24),
                                static_cast<uint8_t>(Serial >> 16),
                                static_cast<uint8_t>(Serial >> 8),
@@ -159,17 +163,17 @@ void TSimKmcAnalyser::command(const uint8_t *D, int Length)
         m_reply = QByteArray(reinterpret_cast<const char *>(r), sizeof r);
         break;
     }
-    case 6:
+    case KmcCmdSetChecksum:
         if (Length >= 5)
             m_checksum = uint32_t{D[1]} << 24 | uint32_t{D[2]} << 16 | uint32_t{D[3]} << 8 | D[4];
         break;
-    case 7: {
+    case KmcCmdGetChecksum: {
         const char r[4] = {static_cast<char>(m_checksum >> 24), static_cast<char>(m_checksum >> 16),
                            static_cast<char>(m_checksum >> 8), static_cast<char>(m_checksum)};
         m_reply = QByteArray(r, 4);
         break;
     }
-    default: // 10 and unknown codes: nothing to answer
+    default: // KmcCmdUploadPrepare and unknown codes: nothing to answer
         break;
     }
 }
@@ -177,19 +181,19 @@ void TSimKmcAnalyser::command(const uint8_t *D, int Length)
 void TSimKmcAnalyser::writeRegister(uint8_t Register, const uint8_t *Data, int Count)
 {
     switch (Register) {
-    case 0:
+    case KmcRegControl:
         if (Count >= 1)
             control(Data[0]);
         break;
-    case 3:
+    case KmcRegConfigWords:
         for (int i = 0; i + 1 < Count; i += 2)
             m_words.push_back(static_cast<uint16_t>(Data[i] << 8 | Data[i + 1]));
         break;
-    case 4:
+    case KmcRegUploadCount:
         if (Count >= 3)
             m_uploadCount = uint32_t{Data[0]} << 16 | uint32_t{Data[1]} << 8 | Data[2];
         break;
-    case 5:
+    case KmcRegUploadStart:
         if (Count >= 1 && Data[0] == 1)
             startUpload(m_uploadCount);
         break;
@@ -202,24 +206,24 @@ void TSimKmcAnalyser::control(uint8_t Code)
 {
     ControlCodes.push_back(Code);
     switch (Code) {
-    case 0:
+    case KmcControlClear:
         m_phase = TPhase::Resetting;
         m_haveData = false;
         m_triggered = false;
         m_upload.clear();
         m_uploadPos = 0;
         break;
-    case 1:
+    case KmcControlStop:
         if (m_phase == TPhase::Running || m_phase == TPhase::Armed)
             m_phase = TPhase::Stopped;
         break;
-    case 2:
+    case KmcControlRun:
         m_phase = TPhase::Running;
         m_triggered = false;
         capture();
         break;
-    case 3:
-    case 6:
+    case KmcControlArm:
+    case KmcControlArmEarly:
         if (m_phase != TPhase::Running) {
             m_triggered = false;
             capture();
@@ -227,7 +231,7 @@ void TSimKmcAnalyser::control(uint8_t Code)
         m_phase = TPhase::Armed;
         m_armedReads = 0;
         break;
-    case 5:
+    case KmcControlLoadConfig:
         m_words.clear();
         ++m_configLoads;
         break;
