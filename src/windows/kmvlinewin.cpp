@@ -747,6 +747,13 @@ void Tkmvlineform::paintpanelResize()
     SetNeedRepaint(true);
 }
 
+bool Tkmvlineform::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == kmtoolbar && Event->type() == QEvent::MouseButtonPress)
+        kmtoolbarClick();
+    return Tbasekmform::eventFilter(Watched, Event);
+}
+
 void Tkmvlineform::kmtoolbarClick()
 {
     CRTboxWantFocus();

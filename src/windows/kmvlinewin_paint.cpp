@@ -222,7 +222,13 @@ void Tkmvlineform::CRTboxPaint(QPainter &Canvas)
     const TColor window = GetThemeColor(tciWindow);
     QRect inner;
     if (active) {
-        DrawBevelFrame(2, box, frame, inner, true, Canvas, frame);
+        // Two whole pixels on every side (a wide pen would be centred on the edge).
+        const QColor c = ToQColor(frame);
+        Canvas.fillRect(QRect(0, 0, box.width(), 2), c);
+        Canvas.fillRect(QRect(0, box.height() - 2, box.width(), 2), c);
+        Canvas.fillRect(QRect(0, 0, 2, box.height()), c);
+        Canvas.fillRect(QRect(box.width() - 2, 0, 2, box.height()), c);
+        DrawBevelFrame(2, box, frame, inner, false, Canvas, frame);
     } else {
         DrawBevelFrame(1, box, window, inner, true, Canvas, GradientMode == 0 ? frame : window);
     }

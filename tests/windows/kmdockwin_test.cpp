@@ -246,7 +246,7 @@ TEST_F(WindowBase, DeleteWindowPostsAGuardedRequest)
     w->DeleteWindow1Click();
     w.reset(); // the window goes before the dispatcher runs the request
     TRequerecord req;
-    int32_t slot = 0;
+    int32_t slot = -1;
     ASSERT_TRUE(FetchRequest(req, slot));
     EXPECT_EQ(req.Code, REQ_CLOSEWINDOW);
     EXPECT_EQ(req.Text, QStringLiteral("Delete Table1"));
