@@ -2,6 +2,8 @@
 
 #include "acquisition/kmaif.h"
 #include "acquisition/kmcmodels.h"
+#include "acquisition/kme09if.h"
+#include "acquisition/kme18if.h"
 
 #include <array>
 
@@ -22,7 +24,7 @@ struct TDriverClass
     TFactory Create;
 };
 
-constexpr std::array<TDriverClass, 8> DriverClasses = {{
+constexpr std::array<TDriverClass, 10> DriverClasses = {{
     {0x5A3C1000, [](int32_t) { return make<TKMA>(1); }},
     {0x5A3C1001, make<TKMC40>},
     {0x5A3C1002, make<TKMC10>},
@@ -31,6 +33,8 @@ constexpr std::array<TDriverClass, 8> DriverClasses = {{
     {0x5A3C1005, make<TKMC29>},
     {0x5A3C1006, make<TKMC19>},
     {0x5A3C1007, make<TKMC50>},
+    {KME09Id, make<TKME09>},
+    {KME18Id, make<TKME18>},
 }};
 
 const TDriverClass *classOf(uint32_t Id)

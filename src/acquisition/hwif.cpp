@@ -2,6 +2,8 @@
 
 #include "core/capturescale.h"
 
+#include <QDateTime>
+
 namespace kel {
 
 bool ChannelNumbersFromZero = true;
@@ -75,6 +77,11 @@ TKMHW::TKMHW(int32_t StartMode) : ImageIndex(static_cast<uint8_t>(StartMode))
 TKMHW::~TKMHW()
 {
     TKMHW::FreeOptions();
+}
+
+double HWNowDateTime()
+{
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86400000.0 + 25569.0;
 }
 
 void TKMHW::AfterConstruction()

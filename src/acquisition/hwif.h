@@ -49,6 +49,9 @@ constexpr int32_t HWLedCount = 10;
 // Letter, bit and name of a position; any other position gives empty texts and bit 0.
 void GetHWLedInfo(int32_t Position, QString &Letter, uint16_t &Bit, QString &Name);
 
+// Now as days since 1899-12-30, the form of a capture's fetch date.
+double HWNowDateTime();
+
 // Process-wide: channel grids number channels from 0 while this is set. Every driver sets
 // it to the opposite of its one-based channel numbers flag after construction.
 extern bool ChannelNumbersFromZero;
@@ -120,6 +123,14 @@ public:
     // FillLevel := Filled / Capacity in percent, computed without overflow and kept within
     // 0 to 100; 0 when Capacity is not positive.
     void SetFillLevel(int64_t Filled, int64_t Capacity);
+
+    // Record Index of group Group when it is a T, else null.
+    template <class T> T *Option(size_t Group, size_t Index) const
+    {
+        if (Group >= Groups.size() || Index >= Groups[Group]->Options.size())
+            return nullptr;
+        return dynamic_cast<T *>(Groups[Group]->Options[Index].get());
+    }
 
     // Appends an option group at the next position and returns it.
     THWGroupRecClass *AddGroup(int32_t Kind);

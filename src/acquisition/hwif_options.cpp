@@ -110,4 +110,45 @@ void ThwoMemBuffRec::AssignFrom(const THWOptionRecClass &Source)
     }
 }
 
+std::unique_ptr<ThwoRangeCheckRec> NewPrefillOption(THWOptionCallback Apply)
+{
+    auto prefill = std::make_unique<ThwoRangeCheckRec>();
+    prefill->Caption = QStringLiteral("Prefill:");
+    prefill->Min = 0;
+    prefill->Max = 100;
+    prefill->Step = 1;
+    prefill->Value = 50;
+    prefill->CheckedText = QStringLiteral("(Early Trigger Allowed)");
+    prefill->UncheckedText = QStringLiteral("(Triggers Ignored Until Prefilled)");
+    prefill->CheckCaption = QStringLiteral("Enforce Prefill");
+    prefill->Checked = 0;
+    prefill->Unit = HWU_PERCENT;
+    prefill->OnApply = std::move(Apply);
+    return prefill;
+}
+
+std::unique_ptr<ThwoBuffTORec> NewTimeLimitOption(THWOptionCallback Apply)
+{
+    auto limit = std::make_unique<ThwoBuffTORec>();
+    limit->Caption = QStringLiteral("Capture Time Limit:");
+    limit->TimeUnit = 3;
+    limit->UnitValue = 99;
+    limit->Seconds = 8553600;
+    limit->OnApply = std::move(Apply);
+    return limit;
+}
+
+std::unique_ptr<ThwoChkSlideRec> NewGlitchOption(THWOptionCallback Apply)
+{
+    auto glitch = std::make_unique<ThwoChkSlideRec>();
+    glitch->Caption = QStringLiteral("Glitch Filter:");
+    glitch->Checked = 1;
+    glitch->Min = 4;
+    glitch->Max = 32;
+    glitch->Step = 1;
+    glitch->Value = 10;
+    glitch->OnApply = std::move(Apply);
+    return glitch;
+}
+
 } // namespace kel

@@ -235,6 +235,15 @@ public:
     int32_t Allocation = 0;
 };
 
+// Records that several models share, with their captions, ranges and defaults; Apply becomes
+// the record's apply callback.
+// "Prefill:" 0..100 %, 50, with "Enforce Prefill" unchecked.
+std::unique_ptr<ThwoRangeCheckRec> NewPrefillOption(THWOptionCallback Apply);
+// "Capture Time Limit:" 99 days.
+std::unique_ptr<ThwoBuffTORec> NewTimeLimitOption(THWOptionCallback Apply);
+// "Glitch Filter:" on, 4..32 samples, 10.
+std::unique_ptr<ThwoChkSlideRec> NewGlitchOption(THWOptionCallback Apply);
+
 // A group of option records shown together on the option page.
 class THWGroupRecClass
 {

@@ -27,12 +27,6 @@ uint32_t bits20(const uint8_t *B)
     return (B[0] | B[1] << 8 | (B[2] & 0x0F) << 16) & PointerMask;
 }
 
-// Days since 1899-12-30, the capture date's form.
-double nowDateTime()
-{
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86400000.0 + 25569.0;
-}
-
 } // namespace
 
 TKMC::TKMC(int32_t StartMode) : TKMHW(StartMode)
@@ -614,7 +608,7 @@ bool TKMC::FetchCapture()
     try {
         st.Clear();
         st.Cursor = 0;
-        const double date = nowDateTime();
+        const double date = HWNowDateTime();
         int32_t k = -1;
         if (!UploadWalk(k)) {
             st.Clear();

@@ -81,26 +81,8 @@ void TKMCModel::BuildOptions()
     size->Unit = HWU_PERCENT;
     size->OnApply = apply;
     g0->AddOption(std::move(size));
-    auto prefill = std::make_unique<ThwoRangeCheckRec>();
-    prefill->Caption = QStringLiteral("Prefill:");
-    prefill->Min = 0;
-    prefill->Max = 100;
-    prefill->Step = 1;
-    prefill->Value = 50;
-    prefill->CheckedText = QStringLiteral("(Early Trigger Allowed)");
-    prefill->UncheckedText = QStringLiteral("(Triggers Ignored Until Prefilled)");
-    prefill->CheckCaption = QStringLiteral("Enforce Prefill");
-    prefill->Checked = 0;
-    prefill->Unit = HWU_PERCENT;
-    prefill->OnApply = apply;
-    g0->AddOption(std::move(prefill));
-    auto limit = std::make_unique<ThwoBuffTORec>();
-    limit->Caption = QStringLiteral("Capture Time Limit:");
-    limit->TimeUnit = 3;
-    limit->UnitValue = 99;
-    limit->Seconds = 8553600;
-    limit->OnApply = apply;
-    g0->AddOption(std::move(limit));
+    g0->AddOption(NewPrefillOption(apply));
+    g0->AddOption(NewTimeLimitOption(apply));
 
     THWGroupRecClass *g1 = AddGroup(HWG_THRESHOLDS);
     BuildThresholds(*g1);
@@ -153,15 +135,7 @@ void TKMC50::BuildOptions()
 {
     TKMCModel::BuildOptions();
     THWGroupRecClass *g2 = AddGroup(HWG_GLITCH);
-    auto glitch = std::make_unique<ThwoChkSlideRec>();
-    glitch->Caption = QStringLiteral("Glitch Filter:");
-    glitch->Checked = 1;
-    glitch->Min = 4;
-    glitch->Max = 32;
-    glitch->Step = 1;
-    glitch->Value = 10;
-    glitch->OnApply = [this](int32_t G, int32_t I) { OptionChanged(G, I); };
-    g2->AddOption(std::move(glitch));
+    g2->AddOption(NewGlitchOption([this](int32_t G, int32_t I) { OptionChanged(G, I); }));
 }
 
 namespace {
@@ -172,13 +146,6 @@ int32_t readInt(const Tcfg &Cfg, const QString &Name, int32_t Default)
         std::clamp<int64_t>(Cfg.ReadInt64(Name, Default), INT32_MIN, INT32_MAX));
 }
 
-template <class T> T *option(TKMHW &Driver, size_t Group, size_t Index)
-{
-    if (Group >= Driver.Groups.size() || Index >= Driver.Groups[Group]->Options.size())
-        return nullptr;
-    return dynamic_cast<T *>(Driver.Groups[Group]->Options[Index].get());
-}
-
 } // namespace
 
 void TKMCModel::LoadOptions(const Tcfg &Cfg)
@@ -186,28 +153,28 @@ void TKMCModel::LoadOptions(const Tcfg &Cfg)
     LastGroupId = readInt(Cfg, QStringLiteral("LUGid"), 0);
     for (size_t g = 0; g < 2 && g < Groups.size(); ++g)
         Groups[g]->OpIndex = readInt(Cfg, QStringLiteral("OpIndex%1").arg(g), 0);
-    if (auto *limit = option<ThwoBuffTORec>(*this, 0, 2)) {
+    if (auto *limit = Option<ThwoBuffTORec>(0, 2)) {
         limit->TimeUnit = readInt(Cfg, QStringLiteral("TOunit"), 3);
         limit->UnitValue = readInt(Cfg, QStringLiteral("TOval"), 99);
         limit->Seconds = readInt(Cfg, QStringLiteral("TOseconds"), 8553600);
     }
-    if (auto *size = option<ThwoRangeRec>(*this, 0, 0))
+    if (auto *size = Option<ThwoRangeRec>(0, 0))
         size->Value = Config->BufferSize;
-    if (auto *prefill = option<ThwoRangeCheckRec>(*this, 0, 1)) {
+    if (auto *prefill = Option<ThwoRangeCheckRec>(0, 1)) {
         prefill->Value = Config->Prefill;
         prefill->Checked = Config->EarlyTrigger ? 0 : 1;
     }
-    if (auto *t1 = option<ThwoThreshAdjRec>(*this, 1, 0))
+    if (auto *t1 = Option<ThwoThreshAdjRec>(1, 0))
         t1->Value = Config->Dac1;
     if (HasSecondThreshold())
-        if (auto *t2 = option<ThwoThreshAdjRec>(*this, 1, 1))
+        if (auto *t2 = Option<ThwoThreshAdjRec>(1, 1))
             t2->Value = Config->Dac2;
 }
 
 void TKMC50::LoadOptions(const Tcfg &Cfg)
 {
     TKMCModel::LoadOptions(Cfg);
-    if (auto *glitch = option<ThwoChkSlideRec>(*this, 2, 0)) {
+    if (auto *glitch = Option<ThwoChkSlideRec>(2, 0)) {
         glitch->Value = Config->FilterWidth;
         glitch->Checked = Config->FilterEnable;
     }
@@ -217,7 +184,7 @@ void TKMCModel::SaveOptions(Tcfg &Cfg)
 {
     Cfg.SetInt64(QStringLiteral("LUGid"), LastGroupId);
     Cfg.SetInt64(QStringLiteral("OpIndex0"), Groups.size() > 0 ? Groups[0]->OpIndex : 0);
-    const auto *limit = option<ThwoBuffTORec>(*this, 0, 2);
+    const auto *limit = Option<ThwoBuffTORec>(0, 2);
     Cfg.SetInt64(QStringLiteral("TOunit"), limit ? limit->TimeUnit : 3);
     Cfg.SetInt64(QStringLiteral("TOval"), limit ? limit->UnitValue : 99);
     Cfg.SetInt64(QStringLiteral("TOseconds"), limit ? limit->Seconds : 8553600);
@@ -229,19 +196,19 @@ void TKMCModel::OptionChanged(int32_t Group, int32_t Index)
     if (Groups.empty())
         return;
     if (Group == 0 && Index == 0) {
-        if (auto *size = option<ThwoRangeRec>(*this, 0, 0)) {
+        if (auto *size = Option<ThwoRangeRec>(0, 0)) {
             Config->BufferSize = static_cast<uint8_t>(std::clamp(size->Value, 0, 255));
             RequestedBytes = static_cast<uint32_t>(std::llround(
                 Config->BufferSize * double(BufferDepth) / 100.0 * Config->Channels / 8.0));
             CapturedBytes = 0;
         }
     } else if (Group == 0 && Index == 1) {
-        if (auto *prefill = option<ThwoRangeCheckRec>(*this, 0, 1)) {
+        if (auto *prefill = Option<ThwoRangeCheckRec>(0, 1)) {
             Config->Prefill = static_cast<uint8_t>(std::clamp(prefill->Value, 0, 255));
             Config->EarlyTrigger = prefill->Checked ? 0 : 1;
         }
     } else if (Group == 0 && Index == 2) {
-        if (auto *limit = option<ThwoBuffTORec>(*this, 0, 2))
+        if (auto *limit = Option<ThwoBuffTORec>(0, 2))
             CaptureTimeLimit = limit->Seconds;
     }
     ConfigDirty = 1;
@@ -252,7 +219,7 @@ void TKMC50::OptionChanged(int32_t Group, int32_t Index)
     if (Groups.empty())
         return;
     if (Group == 2 && Index == 0) {
-        if (auto *glitch = option<ThwoChkSlideRec>(*this, 2, 0)) {
+        if (auto *glitch = Option<ThwoChkSlideRec>(2, 0)) {
             Config->FilterWidth = glitch->Value;
             Config->FilterEnable = glitch->Checked ? 1 : 0;
         }
@@ -267,8 +234,8 @@ void TKMCModel::ThresholdChanged(int32_t Group, int32_t Index)
     if (Groups.empty())
         return;
     PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
-    if (auto *rec = option<ThwoThreshAdjRec>(*this, static_cast<size_t>(Group),
-                                             static_cast<size_t>(Index))) {
+    if (auto *rec =
+            Option<ThwoThreshAdjRec>(static_cast<size_t>(Group), static_cast<size_t>(Index))) {
         if (Group == 1 && Index == 0)
             Config->Dac1 = rec->Value;
         else if (Group == 1 && Index == 1 && HasSecondThreshold() && Mode == 1)

@@ -12,8 +12,9 @@ TEST(HardwareFactory, EachIdMakesItsModel)
         const char *Model;
     };
     const Case cases[] = {
-        {0x5A3C1001, "KMC40"}, {0x5A3C1002, "KMC10"}, {0x5A3C1003, "KMC20"}, {0x5A3C1004, "KMC49"},
-        {0x5A3C1005, "KMC29"}, {0x5A3C1006, "KMC19"}, {0x5A3C1007, "KMC50"},
+        {0x5A3C1001, "KMC40"}, {0x5A3C1002, "KMC10"}, {0x5A3C1003, "KMC20"},
+        {0x5A3C1004, "KMC49"}, {0x5A3C1005, "KMC29"}, {0x5A3C1006, "KMC19"},
+        {0x5A3C1007, "KMC50"}, {0x5A3C1008, "KME09"}, {0x5A3C1009, "KME18"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Model);

@@ -24,6 +24,12 @@ bool TFTEvent::Wait(uint32_t TimeoutMs)
     return WaitForAnyEvent({this}, TimeoutMs) == 0;
 }
 
+bool TFTEvent::IsSet() const
+{
+    std::lock_guard lock(m_group.Mutex);
+    return m_signalled;
+}
+
 int32_t WaitForAnyEvent(std::initializer_list<TFTEvent *> Events, uint32_t TimeoutMs)
 {
     TEventGroup *group = nullptr;
@@ -37,7 +43,7 @@ int32_t WaitForAnyEvent(std::initializer_list<TFTEvent *> Events, uint32_t Timeo
         int32_t i = 0;
         for (TFTEvent *e : Events) {
             if (e && e->m_signalled) {
-                e->m_signalled = false;
+                e->m_signalled = e->m_manual;
                 found = i;
                 return true;
             }

@@ -15,11 +15,14 @@ public:
     std::condition_variable Changed;
 };
 
-// An auto-reset event: a successful wait consumes the signal.
+// An auto-reset event: a successful wait consumes the signal. A manual-reset event stays
+// signalled until Reset.
 class TFTEvent
 {
 public:
-    explicit TFTEvent(TEventGroup &Group) : m_group(Group) {}
+    explicit TFTEvent(TEventGroup &Group, bool ManualReset = false)
+        : m_group(Group), m_manual(ManualReset)
+    {}
     TFTEvent(const TFTEvent &) = delete;
     TFTEvent &operator=(const TFTEvent &) = delete;
 
@@ -27,11 +30,13 @@ public:
     void Reset();
     // True when the event was signalled within TimeoutMs (0: only tests and consumes).
     bool Wait(uint32_t TimeoutMs);
+    bool IsSet() const;
     TEventGroup &Group() const { return m_group; }
 
 private:
     friend int32_t WaitForAnyEvent(std::initializer_list<TFTEvent *>, uint32_t);
     TEventGroup &m_group;
+    const bool m_manual;
     bool m_signalled = false;
 };
 

@@ -494,14 +494,16 @@ FT_STATUS TSimD3XX::FT_EnableGPIO(FT_HANDLE Handle, uint32_t Mask, uint32_t Dire
 {
     FT_STATUS status = FT_OK;
     auto handler = HandlerOf(Handle, status);
-    return status != FT_OK ? status : handler ? handler->OnEnableGPIO(Mask, Direction) : FT_OK;
+    return status != FT_OK ? status
+           : handler       ? handler->OnEnableGPIO(Mask, Direction)
+                           : FT_STATUS(FT_OK);
 }
 
 FT_STATUS TSimD3XX::FT_WriteGPIO(FT_HANDLE Handle, uint32_t Mask, uint32_t Data)
 {
     FT_STATUS status = FT_OK;
     auto handler = HandlerOf(Handle, status);
-    return status != FT_OK ? status : handler ? handler->OnWriteGPIO(Mask, Data) : FT_OK;
+    return status != FT_OK ? status : handler ? handler->OnWriteGPIO(Mask, Data) : FT_STATUS(FT_OK);
 }
 
 FT_STATUS TSimD3XX::FT_ReadGPIO(FT_HANDLE Handle, uint32_t &Data)
@@ -509,7 +511,7 @@ FT_STATUS TSimD3XX::FT_ReadGPIO(FT_HANDLE Handle, uint32_t &Data)
     FT_STATUS status = FT_OK;
     Data = 0;
     auto handler = HandlerOf(Handle, status);
-    return status != FT_OK ? status : handler ? handler->OnReadGPIO(Data) : FT_OK;
+    return status != FT_OK ? status : handler ? handler->OnReadGPIO(Data) : FT_STATUS(FT_OK);
 }
 
 FT_STATUS TSimD3XX::FT_CycleDevicePort(FT_HANDLE Handle)

@@ -1,6 +1,16 @@
 #pragma once
 
+#include "platform/d3xx/simd3xx.h"
+#include "platform/sim/kmestream.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace kel {
@@ -15,5 +25,165 @@ std::vector<std::vector<uint8_t>> KMEStreamTransfers(const std::vector<uint8_t> 
 
 // A pure status transfer of nine bytes.
 std::vector<uint8_t> KMEStatusTransfer(uint8_t Flags, uint32_t StreamCount, uint32_t Counter);
+
+// The logic file of the simulated fifth-generation analysers (kml2.bin): images 1 to 5 of
+// 340,604 bytes; image 1 runs 18 channels, 2 and 4 nine, 3 and 5 four.
+QByteArray BuildSimKmeLogicFile(uint32_t ImageLength = 340604);
+constexpr uint32_t SimKmeImageLength = 340604;
+// Channels of the logic image Id (0 for an id that is not one of them).
+int SimKmeImageChannels(uint8_t Id);
+
+// The stimulus of a capture: sample N of a window of the analyser's window length.
+//   18 and 9 channels: channels 0-7 a counter, (N / 16) mod 256; channel 8 an asynchronous
+//                      serial line (idle high, 8 data bits LSB first, one stop bit, two idle
+//                      bits between characters), 32 samples per bit, repeating "Kelmorat\r\n";
+//                      channels 9-17 low.
+//   4 channels:        channels 0-2 the counter's bits 0-2, channel 3 the serial line.
+uint32_t SimKmeStimulus(int64_t N, int Channels);
+// The stimulus as the stream carries it: a sample at every change, at sample 0 and at the
+// window's last sample. With a trigger it is the first change at or after the middle.
+TKMESamples SimKmeSamples(int64_t Window, int Channels);
+int32_t SimKmeTriggerIndex(const TKMESamples &Samples, int64_t Window);
+
+struct TSimKmeModel
+{
+    QString Name;
+    uint32_t Id = 0;
+    std::vector<uint8_t> Images; // the logic images it runs
+};
+// "KME18" or "KME09"; nullopt for another name.
+std::optional<TSimKmeModel> SimKmeModel(const QString &Name);
+
+// A simulated fifth-generation analyser behind the simulated bridge library. It lists itself
+// with its description, serial number, chip configuration (valid sum, revision 1, a 48-bit
+// serial) and firmware 1.0A, takes its logic image through the GPIO lines and the out pipe,
+// and then answers the command words: a threshold word is kept; 0x500 starts a configuration
+// download whose bits it collects into 16-bit words until the word 0; CLEAR (0) answers a
+// pure status packet 0x10 and halts; STOP ends a capture (the rest of its stream and the
+// completion packet go out at once) or answers 0x00; RUN answers 0x20 and streams the
+// stimulus without a trigger; ARM (0x300, 0x600) answers 0x29 and streams it with its trigger
+// (0x29 before the trigger's bytes went out, 0x22 after), then the completion packet (0x26).
+// The stream goes out one transfer per Step; between captures a Step sends a pure status
+// packet, which keeps the host's watchdog quiet.
+class TSimKmeAnalyser : public d3xx::TSimD3XXDevice
+{
+public:
+    // Plugs the analyser into Lib (which must outlive it).
+    static std::shared_ptr<TSimKmeAnalyser> Plug(d3xx::TSimD3XX &Lib, const TSimKmeModel &Model,
+                                                 const QString &Serial);
+    ~TSimKmeAnalyser() override;
+
+    // One step of the device: the next transfer of a capture, or a status packet.
+    void Step();
+    // Steps every Ms milliseconds on a thread of its own until destroyed (0: stops it).
+    void StartClock(int32_t Ms);
+
+    // Samples in a capture window (32,768 by default) and stream bytes per transfer.
+    void SetWindow(int64_t Samples) { m_window = Samples; }
+    void SetTransferBytes(uint32_t Bytes) { m_transferBytes = Bytes; }
+    // Fault injection: send nothing at all; keep only the first Bytes of a capture's stream
+    // (-1: all); overwrite stream bytes with garbage from Offset on.
+    void SetSilent(bool Silent) { m_silent = Silent; }
+    void SetStreamLimit(int64_t Bytes) { m_streamLimit = Bytes; }
+    void DamageStream(int64_t Offset) { m_damageFrom = Offset; }
+    // The GPIO lines never leave the reset state.
+    void SetGpioStuck(bool Stuck) { m_gpioStuck = Stuck; }
+    // The length of the images it accepts (tests load short ones).
+    void SetImageLength(uint32_t Length) { m_imageLength = Length; }
+    // Arming waits for a trigger that never comes; only a stop ends the capture.
+    void SetNeverTrigger(bool Never) { m_neverTrigger = Never; }
+
+    const TSimKmeModel &Model() const { return m_model; }
+    const QString &Serial() const { return m_serial; }
+    uint8_t RunningImage();
+    int Channels();
+    std::vector<uint16_t> ConfigWords();
+    std::vector<int32_t> DacCodes();
+    std::vector<uint32_t> Commands(); // command words, in order
+    // What the capture carried: its samples and trigger sample (-1: none).
+    TKMESamples CaptureSamples();
+    int32_t CaptureTrigger();
+    uint64_t TransfersSent() const { return m_sent.load(); }
+    uint32_t Loads() const { return m_loads.load(); }
+
+    void OnWrite(uint8_t Pipe, const uint8_t *Data, uint32_t Length) override;
+    d3xx::FT_STATUS OnEnableGPIO(uint32_t Mask, uint32_t Direction) override;
+    d3xx::FT_STATUS OnWriteGPIO(uint32_t Mask, uint32_t Data) override;
+    d3xx::FT_STATUS OnReadGPIO(uint32_t &Data) override;
+    void OnCyclePort() override;
+    void OnClose() override;
+
+private:
+    TSimKmeAnalyser(d3xx::TSimD3XX &Lib, const TSimKmeModel &Model, const QString &Serial);
+    enum class TLogic
+    {
+        Off,
+        Reset,
+        Programming,
+        Loaded,
+        Starting,
+        Running,
+    };
+    void Send(const std::vector<uint8_t> &Transfer); // with the lock held
+    void SendStatus(uint8_t Flags);
+    void Word(uint32_t W);
+    void ImageBit(bool Bit);
+    void StartCapture(bool Triggered);
+    void SendTransfer(bool All);
+    void FinishCapture();
+
+    d3xx::TSimD3XX &m_lib;
+    TSimKmeModel m_model;
+    QString m_serial;
+    std::mutex m_mutex;
+    TLogic m_logic = TLogic::Off;
+    uint8_t m_image = 0;
+    QByteArray m_received;
+    uint8_t m_byte = 0;
+    int m_bits = 0;
+    bool m_clock = false;
+    bool m_inConfig = false;
+    int m_configLead = 0;
+    uint32_t m_configWord = 0;
+    int m_configBits = 0;
+    std::vector<uint16_t> m_configWords;
+    std::vector<uint16_t> m_pending;
+    std::vector<int32_t> m_dacs;
+    std::vector<uint32_t> m_commands;
+    bool m_capturing = false;
+    bool m_withTrigger = false;
+    uint8_t m_flags = 0;
+    std::vector<uint8_t> m_stream;
+    size_t m_sentBytes = 0;
+    size_t m_triggerByte = 0;
+    uint32_t m_units = 0;
+    TKMESamples m_samples;
+    int32_t m_trigger = -1;
+    int64_t m_window = 32768;
+    uint32_t m_transferBytes = 64 * 1024;
+    bool m_silent = false;
+    int64_t m_streamLimit = -1;
+    int64_t m_damageFrom = -1;
+    bool m_gpioStuck = false;
+    bool m_neverTrigger = false;
+    uint32_t m_imageLength = SimKmeImageLength;
+    std::atomic<uint64_t> m_sent{0};
+    std::atomic<uint32_t> m_loads{0};
+    std::atomic<bool> m_clockRunning{false};
+    std::thread m_clockThread;
+};
+
+// The simulated bridge library of the program with an analyser for each fifth-generation
+// name in the comma-separated list (other names are skipped); it is installed as the
+// process's library while the result lives. Null when the list names none.
+struct TSimKmeSetup
+{
+    d3xx::TSimD3XX Lib;
+    std::vector<std::shared_ptr<TSimKmeAnalyser>> Analysers;
+    ~TSimKmeSetup();
+};
+std::unique_ptr<TSimKmeSetup> PlugSimulatedKme(const QString &Names, int32_t StepMs = 20);
+// The same for KELMORAT_SIMULATE.
+std::unique_ptr<TSimKmeSetup> PlugSimulatedKmeFromEnvironment();
 
 } // namespace kel

@@ -1,0 +1,497 @@
+#include "platform/sim/kmcsim.h"
+#include "platform/sim/kmesim.h"
+#include "platform/sim/kmlimage.h"
+#include "platform/usb/simusb.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <chrono>
+
+namespace kel {
+
+using namespace d3xx;
+
+namespace {
+constexpr uint32_t BlockSize = 4096, HeaderSize = 8, BlockData = BlockSize - HeaderSize;
+constexpr uint32_t Clock = 0x80000000, Data = 0x40000000;
+constexpr uint8_t ImageCount = 5;
+// Filler that every mode's decoder passes over (it only clears the run digits).
+constexpr uint8_t Filler = 0xFF;
+
+void putStatus(uint8_t *At, uint8_t Flags, uint32_t StreamCount)
+{
+    const std::vector<uint8_t> t = KMEStatusTransfer(Flags, StreamCount, 0);
+    std::copy_n(t.begin(), HeaderSize, At);
+}
+} // namespace
+
+QByteArray BuildSimKmeLogicFile(uint32_t ImageLength)
+{
+    std::vector<TSimLogicImage> images;
+    for (uint8_t id = 1; id <= ImageCount; ++id)
+        images.push_back({id, ImageLength});
+    return BuildSimLogicFile(images);
+}
+
+int SimKmeImageChannels(uint8_t Id)
+{
+    switch (Id) {
+    case 1:
+        return 18;
+    case 2:
+    case 4:
+        return 9;
+    case 3:
+    case 5:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+uint32_t SimKmeStimulus(int64_t N, int Channels)
+{
+    const auto s = uint32_t(SimKmcStimulus(N));
+    if (Channels == 4)
+        return (s & 7) | ((s >> 8) & 1) << 3;
+    return s & ((1u << std::clamp(Channels, 0, 18)) - 1);
+}
+
+TKMESamples SimKmeSamples(int64_t Window, int Channels)
+{
+    TKMESamples samples;
+    for (int64_t n = 0; n < Window; ++n) {
+        const uint32_t s = SimKmeStimulus(n, Channels);
+        if (samples.empty() || s != samples.back().State || n == Window - 1)
+            samples.push_back({n, s});
+    }
+    return samples;
+}
+
+int32_t SimKmeTriggerIndex(const TKMESamples &Samples, int64_t Window)
+{
+    for (size_t i = 1; i < Samples.size(); ++i)
+        if (Samples[i].Time >= Window / 2)
+            return int32_t(i);
+    return -1;
+}
+
+std::optional<TSimKmeModel> SimKmeModel(const QString &Name)
+{
+    const QString n = Name.trimmed().toUpper();
+    if (n == QLatin1String("KME18"))
+        return TSimKmeModel{n, 0x5A3C1009, {1, 2, 3}};
+    if (n == QLatin1String("KME09"))
+        return TSimKmeModel{n, 0x5A3C1008, {4, 5}};
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<TSimKmeAnalyser> TSimKmeAnalyser::Plug(TSimD3XX &Lib, const TSimKmeModel &Model,
+                                                       const QString &Serial)
+{
+    std::shared_ptr<TSimKmeAnalyser> a(new TSimKmeAnalyser(Lib, Model, Serial));
+    const QString description = QStringLiteral("Kelmorat ") + Model.Name;
+    Lib.AddDevice(Serial, {description, Serial});
+    TSimD3XXInfo info;
+    info.Id = Model.Id;
+    info.Description = description;
+    info.FirmwareVersion = 0x010A;
+    info.ChipConfig[125] = 0x01;
+    const uint64_t number = 0x5A3C00000000ULL | (qHash(Serial) & 0xFFFFFFFFu) | 1;
+    for (int i = 0; i < 6; ++i)
+        info.ChipConfig[126 + i] = uint8_t(number >> (8 * i));
+    uint8_t sum = 0;
+    for (uint8_t b : info.ChipConfig)
+        sum = uint8_t(sum + b);
+    info.ChipConfig[0] = uint8_t(-sum);
+    Lib.SetDeviceInfo(Serial, info);
+    Lib.SetDeviceHandler(Serial, a);
+    return a;
+}
+
+TSimKmeAnalyser::TSimKmeAnalyser(TSimD3XX &Lib, const TSimKmeModel &Model, const QString &Serial)
+    : m_lib(Lib), m_model(Model), m_serial(Serial)
+{}
+
+TSimKmeAnalyser::~TSimKmeAnalyser()
+{
+    StartClock(0);
+}
+
+void TSimKmeAnalyser::StartClock(int32_t Ms)
+{
+    m_clockRunning = false;
+    if (m_clockThread.joinable())
+        m_clockThread.join();
+    if (Ms <= 0)
+        return;
+    m_clockRunning = true;
+    m_clockThread = std::thread([this, Ms] {
+        while (m_clockRunning) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+            Step();
+        }
+    });
+}
+
+uint8_t TSimKmeAnalyser::RunningImage()
+{
+    std::lock_guard lock(m_mutex);
+    return m_logic == TLogic::Running ? m_image : 0;
+}
+
+int TSimKmeAnalyser::Channels()
+{
+    std::lock_guard lock(m_mutex);
+    return m_logic == TLogic::Running ? SimKmeImageChannels(m_image) : 0;
+}
+
+std::vector<uint16_t> TSimKmeAnalyser::ConfigWords()
+{
+    std::lock_guard lock(m_mutex);
+    return m_configWords;
+}
+
+std::vector<int32_t> TSimKmeAnalyser::DacCodes()
+{
+    std::lock_guard lock(m_mutex);
+    return m_dacs;
+}
+
+std::vector<uint32_t> TSimKmeAnalyser::Commands()
+{
+    std::lock_guard lock(m_mutex);
+    return m_commands;
+}
+
+TKMESamples TSimKmeAnalyser::CaptureSamples()
+{
+    std::lock_guard lock(m_mutex);
+    return m_samples;
+}
+
+int32_t TSimKmeAnalyser::CaptureTrigger()
+{
+    std::lock_guard lock(m_mutex);
+    return m_trigger;
+}
+
+void TSimKmeAnalyser::Send(const std::vector<uint8_t> &Transfer)
+{
+    if (m_silent)
+        return;
+    ++m_sent;
+    m_lib.Feed(m_serial, Transfer);
+}
+
+void TSimKmeAnalyser::SendStatus(uint8_t Flags)
+{
+    Send(KMEStatusTransfer(Flags, m_units, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logic loading
+
+FT_STATUS TSimKmeAnalyser::OnEnableGPIO(uint32_t, uint32_t Direction)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_logic == TLogic::Starting && Direction == 1) {
+        m_logic = TLogic::Running;
+        m_capturing = false;
+        m_units = 0;
+        ++m_loads;
+        SendStatus(0x00);
+    }
+    return FT_OK;
+}
+
+FT_STATUS TSimKmeAnalyser::OnWriteGPIO(uint32_t, uint32_t Value)
+{
+    std::lock_guard lock(m_mutex);
+    if (Value == 1) {
+        m_logic = TLogic::Reset;
+        m_capturing = false;
+    } else if (Value == 0 && m_logic == TLogic::Reset && !m_gpioStuck) {
+        m_logic = TLogic::Programming;
+        m_received.clear();
+        m_bits = 0;
+        m_clock = false;
+    } else if (Value == 2 && m_logic == TLogic::Loaded) {
+        m_logic = TLogic::Starting;
+    }
+    return FT_OK;
+}
+
+FT_STATUS TSimKmeAnalyser::OnReadGPIO(uint32_t &Value)
+{
+    std::lock_guard lock(m_mutex);
+    switch (m_logic) {
+    case TLogic::Reset:
+        Value = 3;
+        break;
+    case TLogic::Loaded:
+    case TLogic::Starting:
+        Value = 2;
+        break;
+    default:
+        Value = 0;
+        break;
+    }
+    return FT_OK;
+}
+
+void TSimKmeAnalyser::ImageBit(bool Bit)
+{
+    m_byte = uint8_t(m_byte << 1 | (Bit ? 1 : 0));
+    if (++m_bits < 8)
+        return;
+    m_bits = 0;
+    m_received.append(char(m_byte));
+    // The image and the two bytes 0xFF after it.
+    if (uint32_t(m_received.size()) != m_imageLength + 2)
+        return;
+    const QByteArray image = m_received.left(m_imageLength);
+    const uint8_t id = SimLogicImageId(image);
+    const bool ours =
+        std::find(m_model.Images.begin(), m_model.Images.end(), id) != m_model.Images.end();
+    if (ours && image == BuildSimLogicImage(id, m_imageLength) &&
+        m_received.endsWith(QByteArray(2, char(0xFF)))) {
+        m_image = id;
+        m_logic = TLogic::Loaded;
+    }
+    m_received.clear();
+}
+
+void TSimKmeAnalyser::OnCyclePort()
+{
+    std::lock_guard lock(m_mutex);
+    m_logic = TLogic::Off;
+    m_capturing = false;
+    m_image = 0;
+}
+
+void TSimKmeAnalyser::OnClose()
+{
+    std::lock_guard lock(m_mutex);
+    m_capturing = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Words on the out pipe
+
+void TSimKmeAnalyser::OnWrite(uint8_t Pipe, const uint8_t *Bytes, uint32_t Length)
+{
+    if (Pipe != 0x02)
+        return;
+    std::lock_guard lock(m_mutex);
+    for (uint32_t at = 0; at + 4 <= Length; at += 4) {
+        const uint32_t w = uint32_t(Bytes[at]) | uint32_t(Bytes[at + 1]) << 8 |
+                           uint32_t(Bytes[at + 2]) << 16 | uint32_t(Bytes[at + 3]) << 24;
+        if (m_logic == TLogic::Programming) {
+            // A bit is sampled where the clock rises.
+            const bool clock = w & Clock;
+            if (clock && !m_clock)
+                ImageBit(w & Data);
+            m_clock = clock;
+        } else if (m_logic == TLogic::Running) {
+            Word(w);
+        }
+    }
+}
+
+void TSimKmeAnalyser::Word(uint32_t W)
+{
+    if (m_inConfig && W != 0) {
+        const bool clock = W & Clock;
+        if (m_configLead < 4 && !clock) {
+            ++m_configLead;
+        } else if (clock && !m_clock) {
+            m_configWord = m_configWord << 1 | ((W & Data) ? 1 : 0);
+            if (++m_configBits == 16) {
+                m_pending.push_back(uint16_t(m_configWord));
+                m_configWord = 0;
+                m_configBits = 0;
+            }
+        }
+        m_clock = clock;
+        return;
+    }
+    if (W & 1) {
+        m_dacs.push_back(int32_t((W >> 12) & 0x3FF));
+        return;
+    }
+    m_commands.push_back(W);
+    switch (W) {
+    case 0x000:
+        if (m_inConfig) {
+            m_inConfig = false;
+            m_configWords = m_pending;
+        }
+        m_capturing = false;
+        m_flags = 0;
+        SendStatus(0x10);
+        break;
+    case 0x100:
+        if (m_capturing)
+            FinishCapture();
+        else
+            SendStatus(m_flags);
+        break;
+    case 0x200:
+        StartCapture(false);
+        break;
+    case 0x300:
+    case 0x600:
+        StartCapture(true);
+        break;
+    case 0x500:
+        m_inConfig = true;
+        m_configLead = 0;
+        m_configWord = 0;
+        m_configBits = 0;
+        m_clock = false;
+        m_pending.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captures
+
+void TSimKmeAnalyser::StartCapture(bool Triggered)
+{
+    if (m_capturing && Triggered && !m_withTrigger) {
+        // Arming a running capture: it now waits for the trigger.
+        m_withTrigger = !m_neverTrigger;
+        m_flags = 0x29;
+        SendStatus(m_flags);
+        return;
+    }
+    const int channels = SimKmeImageChannels(m_image);
+    m_samples = SimKmeSamples(m_window, channels);
+    m_trigger = Triggered && !m_neverTrigger ? SimKmeTriggerIndex(m_samples, m_window) : -1;
+    m_stream = channels == 18  ? EncodeKMEStream18(m_samples, m_trigger)
+               : channels == 9 ? EncodeKMEStream9(m_samples, m_trigger)
+                               : EncodeKMEStream4(m_samples, m_trigger);
+    // Whole words only: the host drops a tail of fewer than four bytes.
+    while (m_stream.size() % 4 != 0)
+        m_stream.push_back(Filler);
+    if (m_streamLimit >= 0 && size_t(m_streamLimit) < m_stream.size())
+        m_stream.resize(size_t(m_streamLimit) & ~size_t(3));
+    if (m_damageFrom >= 0) {
+        uint32_t x = 0x2545F491u;
+        for (size_t i = size_t(m_damageFrom); i < m_stream.size(); ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            m_stream[i] = uint8_t(x);
+        }
+    }
+    // Where the trigger's bytes have gone out: the middle of the stream, by sample count.
+    m_triggerByte = m_trigger < 0 ? 0
+                                  : size_t(uint64_t(m_stream.size()) * uint64_t(m_trigger) /
+                                           std::max<uint64_t>(m_samples.size(), 1));
+    m_sentBytes = 0;
+    m_units = 0;
+    m_capturing = true;
+    m_withTrigger = m_trigger >= 0;
+    m_flags = Triggered ? 0x29 : 0x20;
+    SendStatus(m_flags);
+}
+
+void TSimKmeAnalyser::SendTransfer(bool All)
+{
+    const uint32_t blocks = std::max(1u, m_transferBytes / BlockSize);
+    do {
+        if (m_sentBytes >= m_stream.size())
+            break;
+        std::vector<uint8_t> transfer;
+        const size_t end = std::min(m_stream.size(), m_sentBytes + size_t(blocks) * BlockData);
+        if (m_withTrigger && end > m_triggerByte)
+            m_flags = 0x22;
+        const auto units = uint32_t(end / 4);
+        while (m_sentBytes < end) {
+            const size_t n = std::min<size_t>(BlockData, end - m_sentBytes);
+            const size_t at = transfer.size();
+            transfer.resize(at + HeaderSize + n);
+            putStatus(transfer.data() + at, m_flags, units);
+            std::copy_n(m_stream.begin() + long(m_sentBytes), n,
+                        transfer.begin() + long(at + HeaderSize));
+            m_sentBytes += n;
+        }
+        m_units = units;
+        Send(transfer);
+    } while (All);
+}
+
+void TSimKmeAnalyser::FinishCapture()
+{
+    SendTransfer(true);
+    m_capturing = false;
+    m_flags = uint8_t(m_flags & 0x02 ? 0x26 : 0x24);
+    SendStatus(m_flags);
+    m_flags = 0x00;
+}
+
+void TSimKmeAnalyser::Step()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_logic != TLogic::Running)
+        return;
+    if (!m_capturing) {
+        SendStatus(m_flags);
+        return;
+    }
+    if (m_sentBytes < m_stream.size()) {
+        SendTransfer(false);
+        return;
+    }
+    // A triggered capture ends once its stream is out; a run goes on until stopped.
+    if (m_withTrigger)
+        FinishCapture();
+    else
+        SendStatus(m_flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSimKmeSetup::~TSimKmeSetup()
+{
+    if (&D3XXLibrary() == &Lib)
+        SetD3XXLibrary(nullptr);
+    for (auto &a : Analysers)
+        a->StartClock(0);
+}
+
+std::unique_ptr<TSimKmeSetup> PlugSimulatedKme(const QString &Names, int32_t StepMs)
+{
+    auto setup = std::make_unique<TSimKmeSetup>();
+    int n = 0;
+    for (const QString &name : Names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const auto model = SimKmeModel(name);
+        if (!model)
+            continue;
+        const QString serial = QStringLiteral("KS%1").arg(++n, 6, 10, QLatin1Char('0'));
+        auto analyser = TSimKmeAnalyser::Plug(setup->Lib, *model, serial);
+        analyser->StartClock(StepMs);
+        setup->Analysers.push_back(analyser);
+        // Seen by the USB device counting too.
+        SimUsbBackend().Plug(
+            std::make_shared<TSimUsbDevice>(uint16_t(model->Id >> 16), uint16_t(model->Id)));
+    }
+    if (setup->Analysers.empty())
+        return nullptr;
+    SetD3XXLibrary(&setup->Lib);
+    return setup;
+}
+
+std::unique_ptr<TSimKmeSetup> PlugSimulatedKmeFromEnvironment()
+{
+    return PlugSimulatedKme(qEnvironmentVariable("KELMORAT_SIMULATE"));
+}
+
+} // namespace kel
