@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace kel {
@@ -100,7 +101,7 @@ bool Tbasekmform::BeingDestroyed() const
 
 void Tbasekmform::Setfocussed(bool Value)
 {
-    // No application hint to cancel: grid hints are shown and timed by the grid itself.
+    QToolTip::hideText();
     const bool appActive = WindowEnvironment.ApplicationActive
                                ? WindowEnvironment.ApplicationActive()
                                : QGuiApplication::applicationState() == Qt::ApplicationActive;
@@ -439,9 +440,6 @@ void Tbasekmform::closeEvent(QCloseEvent *Event)
 void Tbasekmform::moveEvent(QMoveEvent *Event)
 {
     QWidget::moveEvent(Event);
-    // A floating window that was moved changes the layout; repeats of the same request merge.
-    if (isWindow() && isVisible() && !FCreating && !ProjectLoading && !BeingDestroyed())
-        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
 }
 
 void Tbasekmform::resizeEvent(QResizeEvent *Event)
@@ -449,8 +447,20 @@ void Tbasekmform::resizeEvent(QResizeEvent *Event)
     QWidget::resizeEvent(Event);
     if (dockingcontents)
         dockingcontents->setGeometry(rect());
-    if (isWindow() && isVisible() && !FCreating && !ProjectLoading && !BeingDestroyed())
+}
+
+void Tbasekmform::EndMoveSize()
+{
+    if (isWindow() && !FCreating && !ProjectLoading && !BeingDestroyed())
         PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+}
+
+bool Tbasekmform::MovingSnap(int32_t &X, int32_t &Y)
+{
+    if (!isWindow() || FCreating || ProjectLoading || BeingDestroyed() || NoSnap)
+        return false;
+    PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+    return SnapToWindows(X, Y, frameGeometry().width(), frameGeometry().height());
 }
 
 void Tbasekmform::applyBackground()

@@ -5,6 +5,7 @@
 #include "core/utils_drawing.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -164,6 +165,14 @@ public:
     // Snaps a proposed top-left corner of this window to other floating windows within
     // 6 pixels; true when something snapped.
     bool SnapToWindows(int32_t &X, int32_t &Y, int32_t Width, int32_t Height);
+    // For the code that moves a floating window (our own caption strip; Qt cannot alter a
+    // move the window manager proposes): MovingSnap for each proposed top-left corner of a
+    // pure move (posts REQ_VIEWCHANGED, snaps unless NoSnap; true when it snapped), and
+    // EndMoveSize when the move or resize ends (posts REQ_VIEWCHANGED). Moves and resizes
+    // made by the program post nothing, so showing or loading a window never marks the
+    // project modified.
+    bool MovingSnap(int32_t &X, int32_t &Y);
+    void EndMoveSize();
 
     // Menu handlers (names as in the window menu).
     void PopupMenu2Popup();
@@ -235,6 +244,13 @@ public:
         ParseCFGError
     };
     static QImage StatusIcon(TStatusIcon Icon);
+    enum class TSmallPicture
+    {
+        menuopen,  // a section that is open (triangle down)
+        menuclose, // a section that can be closed (triangle up)
+        collapsed  // a hidden section (triangle right)
+    };
+    static QPixmap SmallPicture(TSmallPicture Picture);
 
 protected:
     bool event(QEvent *Event) override;

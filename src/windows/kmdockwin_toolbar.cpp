@@ -23,20 +23,10 @@ namespace {
 
 constexpr int kSpacer = 6;
 
-// The 10 x 10 show/hide picture: an open (down-pointing) or a collapsed (right-pointing)
-// triangle.
 QPixmap toolGlyph(bool Collapsed)
 {
-    QPixmap pm(10, 10);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ToQColor(GetThemeColor(tciFont)));
-    const QPolygonF tri = Collapsed ? QPolygonF({QPointF(2, 1), QPointF(8, 5), QPointF(2, 9)})
-                                    : QPolygonF({QPointF(1, 2), QPointF(9, 2), QPointF(5, 8)});
-    p.drawPolygon(tri);
-    return pm;
+    return Tbasekmform::SmallPicture(Collapsed ? Tbasekmform::TSmallPicture::collapsed
+                                               : Tbasekmform::TSmallPicture::menuopen);
 }
 
 // The menu button's picture: three bars.
@@ -151,6 +141,30 @@ void Tbasekmform::buildForm()
 
     FToolControls = {{toolbarcontrolimage, 1}, {Bmenu, 2}, {PanLinkGroup, 3}};
     dockingcontents->setGeometry(rect());
+}
+
+QPixmap Tbasekmform::SmallPicture(TSmallPicture Picture)
+{
+    QPixmap pm(10, 10);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(GetThemeColor(tciFont)));
+    QPolygonF tri;
+    switch (Picture) {
+    case TSmallPicture::menuopen:
+        tri = QPolygonF({QPointF(1, 2), QPointF(9, 2), QPointF(5, 8)});
+        break;
+    case TSmallPicture::menuclose:
+        tri = QPolygonF({QPointF(1, 8), QPointF(9, 8), QPointF(5, 2)});
+        break;
+    case TSmallPicture::collapsed:
+        tri = QPolygonF({QPointF(2, 1), QPointF(8, 5), QPointF(2, 9)});
+        break;
+    }
+    p.drawPolygon(tri);
+    return pm;
 }
 
 void Tbasekmform::AddToolControl(QWidget *Control, int32_t Tag)

@@ -754,6 +754,13 @@ bool Tkmvlineform::eventFilter(QObject *Watched, QEvent *Event)
     return Tbasekmform::eventFilter(Watched, Event);
 }
 
+void Tkmvlineform::changeEvent(QEvent *Event)
+{
+    Tbasekmform::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && !AppClosing && !ProjectLoading)
+        Setfocussed(isActiveWindow());
+}
+
 void Tkmvlineform::kmtoolbarClick()
 {
     CRTboxWantFocus();

@@ -222,6 +222,8 @@ public:
 protected:
     void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // FormActivate / FormDeactivate.
+    void changeEvent(QEvent *Event) override;
 
 private:
     void layoutPaintPanel();

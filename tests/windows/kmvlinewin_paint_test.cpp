@@ -1,6 +1,8 @@
 #include "demogrid.h"
 #include "windowfixture.h"
 
+#include "core/canvas.h"
+#include "core/cfgclass.h"
 #include "core/tcolor.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@ TEST_F(GridPaint, FrameShowsTheFocusAndTheCurrentRowIsFramed)
     g->SetFocusMan(focus.get());
     g->show();
     QApplication::processEvents();
+    g->Setfocussed(false); // activation on show may have focused it
     const QColor frame = ToQColor(GetThemeColor(tciFrame));
     const QColor window = ToQColor(GetThemeColor(tciWindow));
 
@@ -170,6 +173,83 @@ TEST_F(GridPaint, WheelOverTheGridScrollsUnlessACaptureRuns)
     EXPECT_FALSE(g->CRTboxMouseWheel(true)); // passed on to the window
     CaptureWindowLive = true;
     EXPECT_TRUE(g->CRTboxMouseWheel(true)); // swallowed
+}
+
+} // namespace
+} // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+// Fills far beyond its cell: the clip keeps the neighbours clean.
+class SpillGrid : public RecordingGrid
+{
+public:
+    void PaintCell(int32_t Line, int32_t Col, QPainter &Canvas, QRect &Rect, uint32_t State,
+                   int32_t Row) override
+    {
+        RecordingGrid::PaintCell(Line, Col, Canvas, Rect, State, Row);
+        if (Col == 1 && Row == 1)
+            Canvas.fillRect(Rect.adjusted(-100, -100, 100, 100), Qt::red);
+    }
+};
+
+TEST_F(GridPaint, EachCellIsClippedToItsRectangle)
+{
+    auto g = makeWindow<SpillGrid>(300, 300);
+    g->show();
+    g->SetColCount(3);
+    for (auto &c : g->Columns)
+        c.width = 50;
+    g->SetRowCount(4);
+    QImage img(200, 120, QImage::Format_RGB32);
+    g->PaintGrid(img);
+    EXPECT_EQ(img.pixelColor(75, 30), QColor(Qt::red)); // inside cell (1, 1)
+    for (const QPoint p : {QPoint(25, 30), QPoint(125, 30), QPoint(75, 10), QPoint(75, 50)})
+        EXPECT_NE(img.pixelColor(p), QColor(Qt::red)) << p.x() << "," << p.y();
+}
+
+TEST_F(GridPaint, RowHeightsRoundTripAndDamagedHeightsAreLimited)
+{
+    auto g = makeWindow<HeaderGrid>(300, 300);
+    g->SetRowHeight(2, 77, false);
+    Tcfg cfg;
+    g->SaveToCfg(cfg, QStringLiteral("W"));
+    EXPECT_EQ(cfg.ReadInt64(QStringLiteral("WRCount"), 0), 8);
+    EXPECT_EQ(cfg.ReadInt64(QStringLiteral("WRow2H"), 0), 77);
+    EXPECT_EQ(cfg.ReadInt64(QStringLiteral("WRow0H"), -1), -1); // fixed rows are not stored
+
+    auto r = makeWindow<HeaderGrid>(300, 300);
+    r->LoadFromCfg(cfg, QStringLiteral("W"));
+    EXPECT_EQ(r->Rows[2].height, 77);
+    EXPECT_EQ(r->Rows[3].height, 40);
+    Tcfg bad;
+    bad.AddInt64(QStringLiteral("WRow3H"), 1'000'000'000);
+    r->LoadFromCfg(bad, QStringLiteral("W"));
+    EXPECT_EQ(r->Rows[3].height, MaxGridExtent);
+    EXPECT_EQ(r->Rows[2].height, 40); // missing: the default row height
+}
+
+TEST_F(GridPaint, ShowingAWindowMarksNothingButAUserMoveDoes)
+{
+    auto a = makeWindow<TDemoGridWin>(300, 200);
+    auto b = makeWindow<TDemoGridWin>(300, 200);
+    a->move(50, 50);
+    a->show();
+    b->show();
+    b->move(400, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(pending(REQ_VIEWCHANGED), 0);
+    const QRect frame = a->frameGeometry();
+    int32_t x = RectRight(frame) - 3, y = frame.top() + 2;
+    EXPECT_TRUE(b->MovingSnap(x, y));
+    EXPECT_EQ(x, RectRight(frame));
+    EXPECT_EQ(pending(REQ_VIEWCHANGED), 1);
+    b->NoSnap = true; // moved with Ctrl held
+    x = RectRight(frame) - 3;
+    EXPECT_FALSE(b->MovingSnap(x, y));
+    b->EndMoveSize();
+    EXPECT_EQ(pending(REQ_VIEWCHANGED), 1); // merged with the pending one
 }
 
 } // namespace
