@@ -307,7 +307,7 @@ TcfgObjList::~TcfgObjList()
 
 int TcfgObjList::Add(Tcfg *Item)
 {
-    m_items.push_back(Item);
+    m_items.emplace_back(Item, TItemRelease{m_ownsItems});
     return Count() - 1;
 }
 
@@ -315,13 +315,13 @@ Tcfg *TcfgObjList::GetItem(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
-    return m_items[static_cast<size_t>(Index)];
+    return m_items[static_cast<size_t>(Index)].get();
 }
 
 int TcfgObjList::Remove(Tcfg *Item)
 {
     for (int i = 0; i < Count(); ++i) {
-        if (m_items[static_cast<size_t>(i)] == Item) {
+        if (m_items[static_cast<size_t>(i)].get() == Item) {
             Delete(i);
             return i;
         }
@@ -331,28 +331,21 @@ int TcfgObjList::Remove(Tcfg *Item)
 
 void TcfgObjList::Delete(int Index)
 {
-    Tcfg *item = GetItem(Index);
+    GetItem(Index); // range check
+    // The item is freed after it has left the list.
+    auto item = std::move(m_items[static_cast<size_t>(Index)]);
     m_items.erase(m_items.begin() + Index);
-    Notify(item);
 }
 
 void TcfgObjList::Clear()
 {
-    std::vector<Tcfg *> items;
+    decltype(m_items) items;
     items.swap(m_items);
-    for (Tcfg *item : items)
-        Notify(item);
-}
-
-void TcfgObjList::Notify(Tcfg *Item)
-{
-    if (m_ownsItems)
-        delete Item;
 }
 
 bool TcfgObjList::IsValueUnused(const QString &Key, const QString &Text) const
 {
-    for (const Tcfg *item : m_items)
+    for (const auto &item : m_items)
         if (item && item->ReadStr(Key, QString()) == Text)
             return false;
     return true;

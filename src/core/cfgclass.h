@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kel {
@@ -110,9 +111,17 @@ public:
 
 private:
     // Frees an item that leaves the list when the list owns its items.
-    void Notify(Tcfg *Item);
+    struct TItemRelease
+    {
+        bool Owns = true;
+        void operator()(Tcfg *Item) const
+        {
+            if (Owns)
+                delete Item;
+        }
+    };
 
-    std::vector<Tcfg *> m_items;
+    std::vector<std::unique_ptr<Tcfg, TItemRelease>> m_items;
     bool m_ownsItems;
 };
 

@@ -83,15 +83,11 @@ TAniman *Animan()
 
 // ---- Tkmanilist -------------------------------------------------------------------------
 
-Tkmanilist::~Tkmanilist()
-{
-    for (Tkmanimate *w : m_items)
-        delete w;
-}
+Tkmanilist::~Tkmanilist() = default;
 
 int32_t Tkmanilist::Add(Tkmanimate *Window)
 {
-    m_items.push_back(Window);
+    m_items.emplace_back(Window);
     ++m_registrations;
     Window->Id = m_registrations;
     return Window->Id;
@@ -101,9 +97,9 @@ Tkmanimate *Tkmanilist::FindById(int32_t Id) const
 {
     if (Id == 0)
         return nullptr;
-    for (Tkmanimate *w : m_items)
+    for (const auto &w : m_items)
         if (w && w->Id == Id)
-            return w;
+            return w.get();
     return nullptr;
 }
 
@@ -111,10 +107,10 @@ bool Tkmanilist::IsManagedWindow(const QWidget *Window, bool RequireShown) const
 {
     if (!Window)
         return false;
-    for (Tkmanimate *w : m_items) {
+    for (const auto &w : m_items) {
         if (!w || w->Destroying)
             continue;
-        const QWidget *target = managedTarget(w);
+        const QWidget *target = managedTarget(w.get());
         if (target && target == Window)
             return RequireShown ? w->Shown : true;
     }
@@ -125,9 +121,11 @@ void Tkmanilist::FreeWindow(Tkmanimate *Window)
 {
     if (!Window)
         return;
-    auto it = std::find(m_items.begin(), m_items.end(), Window);
+    auto it = std::find_if(m_items.begin(), m_items.end(),
+                           [Window](const auto &w) { return w.get() == Window; });
+    // The slot lets go of the window; deleteLater frees it.
     if (it != m_items.end())
-        *it = nullptr;
+        (void)it->release();
     Window->Destroying = true;
     Window->hide();
     Window->deleteLater();
@@ -135,7 +133,12 @@ void Tkmanilist::FreeWindow(Tkmanimate *Window)
 
 void Tkmanilist::EmptySlot(int Index)
 {
-    m_items[size_t(Index)] = nullptr;
+    // A window being destroyed is already on its way out (deleteLater).
+    std::unique_ptr<Tkmanimate> &slot = m_items[size_t(Index)];
+    if (slot && slot->Destroying)
+        (void)slot.release();
+    else
+        slot.reset();
 }
 
 void Tkmanilist::Compact()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -28,7 +29,7 @@ public:
     Tkmanilist(const Tkmanilist &) = delete;
     Tkmanilist &operator=(const Tkmanilist &) = delete;
 
-    // Appends the window, gives it the next id and returns it.
+    // Appends the window (the list owns it from now on), gives it the next id and returns it.
     int32_t Add(Tkmanimate *Window);
     Tkmanimate *FindById(int32_t Id) const;
     // A listed window (a modal host through its hosted form) that is not being destroyed;
@@ -41,11 +42,11 @@ public:
     void Compact();
 
     int Count() const { return static_cast<int>(m_items.size()); }
-    Tkmanimate *Item(int Index) const { return m_items[size_t(Index)]; }
+    Tkmanimate *Item(int Index) const { return m_items[size_t(Index)].get(); }
     int32_t Registrations() const { return m_registrations; }
 
 private:
-    std::vector<Tkmanimate *> m_items;
+    std::vector<std::unique_ptr<Tkmanimate>> m_items;
     int32_t m_registrations = 0;
 };
 

@@ -24,9 +24,7 @@ TSignals::TSignals(TSigMan *Manager, const void *Owner) : FManager(Manager), FOw
 // Child-row signals and row data still present go with the list, without events.
 TSignals::~TSignals()
 {
-    for (TSignal *s : FRows)
-        if (s && s->IsChildRow)
-            delete s;
+    FChildRows.clear();
 }
 
 bool TSignals::closing() const
@@ -44,6 +42,7 @@ void TSignals::insertRow(int32_t Row, TSignal *Signal, std::unique_ptr<TRowData>
     auto view = std::make_unique<TwfExpdat>();
     view->radix = Signal->GetBitCount() > 1 ? 0 : 2;
     FRows.insert(FRows.begin() + Row, Signal);
+    FChildRows.insert(FChildRows.begin() + Row, nullptr);
     FRowData.insert(FRowData.begin() + Row, std::move(Data));
     FViews.insert(FViews.begin() + Row, std::move(view));
     UpdateRowDigits(Row);
@@ -52,6 +51,7 @@ void TSignals::insertRow(int32_t Row, TSignal *Signal, std::unique_ptr<TRowData>
 void TSignals::eraseRow(int32_t Row)
 {
     FRows.erase(FRows.begin() + Row);
+    FChildRows.erase(FChildRows.begin() + Row);
     FRowData.erase(FRowData.begin() + Row);
     FViews.erase(FViews.begin() + Row);
 }
@@ -70,6 +70,7 @@ template <class V> void moveItem(V &List, int32_t From, int32_t To)
 void TSignals::moveEntries(int32_t From, int32_t To)
 {
     moveItem(FRows, From, To);
+    moveItem(FChildRows, From, To);
     moveItem(FRowData, From, To);
     moveItem(FViews, From, To);
 }
@@ -77,6 +78,7 @@ void TSignals::moveEntries(int32_t From, int32_t To)
 void TSignals::trim()
 {
     FRows.shrink_to_fit();
+    FChildRows.shrink_to_fit();
     FRowData.shrink_to_fit();
     FViews.shrink_to_fit();
 }
@@ -151,7 +153,7 @@ void TSignals::DeleteRow(int32_t Row)
             FRowData[size_t(Row)].reset();
             if (FManager)
                 FManager->NotifyRowSignalFreed(this, 0, child);
-            delete child;
+            FChildRows[size_t(Row)].reset();
         }
         eraseRow(Row);
         updateMerged();
@@ -164,6 +166,7 @@ void TSignals::Clear()
 {
     FreeAllChildRows();
     FRows.clear();
+    FChildRows.clear();
     FRowData.clear();
     FViews.clear();
     trim();

@@ -117,7 +117,8 @@ private:
     const void *FOwner;
     TNotifyReceiver *FWindow = nullptr; // the owner's entry in the window notify list
     bool FMergedOn = false;
-    std::vector<TSignal *> FRows; // child-row signals are owned, top rows are not
+    std::vector<TSignal *> FRows; // the row's signal; top rows belong to the manager
+    std::vector<std::unique_ptr<TSignal>> FChildRows; // a child row's signal, null for top rows
     std::vector<std::unique_ptr<TRowData>> FRowData;
     std::vector<std::unique_ptr<TwfExpdat>> FViews;
     std::unique_ptr<TSignal> FMerged;

@@ -84,8 +84,9 @@ int32_t TSignals::InsertChildRow(int32_t Position, const QString &Name, TLAData 
     c->ValidateDefinition();
 
     const int32_t at = std::clamp(Position, 0, Count());
-    TSignal *child = c.release();
+    TSignal *child = c.get();
     FRows.insert(FRows.begin() + at, child);
+    FChildRows.insert(FChildRows.begin() + at, std::move(c));
     FRowData.insert(FRowData.begin() + at, nullptr);
     auto view = std::make_unique<TwfExpdat>();
     view->radix = 2;
@@ -123,7 +124,7 @@ bool TSignals::RemoveChildRows(int32_t StartRow, TSignal *Signal)
             FRowData[size_t(r)].reset();
             if (FManager)
                 FManager->NotifyRowSignalFreed(this, 0, s);
-            delete s;
+            FChildRows[size_t(r)].reset();
             eraseRow(r);
             removed = true;
             Notify(SIGEV_CHILDROWREMOVED, r);
@@ -154,7 +155,7 @@ bool TSignals::FreeChildRow(int32_t Row)
     step([&] { FRowData[size_t(Row)].reset(); });
     step([&] {
         FRows[size_t(Row)] = nullptr;
-        delete s;
+        FChildRows[size_t(Row)].reset();
     });
     step([&] { FViews[size_t(Row)].reset(); });
     return true;
