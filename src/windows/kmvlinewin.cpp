@@ -701,8 +701,10 @@ void Tkmvlineform::onHScrollAction(int Action)
 
 void Tkmvlineform::InvalidateView()
 {
+    // Scheduled rather than painted inside the caller: requests made while a paint runs
+    // (a painter asking for another pass) and bursts of requests merge into one paint.
     if (!AppClosing)
-        CRTbox->repaint();
+        CRTbox->update();
 }
 
 void Tkmvlineform::RenderView()

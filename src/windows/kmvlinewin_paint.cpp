@@ -464,11 +464,13 @@ void Tkmvlineform::CRTboxWantFocus()
     }
 }
 
-bool Tkmvlineform::CRTboxMouseWheel(bool)
+bool Tkmvlineform::CRTboxMouseWheel(bool Down)
 {
-    // While a capture run shows its status window the wheel is swallowed; otherwise it
-    // goes on to the window's wheel handler.
-    return CaptureWindowLive;
+    // While a capture run shows its status window the wheel is swallowed; otherwise it is
+    // the window's wheel step (what the form's wheel handler would do with it).
+    if (!CaptureWindowLive)
+        WheelScroll(Down);
+    return true;
 }
 
 int32_t Tkmvlineform::HintDuration(const QString &Text)

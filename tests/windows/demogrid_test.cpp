@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace kel::test {
 namespace {
@@ -83,6 +85,32 @@ TEST_F(DemoGrid, WindowMenuIsThemed)
         sub->hide();
     }
     w->PopupMenu2->hide();
+}
+
+} // namespace
+} // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+TEST_F(DemoGrid, UserResizesAColumnAndScrollsWithTheWheel)
+{
+    auto w = makeWindow<TDemoGridWin>(360, 300);
+    w->show();
+    QApplication::processEvents();
+    const int edge = w->GridRect.left() + w->Columns[0].width - 2; // on the grip
+    const int y = w->GridRect.top() + 5;
+    QTest::mousePress(w->CRTbox, Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(w->CRTbox, QPoint(edge + 10, y));
+    QTest::mouseRelease(w->CRTbox, Qt::LeftButton, {}, QPoint(edge + 10, y));
+    EXPECT_EQ(w->Columns[0].width, 100);
+    EXPECT_FALSE(w->ResizingCol);
+
+    QWheelEvent wheel(QPointF(50, 50), w->CRTbox->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->CRTbox, &wheel);
+    EXPECT_EQ(w->TopRow, 1);
+    EXPECT_EQ(w->VScrollBar->value(), 1);
 }
 
 } // namespace

@@ -170,9 +170,11 @@ TEST_F(GridPaint, WheelOverTheGridScrollsUnlessACaptureRuns)
 {
     auto g = makeWindow<TDemoGridWin>(360, 300);
     g->show();
-    EXPECT_FALSE(g->CRTboxMouseWheel(true)); // passed on to the window
+    EXPECT_TRUE(g->CRTboxMouseWheel(true));
+    EXPECT_EQ(g->TopRow, 1);
     CaptureWindowLive = true;
     EXPECT_TRUE(g->CRTboxMouseWheel(true)); // swallowed
+    EXPECT_EQ(g->TopRow, 1);
 }
 
 } // namespace
