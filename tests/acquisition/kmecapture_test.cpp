@@ -122,5 +122,157 @@ TEST_F(KmeCapture, AStopUploadsACaptureWithoutTrigger)
     }
 }
 
+// Abort ends a run anywhere without a capture; Stop discards before the trigger is armed and
+// uploads what arrived once it is. A command given before the run started is only consumed.
+TEST_F(KmeCapture, StopAndAbortInEveryStateEndCleanly)
+{
+    struct Case
+    {
+        uint8_t Command;
+        uint8_t During; // the driver state it comes in; 0: before the run started
+        bool Uploads;
+    };
+    const Case cases[] = {
+        {RUNCMD_ABORT, 0, false},
+        {RUNCMD_ABORT, HWS_WAITTRIGGER, false},
+        {RUNCMD_ABORT, HWS_POSTFILLING, false},
+        {RUNCMD_STOP, 0, false},
+        {RUNCMD_STOP, HWS_WAITTRIGGER, true},
+        {RUNCMD_STOP, HWS_POSTFILLING, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Command) << " in " << int(c.During));
+        TSimKmeAnalyser &s = Attach(true, 1);
+        controller->Command(RUNCMD_RUNONCE);
+        for (int i = 0; i < 40 && c.During && driver->State != c.During; ++i)
+            tick(s);
+        ASSERT_EQ(driver->State, c.During ? c.During : HWS_HALTED);
+        controller->Command(c.Command);
+        for (int i = 0; i < 40 && !finished(); ++i)
+            tick(s);
+        const std::vector<uint8_t> want =
+            !c.During   ? std::vector<uint8_t>{}
+            : c.Uploads ? std::vector<uint8_t>{RUNEV_STARTED, RUNEV_NEWDATA, RUNEV_FINISHED}
+                        : std::vector<uint8_t>{RUNEV_STARTED, RUNEV_FINISHED};
+        EXPECT_EQ(runEvents(), want);
+        EXPECT_EQ(controller->RunState(), RUN_IDLE);
+        EXPECT_FALSE(controller->InRun());
+        EXPECT_EQ(driver->State, HWS_HALTED);
+        EXPECT_EQ(driver->Idle, 1);
+        // The device is usable afterwards: a full capture follows.
+        events.clear();
+        controller->Command(RUNCMD_RUNONCE);
+        RunToEnd();
+        EXPECT_EQ(StoreEntries(), Expected(s.CaptureSamples(), size_t(s.CaptureTrigger()), 4));
+        controller.reset();
+        lib.RemoveDevice(s.Serial());
+    }
+}
+
+TEST_F(KmeCapture, ADeviceThatStopsAnsweringIsClosedAndFoundAgain)
+{
+    TSimKmeAnalyser &s = Attach(true, 1, 20);
+    controller->Command(RUNCMD_RUNONCE);
+    tick(s);
+    tick(s);
+    EXPECT_EQ(driver->State, HWS_WAITTRIGGER);
+    s.SetSilent(true);
+    RunToEnd(40);
+    EXPECT_EQ(runEvents(), (std::vector<uint8_t>{RUNEV_STARTED, RUNEV_FINISHED}));
+    EXPECT_EQ(driver->State, HWS_NODEVICE);
+    EXPECT_FALSE(controller->InRun());
+    EXPECT_FALSE(lib.IsOpen(s.Serial()));
+    s.SetSilent(false);
+    for (int i = 0; i < 40 && driver->State != HWS_HALTED; ++i)
+        tick(s);
+    EXPECT_EQ(driver->State, HWS_HALTED);
+}
+
+TEST_F(KmeCapture, ShortAndDamagedStreamsGivePartialOrEmptyCaptures)
+{
+    struct Case
+    {
+        const char *Name;
+        int64_t Limit;
+        int64_t Damage;
+    };
+    for (const Case &c : {Case{"empty", 0, -1}, Case{"short", 1000, -1}, Case{"cut", 4099, -1},
+                          Case{"damaged", -1, 3000}, Case{"garbage", -1, 0}}) {
+        SCOPED_TRACE(c.Name);
+        TSimKmeAnalyser &s = Attach(true, 1);
+        s.SetStreamLimit(c.Limit);
+        s.DamageStream(c.Damage);
+        controller->Command(RUNCMD_RUNONCE);
+        RunToEnd();
+        EXPECT_EQ(runEvents(),
+                  (std::vector<uint8_t>{RUNEV_STARTED, RUNEV_NEWDATA, RUNEV_FINISHED}));
+        EXPECT_EQ(driver->State, HWS_HALTED);
+        EXPECT_LE(store->Count, store->Capacity());
+        EXPECT_EQ(CaptureDataValid, store->Count > 1);
+        if (c.Limit == 0)
+            EXPECT_EQ(store->Count, 0);
+        controller.reset();
+        lib.RemoveDevice(s.Serial());
+    }
+}
+
+TEST_F(KmeCapture, UnpluggingDuringTheUploadEndsTheRun)
+{
+    TSimKmeAnalyser &s = Attach(true, 1);
+    controller->Command(RUNCMD_RUNONCE);
+    // Everything has arrived: the next tick uploads.
+    for (int i = 0; i < 200 && driver->State != HWS_FULL; ++i) {
+        s.Step();
+        settle(s);
+        if (!driver->PollStatus())
+            break;
+        if (driver->State != HWS_FULL)
+            controller->PollTimer();
+    }
+    ASSERT_EQ(driver->State, HWS_FULL);
+    lib.RemoveDevice(s.Serial());
+    for (int i = 0; i < 10 && !finished(); ++i)
+        controller->PollTimer();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(driver->State, HWS_NODEVICE);
+    EXPECT_FALSE(controller->InRun());
+    EXPECT_EQ(controller->RunState(), RUN_IDLE);
+    // The upload stopped at its first failed command: no capture, and none claimed.
+    EXPECT_EQ(store->Count, 0);
+    EXPECT_FALSE(CaptureDataValid);
+    // Nothing to reconnect to.
+    for (int i = 0; i < 30; ++i)
+        controller->PollTimer();
+    EXPECT_EQ(driver->State, HWS_NODEVICE);
+}
+
+// A 4-channel stream whose older part is long idle gaps (above 7 stream bytes per entry)
+// behind a dense newest part. With the store sized for the stream alone, the expansion ran
+// into the bytes it had not read yet and dropped the oldest samples; the driver keeps the
+// goal's entries above the stream ring, so a stream that fits comes back whole.
+TEST_F(KmeCapture, AStreamThatFitsItsGoalIsExpandedWhole)
+{
+    TKMESamples samples;
+    int64_t t = 0;
+    for (uint32_t i = 0; i < 364; ++i) {
+        samples.push_back({t, i & 15});
+        t += i < 200 ? (int64_t(16) << 26) + 4 * int64_t(i) : 4;
+    }
+    const int32_t trigger = 100;
+    const std::vector<uint8_t> stream = EncodeKMEStream4(samples, trigger);
+    ASSERT_GT(stream.size(), 7 * samples.size());
+    const auto goal = int32_t(std::max(samples.size() + 16, stream.size() / 7 + 16));
+
+    TSimKmeAnalyser &s = Attach(true, 3);
+    s.SetCapture(samples, trigger);
+    auto *buffer = driver->Option<ThwoMemBuffRec>(0, 0);
+    ASSERT_NE(buffer, nullptr);
+    buffer->Goal = goal;
+    controller->Command(RUNCMD_RUNONCE);
+    RunToEnd();
+    ASSERT_EQ(store->Count, int32_t(samples.size()));
+    EXPECT_EQ(StoreEntries(), Expected(samples, size_t(trigger), 1));
+}
+
 } // namespace
 } // namespace kel::test

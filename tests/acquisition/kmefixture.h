@@ -48,6 +48,7 @@ protected:
         ResetCaptureScale();
     }
 
+public:
     void WriteLogicFile(const QByteArray &Bytes)
     {
         QFile file(ProgramFolder + QStringLiteral("kml2.bin"));
@@ -55,6 +56,7 @@ protected:
         file.write(Bytes);
     }
 
+protected:
     // Short logic images keep the loads quick.
     static constexpr uint32_t ImageLength = 2048;
 

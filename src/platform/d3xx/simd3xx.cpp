@@ -76,6 +76,13 @@ void TSimD3XX::SetDeviceInfo(const QString &Serial, const TSimD3XXInfo &Info)
         d->Info = Info;
 }
 
+TSimD3XXInfo TSimD3XX::DeviceInfo(const QString &Serial)
+{
+    std::lock_guard lock(m_mutex);
+    TDevice *d = Named(Serial);
+    return d ? d->Info : TSimD3XXInfo{};
+}
+
 void TSimD3XX::SetDeviceHandler(const QString &Serial, std::shared_ptr<TSimD3XXDevice> Handler)
 {
     std::lock_guard lock(m_mutex);
@@ -100,14 +107,15 @@ void TSimD3XX::RemoveDevice(const QString &Serial)
     }
 }
 
-void TSimD3XX::Feed(const QString &Serial, const std::vector<uint8_t> &Block)
+bool TSimD3XX::Feed(const QString &Serial, const std::vector<uint8_t> &Block)
 {
     std::lock_guard lock(m_mutex);
     TDevice *d = Named(Serial);
-    if (!d || Block.empty())
-        return;
+    if (!d || Block.empty() || !d->Open)
+        return false;
     d->Data.push_back(Block);
     Complete(*d);
+    return true;
 }
 
 void TSimD3XX::FailNextRead(const QString &Serial, FT_STATUS Status)
@@ -296,6 +304,7 @@ FT_STATUS TSimD3XX::FT_Close(FT_HANDLE Handle)
             return FT_INVALID_HANDLE;
         TDevice *d = h->second;
         Cancel(*d, nullptr);
+        d->Data.clear();
         d->Open = false;
         m_handles.erase(h);
         if (d->Present)

@@ -50,14 +50,16 @@ public:
     // Adds a device; devices are listed in the order they were added.
     void AddDevice(const QString &Serial, const QStringList &Strings = {});
     void SetDeviceInfo(const QString &Serial, const TSimD3XXInfo &Info);
+    TSimD3XXInfo DeviceInfo(const QString &Serial);
     // The handler of the device's calls (kept alive by the library).
     void SetDeviceHandler(const QString &Serial, std::shared_ptr<TSimD3XXDevice> Handler);
     // Lists the device as opened by another program.
     void SetOpenElsewhere(const QString &Serial, bool Open);
     // Unplugs the device: its handle stays but every call on it fails, queued reads end.
     void RemoveDevice(const QString &Serial);
-    // Data the device sends on its bulk in pipe.
-    void Feed(const QString &Serial, const std::vector<uint8_t> &Block);
+    // Data the device sends on its bulk in pipe; false (and dropped) while no program has
+    // the device open.
+    bool Feed(const QString &Serial, const std::vector<uint8_t> &Block);
     // The next read to complete fails with Status instead of taking data.
     void FailNextRead(const QString &Serial, FT_STATUS Status);
     // Every later write to the device fails with Status (FT_OK: none fails).

@@ -86,6 +86,9 @@ public:
     void SetSilent(bool Silent) { m_silent = Silent; }
     void SetStreamLimit(int64_t Bytes) { m_streamLimit = Bytes; }
     void DamageStream(int64_t Offset) { m_damageFrom = Offset; }
+    // The next captures carry these samples (trigger sample Trigger, -1 none) instead of the
+    // stimulus.
+    void SetCapture(const TKMESamples &Samples, int32_t Trigger);
     // The GPIO lines never leave the reset state.
     void SetGpioStuck(bool Stuck) { m_gpioStuck = Stuck; }
     // The length of the images it accepts (tests load short ones).
@@ -166,6 +169,7 @@ private:
     int64_t m_damageFrom = -1;
     bool m_gpioStuck = false;
     bool m_neverTrigger = false;
+    std::optional<std::pair<TKMESamples, int32_t>> m_scripted;
     uint32_t m_imageLength = SimKmeImageLength;
     std::atomic<uint64_t> m_sent{0};
     std::atomic<uint32_t> m_loads{0};
@@ -176,10 +180,13 @@ private:
 // The simulated bridge library of the program with an analyser for each fifth-generation
 // name in the comma-separated list (other names are skipped); it is installed as the
 // process's library while the result lives. Null when the list names none.
+class TSimUsbDevice;
 struct TSimKmeSetup
 {
     d3xx::TSimD3XX Lib;
     std::vector<std::shared_ptr<TSimKmeAnalyser>> Analysers;
+    // Their entries in the simulated USB backend, so device counting sees them.
+    std::vector<std::shared_ptr<TSimUsbDevice>> UsbDevices;
     ~TSimKmeSetup();
 };
 std::unique_ptr<TSimKmeSetup> PlugSimulatedKme(const QString &Names, int32_t StepMs = 20);

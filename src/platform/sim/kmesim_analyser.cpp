@@ -178,12 +178,16 @@ int32_t TSimKmeAnalyser::CaptureTrigger()
     return m_trigger;
 }
 
+void TSimKmeAnalyser::SetCapture(const TKMESamples &Samples, int32_t Trigger)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripted.emplace(Samples, Trigger);
+}
+
 void TSimKmeAnalyser::Send(const std::vector<uint8_t> &Transfer)
 {
-    if (m_silent)
-        return;
-    ++m_sent;
-    m_lib.Feed(m_serial, Transfer);
+    if (!m_silent && m_lib.Feed(m_serial, Transfer))
+        ++m_sent;
 }
 
 void TSimKmeAnalyser::SendStatus(uint8_t Flags)
@@ -372,8 +376,13 @@ void TSimKmeAnalyser::StartCapture(bool Triggered)
         return;
     }
     const int channels = SimKmeImageChannels(m_image);
-    m_samples = SimKmeSamples(m_window, channels);
-    m_trigger = Triggered && !m_neverTrigger ? SimKmeTriggerIndex(m_samples, m_window) : -1;
+    if (m_scripted) {
+        m_samples = m_scripted->first;
+        m_trigger = Triggered && !m_neverTrigger ? m_scripted->second : -1;
+    } else {
+        m_samples = SimKmeSamples(m_window, channels);
+        m_trigger = Triggered && !m_neverTrigger ? SimKmeTriggerIndex(m_samples, m_window) : -1;
+    }
     m_stream = channels == 18  ? EncodeKMEStream18(m_samples, m_trigger)
                : channels == 9 ? EncodeKMEStream9(m_samples, m_trigger)
                                : EncodeKMEStream4(m_samples, m_trigger);
@@ -465,6 +474,8 @@ TSimKmeSetup::~TSimKmeSetup()
         SetD3XXLibrary(nullptr);
     for (auto &a : Analysers)
         a->StartClock(0);
+    for (auto &u : UsbDevices)
+        SimUsbBackend().Unplug(u);
 }
 
 std::unique_ptr<TSimKmeSetup> PlugSimulatedKme(const QString &Names, int32_t StepMs)
@@ -480,8 +491,9 @@ std::unique_ptr<TSimKmeSetup> PlugSimulatedKme(const QString &Names, int32_t Ste
         analyser->StartClock(StepMs);
         setup->Analysers.push_back(analyser);
         // Seen by the USB device counting too.
-        SimUsbBackend().Plug(
-            std::make_shared<TSimUsbDevice>(uint16_t(model->Id >> 16), uint16_t(model->Id)));
+        auto usb = std::make_shared<TSimUsbDevice>(uint16_t(model->Id >> 16), uint16_t(model->Id));
+        SimUsbBackend().Plug(usb);
+        setup->UsbDevices.push_back(usb);
     }
     if (setup->Analysers.empty())
         return nullptr;
