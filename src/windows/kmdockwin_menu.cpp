@@ -134,6 +134,8 @@ QAction *Tbasekmform::FindMenuItem(const QString &Name) const
 
 void Tbasekmform::PopupMenu2Popup()
 {
+    ApplyThemedMenu(PopupMenu2); // also the sub-menus a subclass added since
+
     FindMenuItem(QStringLiteral("AutoToolbar1"))->setChecked(Autobar);
     if (!Autobar) {
         FindMenuItem(QStringLiteral("oolbarTop1"))->setChecked(Baralign == 3);

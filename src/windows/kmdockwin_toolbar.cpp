@@ -172,6 +172,7 @@ void Tbasekmform::AddToolControl(QWidget *Control, int32_t Tag)
     if (!Control)
         return;
     Control->setParent(kmtoolbar);
+    Control->installEventFilter(this); // hints follow ShowHints
     FToolControls.emplace_back(Control, Tag);
     if (FCreated)
         orderToolbar();
@@ -391,6 +392,8 @@ void Tbasekmform::BmenuMouseUp(Qt::MouseButton)
 bool Tbasekmform::eventFilter(QObject *Watched, QEvent *Event)
 {
     const auto type = Event->type();
+    if (type == QEvent::ToolTip && !ShowHints)
+        return true;
     if (Watched == Bmenu) {
         if (type == QEvent::MouseButtonPress) {
             BmenuMouseDown(static_cast<QMouseEvent *>(Event)->button());

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 
 namespace kel::test {
@@ -193,6 +194,76 @@ TEST_F(WindowLinks, DockingHooksDecideHostPlacementAndUndock)
     EXPECT_EQ(req.Code, REQ_CALL);
     delete w;
     EXPECT_FALSE(req.Proc.Invoke({}, 0));
+}
+
+} // namespace
+} // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+class ToolSpy : public Tkmtoolwin
+{
+public:
+    void DoCommand(int32_t) override {}
+    void InvalidateView() override { ++invalidations; }
+    int invalidations = 0;
+};
+
+TEST_F(WindowLinks, ToolWindowRepaintsWhenItsFocusChanges)
+{
+    auto w = makeWindow<ToolSpy>();
+    w->SetFocusMan(focus.get());
+    w->show();
+    EXPECT_EQ(w->ClassTitle(), QStringLiteral("Tool Window"));
+    w->invalidations = 0;
+    w->FormActivate();
+    EXPECT_TRUE(w->focussed());
+    EXPECT_GE(w->invalidations, 1);
+    w->FormDeactivate();
+    EXPECT_FALSE(w->focussed());
+    ProjectLoading = true;
+    w->FormActivate();
+    EXPECT_FALSE(w->focussed());
+}
+
+} // namespace
+} // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+class HintTarget : public QWidget
+{
+public:
+    int tips = 0;
+
+protected:
+    bool event(QEvent *E) override
+    {
+        if (E->type() == QEvent::ToolTip) {
+            ++tips;
+            return true;
+        }
+        return QWidget::event(E);
+    }
+};
+
+TEST_F(WindowLinks, ToolStripHintsFollowShowHints)
+{
+    auto w = makeWindow<SpyWindow>();
+    auto *button = new HintTarget;
+    button->resize(30, 30);
+    w->AddToolControl(button, 4);
+    w->show();
+    EXPECT_EQ(button->parentWidget(), w->kmtoolbar);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    w->ShowHints = false;
+    QApplication::sendEvent(button, &tip);
+    EXPECT_EQ(button->tips, 0);
+    w->ShowHints = true;
+    QApplication::sendEvent(button, &tip);
+    EXPECT_EQ(button->tips, 1);
 }
 
 } // namespace
