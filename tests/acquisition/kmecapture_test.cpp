@@ -274,5 +274,32 @@ TEST_F(KmeCapture, AStreamThatFitsItsGoalIsExpandedWhole)
     EXPECT_EQ(StoreEntries(), Expected(samples, size_t(trigger), 1));
 }
 
+TEST_F(KmeCapture, PreviewShowsTheNewestStimulusUntilStopped)
+{
+    TSimKmeAnalyser &s = Attach(true, 1);
+    s.SetWindow(32768);
+    s.SetTransferBytes(64 * 1024);
+    controller->Command(RUNCMD_PREVIEW);
+    for (int i = 0; i < 3; ++i)
+        tick(s);
+    controller->Command(RUNCMD_STOP);
+    RunToEnd();
+    const std::vector<uint8_t> got = runEvents();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.front(), RUNEV_STARTED);
+    EXPECT_EQ(got.back(), RUNEV_FINISHED);
+    for (size_t i = 1; i + 1 < got.size(); ++i)
+        EXPECT_EQ(got[i], RUNEV_NEWDATA);
+    EXPECT_EQ(driver->Config->Preview, 0);
+    EXPECT_EQ(driver->State, HWS_HALTED);
+    // The preview's window around its middle time, from the newest part of the stimulus.
+    ASSERT_GT(store->Count, 100);
+    EXPECT_LE(store->Count, 1001);
+    const Entries e = StoreEntries();
+    for (size_t i = 1; i < e.size(); ++i)
+        ASSERT_LE(e[i - 1].first, e[i].first) << i;
+    EXPECT_EQ(e[size_t(store->TriggerIndex)].first, 0);
+}
+
 } // namespace
 } // namespace kel::test
