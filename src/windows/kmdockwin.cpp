@@ -37,14 +37,10 @@ Tbasekmform::Tbasekmform(QWidget *Parent) : QWidget(Parent)
 Tbasekmform::~Tbasekmform()
 {
     FDestroying = true;
-    if (!QCoreApplication::closingDown()) {
-        if (FSigMan)
-            FSigMan->RemoveSignalList(this);
-        if (FFocusMan)
-            FFocusMan->Remove(this);
-        leaveLinkGroup();
-    }
-    // Leaving every other list is done by TNotifyReceiver.
+    if (!QCoreApplication::closingDown() && FSigMan)
+        FSigMan->RemoveSignalList(this);
+    // The focus list and the link groups are left by TNotifyReceiver, which also copes
+    // with lists that are already gone.
 }
 
 void Tbasekmform::FormCreate()

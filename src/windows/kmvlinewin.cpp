@@ -168,14 +168,14 @@ void Tkmvlineform::SetRowCount(int32_t Count)
         SetCurrentRow(last + FixedRows);
     if (UniformRows) {
         VertRange = last;
-        VScrollBar->setMaximum(last);
-        if (VScrollBar->value() > last)
+        VScrollBar->setMaximum(last); // the bar clamps its value itself; the view follows
+        if (TopRow > last)
             VScrollBar->setValue(ScrollToLine(VScrollBar, last, scPosition, false, false));
     } else {
         const int32_t max = GetRowEdge(last, false);
         VertRange = max;
         VScrollBar->setMaximum(max);
-        if (VScrollBar->value() > max)
+        if (VertOffset > max)
             VScrollBar->setValue(ScrollToPixel(VScrollBar, max, false, false));
     }
     RecalcLayout();

@@ -365,3 +365,32 @@ TEST(Parrot, WaitsFourTicksThenRepeatsAndStopsWithItsOwner)
 
 } // namespace
 } // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+TEST_F(LineGrid, FewerRowsMoveTheViewUpToTheNewLastRow)
+{
+    auto g = makeWindow<RecordingGrid>(300, 200);
+    g->show();
+    g->SetRowCount(100);
+    g->VScrollBar->setValue(g->ScrollToLine(g->VScrollBar, 80, 0, false, false));
+    ASSERT_EQ(g->TopRow, 80);
+    g->SetRowCount(30);
+    EXPECT_EQ(g->TopRow, 29);
+    EXPECT_EQ(g->VScrollBar->value(), 29);
+}
+
+TEST_F(LineGrid, AWindowOutlivesItsFocusManager)
+{
+    auto g = makeWindow<RecordingGrid>();
+    g->SetFocusMan(focus.get());
+    g->linkable = true;
+    g->SetLinkGroup(1);
+    focus.reset();
+    LinkGroups.clear();
+    g.reset(); // must not touch the freed lists
+}
+
+} // namespace
+} // namespace kel::test
