@@ -36,9 +36,10 @@ constexpr int32_t kTicksPerSecond = 1000 / kTimerPeriodMs;
 constexpr int32_t kPreviewPauseMs = 3;
 constexpr int32_t kPreviewCapacity = 1000;
 
-TKMobj *&instance()
+// Atomic: the fifth generation's reader thread looks it up while it hands data over.
+std::atomic<TKMobj *> &instance()
 {
-    static TKMobj *current = nullptr;
+    static std::atomic<TKMobj *> current{nullptr};
     return current;
 }
 
@@ -77,9 +78,8 @@ TKMobj::TKMobj(bool StartTimer)
 
 TKMobj::~TKMobj()
 {
-    if (instance() == this) {
-        instance() = nullptr;
-    }
+    TKMobj *self = this;
+    instance().compare_exchange_strong(self, nullptr);
     FTimer.reset();
     FDriver.reset();
 }

@@ -303,5 +303,39 @@ TEST_F(KmeDriver, FailedWritesAbortThePipeAndRaise)
     EXPECT_EQ(d.ConfigDirty, 1);
 }
 
+// The fill level follows the stream count: of the analyser's ring once it wrapped, else of the
+// store; a wrapped capture keeps at most 4,194,284 words of stream.
+TEST_F(KmeDriver, FillLevelAndKeptStreamFollowTheWrap)
+{
+    TKME &d = MakeDriver<TKME18>(1, 0);
+    store->SetCapacity(1010);
+    d.Opened = 1;
+    d.State = HWS_POSTFILLING;
+    d.Idle = 0;
+    struct Case
+    {
+        uint8_t Flags;
+        uint32_t Count;
+        uint8_t Fill;
+        int64_t Keep;
+    };
+    for (const Case &c :
+         {Case{0x22, 500, 50, 1010 * 7}, Case{0x22, 5000, 100, 1010 * 7},
+          Case{0xA2, 2097152, 50, 2097152LL * 4}, Case{0xA2, 0x7FFFFFF, 100, 4194284LL * 4}}) {
+        SCOPED_TRACE(c.Count);
+        std::vector<uint8_t> t = KMEStatusTransfer(c.Flags, c.Count, 0);
+        t.resize(12, 0xFF);
+        d.Idle = 0;
+        d.OnReadData(t.data(), uint32_t(t.size()));
+        ASSERT_TRUE(d.PollStatus());
+        EXPECT_EQ(d.FillLevel, c.Fill);
+        EXPECT_EQ(d.State, HWS_POSTFILLING);
+        d.FetchCapture();
+        EXPECT_EQ(store->StreamKeepBytes, c.Keep);
+        EXPECT_EQ(d.State, HWS_UPDATINGDISPLAY);
+        d.State = HWS_POSTFILLING;
+    }
+}
+
 } // namespace
 } // namespace kel::test

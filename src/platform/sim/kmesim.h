@@ -79,22 +79,46 @@ public:
     void StartClock(int32_t Ms);
 
     // Samples in a capture window (32,768 by default) and stream bytes per transfer.
-    void SetWindow(int64_t Samples) { m_window = Samples; }
-    void SetTransferBytes(uint32_t Bytes) { m_transferBytes = Bytes; }
+    void SetWindow(int64_t Samples)
+    {
+        locked([&] { m_window = Samples; });
+    }
+    void SetTransferBytes(uint32_t Bytes)
+    {
+        locked([&] { m_transferBytes = Bytes; });
+    }
     // Fault injection: send nothing at all; keep only the first Bytes of a capture's stream
     // (-1: all); overwrite stream bytes with garbage from Offset on.
-    void SetSilent(bool Silent) { m_silent = Silent; }
-    void SetStreamLimit(int64_t Bytes) { m_streamLimit = Bytes; }
-    void DamageStream(int64_t Offset) { m_damageFrom = Offset; }
+    void SetSilent(bool Silent)
+    {
+        locked([&] { m_silent = Silent; });
+    }
+    void SetStreamLimit(int64_t Bytes)
+    {
+        locked([&] { m_streamLimit = Bytes; });
+    }
+    void DamageStream(int64_t Offset)
+    {
+        locked([&] { m_damageFrom = Offset; });
+    }
     // The next captures carry these samples (trigger sample Trigger, -1 none) instead of the
     // stimulus.
     void SetCapture(const TKMESamples &Samples, int32_t Trigger);
     // The GPIO lines never leave the reset state.
-    void SetGpioStuck(bool Stuck) { m_gpioStuck = Stuck; }
+    void SetGpioStuck(bool Stuck)
+    {
+        locked([&] { m_gpioStuck = Stuck; });
+    }
     // The length of the images it accepts (tests load short ones).
-    void SetImageLength(uint32_t Length) { m_imageLength = Length; }
+    void SetImageLength(uint32_t Length)
+    {
+        locked([&] { m_imageLength = Length; });
+    }
     // Arming waits for a trigger that never comes; only a stop ends the capture.
-    void SetNeverTrigger(bool Never) { m_neverTrigger = Never; }
+    void SetNeverTrigger(bool Never)
+    {
+        locked([&] { m_neverTrigger = Never; });
+    }
 
     const TSimKmeModel &Model() const { return m_model; }
     const QString &Serial() const { return m_serial; }
@@ -127,6 +151,11 @@ private:
         Starting,
         Running,
     };
+    template <class F> void locked(F &&Set)
+    {
+        std::lock_guard lock(m_mutex);
+        Set();
+    }
     void Send(const std::vector<uint8_t> &Transfer); // with the lock held
     void SendStatus(uint8_t Flags);
     void Word(uint32_t W);
