@@ -3,6 +3,49 @@
 // The capture history of a project: one file per stored capture in a folder beside the
 // project file, a track file with the last id and the bookmarks, and the limits by count,
 // total size and free disk space that decide which old captures are deleted.
+//
+// Notes on this unit:
+//
+// TCapDB keeps the stored ids as runs of consecutive ids (sorted, never overlapping; an id just
+// below a run starts a run of its own), so id/position conversion costs the number of gaps.
+//
+// TCapman is split by concern behind Captureman.h: settings, location, track file and limits
+// (Captureman.cpp), bookmarks and the bookmark menu (Captureman_bookmarks.cpp), capture files
+// (Captureman_file.cpp), browsing, validation, removal and copying (Captureman_history.cpp).
+// capturefile.h holds the 128 KB block reader/writer and the record packing (TF + DF up to 128
+// bits, packed through a 128-bit value, least significant byte first).
+//
+// History folder: the project's folder + project name without extension + "/"; files are
+// "{tag}.<id>", "{tag}.discard" and the INI track file "{tag}.kmch". The tag passes through
+// SanitizeFileName, so no file content or tag can name a path outside the folder. The process's
+// current folder is never changed; free space is asked of the history folder (QueryDiskSpace).
+// When the system cannot tell the free space, no capture is deleted for it.
+//
+// The scan sorts the ids it finds before inserting them, so it stays linear whatever order the
+// folder lists its files in.
+//
+// Message boxes and progress go through the folder-status hook (core/folderstatus.h), which tests
+// replace; the free space comes from the injectable disk-space source.
+//
+// Capture files are written through QSaveFile: a failed save leaves the previous file, the index
+// and the ids as they were, and reports failure (SaveCapture returns true then).
+//
+// Loading checks the whole text part and the file length against the record count before the
+// capture store is touched: a damaged or truncated file gives "Error reading from:" and the
+// displayed capture stays. Records are read whenever the mask and DF are non-zero (a capture at
+// one time, TF 0, keeps its states); with mask 0 the store is left empty.
+//
+// A new capture takes the id above both the track file's last id and the newest stored id, so a
+// stale or damaged track file never makes a save overwrite a stored capture. A damaged track file
+// gives a warning; its readable bookmarks are kept. Only bookmarks whose "ID" and "CD" entries
+// both exist are loaded: a count above the entries adds nothing.
+//
+// Limits read from a project are held in range: count limit at least 1, size units 0..2, negative
+// values as 0, products saturate. Flags read from a project (here and in every other loader) go
+// through Tcfg::ReadFlag: a value that is not a number takes the default.
+//
+// RemoveHistoryFiles only empties absolute folders other than "/"; CopyHistoryTo onto the
+// project's own history folder does nothing (clearing the destination would delete the source).
 
 #include "acquisition/CapDB.h"
 #include "core/historyfiles.h"

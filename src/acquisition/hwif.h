@@ -3,6 +3,35 @@
 // The abstract driver of one connected analyser. Exactly one driver exists at a time; the
 // application shell creates it for the project's hardware id, hands it the capture store
 // and binds OnStateChanged; the capture controller owns and drives it.
+//
+// Notes on this unit:
+//
+// Unit hwif is split by concern: hwif.h (TKMHW, hardware states HWS_*, the standard status-bit and
+// LED tables), hwif_options.h (option records THWOptionRecClass and kinds, THWGroupRecClass),
+// hwif_controller.h (TKMobj, RUN_*, RUNEV_*, RUNCMD_* and the controller's process-wide values:
+// CaptureTimeLimit, AutoRunDelayOn/AutoRunDelay, StreamingActive, CaptureValidForSearch; the
+// controller's "capture valid" is the shell's CaptureDataValid).
+//
+// Abstract driver operations are pure virtuals, in slot order. Drivers are created with
+// CreateDriver<T>(mode), which runs TKMHW::AfterConstruction once the most derived constructor is
+// done (checksum pair 0/0xFFFF, ChannelNumbersFromZero from the one-based flag). SetStateStandard
+// is the state rule of the third and fifth generation; ResetIdentityTexts the identity defaults of
+// Disconnect. HasStateMode() (false for every driver) answers the decoded signals' state-mode
+// question. SetFillLevel(filled, capacity) is the fill-level arithmetic every driver uses: 128-bit
+// product, kept within 0 to 100, 0 for a capacity that is not positive (the generations' formulas
+// divided by zero).
+//
+// KMobj() is the program's controller (the newest one constructed, null while none exists),
+// reached by the drivers and the capture history. Its polling-suspend count is atomic: the fifth
+// generation's reader thread raises and lowers it.
+//
+// Option records copy field by field per kind; the channel record's deep copy never changes its
+// source. Callbacks are std::functions bound by the driver when it builds its groups.
+//
+// The first generation (kmaif) sends nothing: its register writes go to a virtual SendRegister
+// that does nothing (tests override it). D2XXUnit32 stands in for its bridge library: the default
+// backend reports every handle invalid; error boxes go through D2XXErrorBox or the status-window
+// service.
 
 #include "acquisition/hwif_options.h"
 

@@ -2,7 +2,40 @@
 
 // The capture controller: owns the current driver, runs the capture state machine on a
 // 50 ms timer of the GUI thread, takes the run commands and reports run-state events.
-// A run is not a nested loop: each tick steps it once (see docs/architecture.md).
+// A run is not a nested loop: each tick steps it once (see the notes below).
+//
+// Notes on this unit:
+//
+// A run is a state that each timer tick steps once (Qt never re-enters a timer whose handler is
+// still running, so a capture cannot be a loop inside the timer callback that waits for further
+// ticks):
+//
+// TKMobj::PollTimer is one tick of a 50 ms precise QTimer (tests construct TKMobj(false) and call
+// it by hand). Outside a run it performs steps 1 to 9: suspend/busy checks, the no-driver case,
+// Tick, the poll delay, the device poll (connect, adoption of a device found armed as a Run Once
+// run), consuming Stop and Abort given outside a run, and, unless held, the start of a commanded
+// run.
+//
+// Starting a run (BeginRun) sends RUNEV_STARTED, sizes the store, sends the configuration and then
+// makes the first pass of the loop at once. While the in-run flag is set every later tick first
+// performs the polling part (steps 1 to 6) and then one pass of the loop (RunIteration): loop
+// condition (driver, application closing, abort, driver busy), the capture step unless held or
+// polling is suspended, then the stop check. The order of driver calls, hardware states and
+// run-state events is: pass, stop check, pumped tick, condition, pass, ...; one pass per tick
+// bounds a preview to 20 captures a second.
+//
+// The 3 ms pauses of a preview are TKMobj::Wait (a sleep; tests record them). Deadlines use the
+// injectable millisecond clock NowMs; the timer resolution calls of the platform have no
+// counterpart.
+//
+// Failures: a failing poll or capture step closes the device (Disconnect) and the run goes on, so
+// a later tick reconnects; a failure starting the run ends it and closes the device. Ending a run
+// always finishes: Clear, preview off, RUNEV_FINISHED, the run-state update and the in-run flag
+// run even when one of them fails (the failure closes the device afterwards), so the controller
+// can never stay stuck in a run. An exception from a run-state event handler is logged and does
+// not disturb the state machine. A tick never runs inside another one.
+//
+// A run command without a driver is ignored.
 
 #include "acquisition/hwif.h"
 

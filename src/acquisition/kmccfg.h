@@ -3,6 +3,20 @@
 // The trigger and capture settings of a third-generation analyser in the form its logic
 // needs, and their compilation into the word stream the driver downloads. Most words are
 // 16-entry truth tables of four logic inputs.
+//
+// Notes on this unit:
+//
+// acquisition/kmccfg.h: the trigger units (TKMCMATCH, TKMCPROD, TKMCSUM, TKMCGATE, TKMCSEQ) are
+// value members of TKMCCFG; their word producers live in kmccfg_units.cpp, the stream order, the
+// variants and the keys in kmccfg.cpp. Tfifo::Checksum is the configuration checksum the driver
+// compares with the device's (CRC-32 over each word's low then high byte through UpdateCrc32,
+// register from all ones, no final inversion, 0 becomes 1).
+//
+// A variant's defaults: C++ does not dispatch virtual calls from a base constructor, so TKMC4CFG's
+// constructor applies its own Defaults after the base's.
+//
+// TKMC5CFG reads the connected device's identity through its CurrentDriver hook (the capture
+// controller's current driver); without one the header's device words are 0.
 
 #include <cstdint>
 #include <functional>

@@ -4,6 +4,44 @@
 // WinUSB transport. A small command protocol on pipes 0x01/0x81, the FPGA image over JTAG
 // on pipe 0x02, the capture upload on pipe 0x86. The model classes (kmcmodels.h) make it
 // concrete; TKMC is never created directly.
+//
+// Notes on this unit:
+//
+// kmcif.h: TKMC (commands, connect, status, configuration download with the CRC-32 read-back,
+// upload walk); kmcif_logic.cpp the logic loading and JTAG primitives; kmcrecords.h the upload
+// record reader. kmcmodels.h: the seven models; TKMCModel (between TKMC and the models) holds what
+// every model shares (mode table, option groups, info lines, option and threshold callbacks);
+// kmcmodels_upload.cpp the upload, threshold and logic variants of TKMC10 and TKMC50.
+//
+// Modes are a table (TKmcMode) per model; TKMC::setMode applies it. The base TKMHW::setMode clears
+// the mode flags, so the wide flag is set after it.
+//
+// Logic variants differ by hooks (LogicPrelude, LogicStartup, JTAG family bits, instruction
+// length, whether the length is checked, whether a transfer failure propagates), not by copies.
+//
+// Pauses (controller reset 1,000 ms, logic start-up) go through TKMC::Pause (tests silence it).
+// The logic file is read from {EXE} (ProgramFolder).
+//
+// PollStatus does not zero the status bits before deciding the state: the standard state rule
+// leaves the bits alone when the state does not change, which would have blanked the LEDs on every
+// unchanged poll.
+//
+// platform/sim/kmcsim.h: TSimKmcAnalyser, a TSimUsbDevice per model (SimKmcModel("KMC40")):
+// command protocol, registers, stored checksum, TAP state machine on pipe 0x02 that collects the
+// bit stream under instruction 5 and starts a recognised image under instruction 12, the upload in
+// the model's record format (36-bit, 24-bit with trigger flag, 36-bit pairs with four leading
+// records). Its image ids set the mode it runs (KMC40 images 2 and 4 are the wide mode; the KMC50
+// simulator runs 36 channels only). The stimulus and the status sequence are documented in the
+// header; SetRecords scripts one upload for the record edge cases. PlugSimulatedKmc /
+// PlugSimulatedKmcFromEnvironment (KELMORAT_SIMULATE) plug them into the simulated backend.
+//
+// The record semantics the simulator encodes: a run pair (count A, state S) read newest first puts
+// S at the running time T and steps T back by A + 1, so A is the length of the next older run
+// minus one; the newest run starts at 0 and the trigger pointer names the trigger run's state
+// record.
+//
+// platform/sim/kmlimage.h builds the logic file (the header the drivers check, images of our own
+// with a marker and the image id); tools/mkkml writes it as kml.bin.
 
 #include "acquisition/hwif.h"
 #include "acquisition/kmccfg.h"

@@ -1,5 +1,12 @@
 #pragma once
 
+// Notes on this unit:
+//
+// TKMECFG (acquisition/kmecfg.h) keeps the third generation's configuration data and keys and only
+// compiles its own word list; like TKMC5CFG it reads the connected device and the capture store's
+// capacity through its CurrentDriver hook. A store below eight entries gives depth 0 (the depth (C
+// - 8) / 8 must not wrap below zero).
+
 #include "acquisition/kmccfg.h"
 
 #include <functional>

@@ -2,6 +2,11 @@
 
 // The fifth generation's identity from the bridge: the chip configuration block and the
 // firmware version text.
+//
+// Notes on this unit:
+//
+// acquisition/kmeident.h: the chip configuration check (zero byte sum, revision byte, non-zero
+// 48-bit serial) and the firmware version text.
 
 #include <QString>
 #include <cstdint>

@@ -6,6 +6,34 @@
 // FetchCapture only decodes what has arrived. Commands, the configuration and the logic
 // image travel as 32-bit words on pipe 0x02; two GPIO lines of the bridge put the logic into
 // programming mode. The models (kme18if.h, kme09if.h) give it its modes.
+//
+// Notes on this unit:
+//
+// The bridge libraries keep their own names in namespaces of their own (kel::d2xx for the first
+// generation, kel::d3xx for the fifth), so a unit may use both. D3XXLibrary() is the process's
+// bridge library: without a vendor library it lists no devices; the simulated analysers install
+// theirs. TKME::Lib points at it (tests give their own).
+//
+// TKME holds the driver; kmeif_logic.cpp the logic load, kmeif_options.cpp the options. The models
+// differ only by id and mode table (kmemodes.h), so TKME18 and TKME09 are constructors.
+// hwfactory.h is the one table of driver classes by hardware id.
+//
+// A wait for a status packet is armed before the command that causes it is written
+// (BeginWait/EndWait): a device that answers at once is not missed. Waits go through
+// TKME::WaitEvent and the GPIO pauses through TKME::Pause, so tests shorten them.
+//
+// The status packet is one atomic 64-bit word (never read torn). The reader thread announces an
+// append before it reads the idle flag, and FetchCapture sets idle and then waits until no append
+// runs, so the expansion never starts while the ring is still written.
+//
+// The stream ring: the store keeps KMERingEntries(C) = 8C/15 entries above a ring of 7 bytes per
+// such entry (KMERingBytes, set as the store's ring end before data flows), and SetBufferGoal asks
+// for KMECapacityFor(goal) entries. The backward expansion writes its entries from the top down
+// over the bytes it has read, so a stream that fits the ring and whose entries fit the goal never
+// reaches unread bytes and comes back whole; the memory-buffer option's allocation shows the
+// entries above the ring. An unknown channel count gives an empty capture (the ring holds bytes,
+// not entries). Logic-load failures are kept in LastLogicError() and logged; the communication
+// error box of the fourth failed attempt goes through CommunicationErrorBox.
 
 #include "acquisition/hwif.h"
 #include "acquisition/kmecfg.h"

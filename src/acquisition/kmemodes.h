@@ -2,6 +2,11 @@
 
 // The fifth generation's two models as data: hardware ids, names and the geometry of their
 // modes, with the description lines of a mode. The model classes build on these.
+//
+// Notes on this unit:
+//
+// acquisition/kmemodes.h holds the two fifth-generation models as data (ids, names, mode geometry,
+// mode flags, logic image index) with their description lines, which the model classes use.
 
 #include <QString>
 #include <QStringList>

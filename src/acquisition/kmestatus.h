@@ -2,6 +2,13 @@
 
 // The fifth generation's device data as the driver reads it: the status packet at the start
 // of every transfer, the state it reports, the data blocks after it, and the threshold DAC.
+//
+// Notes on this unit:
+//
+// acquisition/kmestatus.h holds the fifth generation's device-data rules as plain functions for
+// the driver: status packet decoding, the status-to-state table, splitting a transfer into
+// its 4096-byte blocks (8-byte header each; a partial block keeps only whole words) and the DAC
+// code.
 
 #include <cstdint>
 #include <functional>

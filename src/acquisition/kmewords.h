@@ -2,6 +2,13 @@
 
 // The fifth generation's downloads on the bulk out pipe: single command words and the batched
 // bit-serial words of the logic image and the configuration.
+//
+// Notes on this unit:
+//
+// acquisition/kmewords.h: EFTDI, single command words and the 32 KB word buffer of the bit-serial
+// downloads on pipe 0x02 (a logic bit is data, data with clock bit 31, data; a configuration bit
+// four words with bit 1). Every failed write aborts pipe 0x02 and raises EFTDI; a message ending
+// in ": " gets the status appended.
 
 #include "platform/d3xx/ftd3xx.h"
 #include "platform/exception.h"

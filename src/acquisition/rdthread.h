@@ -1,5 +1,24 @@
 #pragma once
 
+// Notes on this unit:
+//
+// TFTD3XX is our own interface with only the bridge calls the program makes (status 0 = success,
+// handle 0 = none). An overlapped record carries a TFTEvent the caller gives it before
+// FT_InitializeOverlapped; the library signals it when the read completes.
+//
+// TFTEvent is an auto-reset event; events of one TEventGroup share a mutex and condition variable
+// so WaitForAnyEvent can wait on several at once (the reader waits on its command event, the
+// current slot's read and a wake-up event that Terminate sets).
+//
+// TSimD3XX simulates devices: each fed block completes the oldest queued read of pipe 0x82 (the
+// rest of a block stays for the next read); abort, release and close cancel queued reads so no
+// buffer is written after it was given back.
+//
+// TRdThread keeps eight 512 KB reads queued and delivers them strictly in slot order. The thread
+// ends before the records are released (destructor, and StopReading without acknowledgement), and
+// a second start aborts the reads still queued before it re-queues from slot 0: otherwise an old
+// read could complete into a buffer that was queued again.
+
 #include "platform/d3xx/ftd3xx.h"
 
 #include <array>

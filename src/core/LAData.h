@@ -1,5 +1,99 @@
 #pragma once
 
+// Notes on this unit:
+//
+// memutils reserves with mmap(PROT_NONE, MAP_NORESERVE), commits with mprotect, decommits with
+// madvise(MADV_DONTNEED) + PROT_NONE. It keeps the length of each block so
+// ReleaseVirtualBlock(Base) needs no size. The memory status comes from /proc/meminfo and the
+// process limits (address space: RLIMIT_AS, else 2^47); SetMemoryStatusSource lets tests give any
+// machine size, and SetReservationLimit simulates a small address space for the reservation
+// fallbacks.
+//
+// The block sizing table (800/400/200/80 MB per block) is kept as it is on 64-bit, so a capture
+// holds at most 100 million entries. Indexes, counts and capacities stay 32-bit.
+//
+// TLAData(BlockBytes) starts the reservation at a given size (tests use 2 MB blocks, 250,000
+// entries). TLAData owns its buffer (CreateBuffer replaces it); the buffer only points into the
+// blocks.
+//
+// Without reserved memory every capacity is 0 (never the 512-entry minimum); a capacity below the
+// count clamps count, cursor and trigger index; GetStateAtCursor outside the capacity gives no
+// value; LoadFromCfg returns false and Truncated() is set when the stored capture holds more
+// entries than the capacity (the capture loader loads what fits and then warns the user); a
+// refused commit keeps the old capacity. The first generation's finish holds the trigger inside
+// the kept entries when the trigger entry itself was merged away. Stored times that span more than
+// the 64-bit range (a damaged file) wrap when rebased and give their span through 128-bit
+// arithmetic instead of overflowing; the capture loaders are where such files are to be refused.
+//
+// Files: LAData_store.cpp (buffer basics, capacity, TLAData), LAData_kinds.cpp (first and third
+// generation conversion and finish), LAData_kme.cpp (fifth-generation finish), LAData_header.cpp
+// ("LABuffer" keys), and the query files.
+//
+// The blocks are advised for transparent huge pages: random time lookups over a 100-million-entry
+// capture then miss the address translation far less often.
+//
+// Queries (LAData_lookup.cpp, LAData_edges.cpp, LAData_search.cpp) share the chunked state scans
+// of LAData_scan.h; the compiler vectorises them, so full scans run at memory bandwidth. Arguments
+// out of range are clamped; an empty capture gives the empty results (no value, index 0) and never
+// reads. IndexOfTime treats a time at or before the first time as index 0 even when the first time
+// repeats.
+//
+// NextSameStateTime returns a time only for a real change to the state (the end of the data is not
+// one).
+//
+// Range measurements (LAData_measure.cpp) keep their saved loop state in TSignalMeasureData::Loop
+// (core/signalmeasure.h), a variant of one loop record per measurement; a set resume flag restores
+// only the state of the same measurement, any other starts afresh (so the one resume flag shared
+// by a record cannot hand one scan's state to another). The time budget is read every 64 loop
+// steps, not every step, so the clock costs nothing next to the scan; bus sums are 128-bit and
+// averages are rounded half to even in integer arithmetic.
+//
+// Tests: tests/core/capturebuilder.h builds finished captures; the query and measurement tests
+// compare every operation with brute-force readings on random captures, and drive the time budget
+// with a clock that advances on every read. bench/bench_capture.cpp measures a 100-million-entry
+// store.
+//
+// Fifth-generation stream input: the buffer carries the ring fields (StreamKeepBytes, RingEnd,
+// RingWritePos, RingWrapped, reset by SetCapacity and Clear) and TLADataKME::FinishCapture
+// (virtual) in its own file; the stream operations are TLADataBuff members (LAData_stream.cpp,
+// LAData_decode.cpp).
+//
+// LAData_stream.cpp: the byte ring (AppendStreamData, UnwrapStream) and PlaceStreamTrigger;
+// LAData_decode.cpp: the three backward decoders, one pass each, state in one small decoder
+// object.
+//
+// A block larger than the ring keeps its newest ring-size bytes; the keep length is limited to the
+// ring; unwrapping a wrapped ring whose kept tail overlaps where the head goes rotates the ring
+// instead of two moves (two moves overwrite the tail); every byte read is checked against the
+// start of the stream and a sample with no entry slot left ends the decoding, so truncated or
+// garbage streams give a partial or empty capture; a trigger marker naming an entry that was never
+// written is held inside the decoded entries before the preview window reads it; TLADataKME's
+// finish fires the change event after a clear too.
+//
+// Decoded entries always rise in time: a sample not older than the one decoded before it (only a
+// garbage stream places one so, e.g. 4-channel opcodes whose in-clock positions point forward) is
+// dropped, and a sample more than 2^61 ticks back ends the decoding, so no sum over entry times
+// can overflow (the preview window adds and subtracts around the trigger).
+//
+// UnwrapStream returns the number of stream bytes at the start of the array (the write position
+// cannot point before the array for an empty stream). The preview window's bounds are 500 entries
+// and 500,000 ticks of time on each side of the trigger.
+//
+// src/platform/sim/kmestream.h (kel_sim): the analyser's side, EncodeKMEStream18/9/4, turns a
+// sample list into the stream, with run digits, 2^28 (2^26) shifts, group kinds and trigger
+// markers, and fills byte groups with the states in force. The 9-channel stream cannot hold every
+// pattern of samples one tick apart (after a group ending on an odd position the even one below is
+// out of reach, and a four- or six-sample group is always followed by a two-sample hole), so that
+// encoder searches for a grouping and throws EStreamEncode when none fits. Tests round-trip random
+// lists in all three modes, wrap small rings, and decode truncated and random streams under ASan.
+//
+// bench/bench_stream5.cpp: expansion of a 16 MB stream per mode (stream and entry bytes per
+// second) beside memcpys of 16 MB (the stream) and 160 MB (about what the 4-channel expansion
+// writes). The decoders stay plain branchy loops: unchecked fast paths (checks hoisted per
+// record), branch-free merges and a branch-free 18-channel record measured no clear gain, as the
+// next opcode's position depends on the current record's kind and loading it bounds the loop
+// either way.
+
 #include <cstdint>
 #include <functional>
 #include <limits>

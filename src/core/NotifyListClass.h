@@ -1,5 +1,22 @@
 #pragma once
 
+// Notes on this unit:
+//
+// Lists hold TNotifyReceivers: the abstract receiver the analysis-window base class implements
+// (message dispatch, linkable flag and link group, waveform-class test, input focus, wheel step).
+// A receiver leaves every list when it is destroyed, and a list forgets its members and partners
+// when it is destroyed, so no list holds a dangling window. Delivery works on a snapshot and skips
+// members that left meanwhile, so handlers may notify again, join, leave or close.
+//
+// TNotifySender says who notifies: a window, nobody, or the list itself (broadcast: no sender
+// filter, not passed back to the partner). This keeps pointer identity right for windows with
+// several base classes.
+//
+// The capture-valid flag of the centre-time clamp and the main waveform view are hooks
+// (TLinkMan::SetCaptureValidSource, TFocusMan::SetMainWaveViewSource) filled by the main form;
+// without a source the clamp reads CaptureDataValid (core/shellglobals.h). LinkGroups is the
+// global list of the four groups.
+
 #include "core/kmmessages.h"
 
 #include <QString>

@@ -1,6 +1,30 @@
 #pragma once
 
 // Unit ZornPaintUtils: shared painting, text and helper routines, one header per concern.
+//
+// Notes on this unit:
+//
+// ZornPaintUtils.h is only a list of includes; each concern has its own pair (utils_crc,
+// utils_text, utils_geometry, utils_drawing, utils_colornames, utils_messages, utils_timescale,
+// utils_bits).
+//
+// Callbacks carry their object: timers and callbacks take C++ closures (QTimer with a lambda,
+// std::function) capturing their object.
+//
+// ProcessPendingMessages handles what is queued and never waits; TicksSince reads TickCount32().
+//
+// core/capturescale.h holds the time base globals SamplePeriod and TimeScale (owned by the capture
+// store; the time texts and RescaleTimeValue read them). RescaleTimeValue rounds half to even in
+// integer arithmetic and saturates instead of overflowing.
+//
+// core/beep.h: Beep() with an injectable handler so tests can count beeps.
+//
+// Drawing routines paint with QPainter on TColor values and read rectangles with exclusive right
+// and bottom edges (left + width, top + height).
+//
+// core/channelmodes.h: PodCount, ProbesPerPod, SignalChannelModes, CaptureChannelModes (36 mode
+// words each) and their helpers; ResetChannelModes() for tests.
+
 #include "core/canvas.h"
 #include "core/capturescale.h"
 #include "core/channelmodes.h"

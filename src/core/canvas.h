@@ -1,5 +1,27 @@
 #pragma once
 
+// Notes on this unit:
+//
+// TCanvas is the platform canvas over a QPainter: brush, pen and a font colour kept apart from the
+// pen, the platform's rectangle convention (Right and Bottom exclusive,
+// RectRight/RectBottom/RectLTRB) and a LineTo that leaves its end point undrawn. The drawing
+// helpers take a TCanvas * and leave its state as they set it, so callers draw cell and item texts
+// afterwards in the colours a helper chose.
+//
+// Font names the forms use are mapped by MapFontName: Arial to Liberation Sans, Courier to
+// Liberation Mono, the "webdings" symbol font to DejaVu Sans with Unicode stand-ins for its
+// glyphs.
+//
+// The shading routines read pixels back, so they work on canvases over a QImage or QPixmap (the
+// back buffers all windows paint into); on other devices they do nothing. Their arithmetic runs on
+// the scan lines of WorkBitmap with one lookup table per row or column; under a scaled painter
+// each device pixel takes the table of the rectangle position it belongs to.
+//
+// Menu, combo and grid helpers take plain descriptions (TMenuItemInfo, item texts) rather than
+// widgets, so owner-draw delegates and styles of the window subsystem can call them. The helpers
+// that take widgets (DrawThemedTab over a QTabBar, the themed palettes, item heights) are in
+// coreui/themewidgets.h.
+
 #include "core/tcolor.h"
 
 #include <QFont>
@@ -29,7 +51,7 @@ inline QRect RectLTRB(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
-// The designs name Windows fonts; these map them to installed fonts with the same metrics
+// Forms name Windows fonts; these map them to installed fonts with the same metrics
 // ("Arial" -> Liberation Sans, "Courier" -> Liberation Mono, the "webdings" symbol font -> a
 // font with the Unicode symbols used in its place).
 QString MapFontName(const QString &name);

@@ -1,5 +1,34 @@
 #pragma once
 
+// Notes on this unit:
+//
+// foldermacros: the 16-entry macro table and the default paths. Shell folders come from a
+// TShellFolderSource (tests install one): {EXE} the executable's folder, {userDocs} documents,
+// {userAppDat} the configuration folder, {userRAppDat} the data folder (~/.local/share),
+// {userTempNet} the cache folder, {userRPics} pictures; the others (Windows, system,
+// program-files, cookies, history, all-users, admin folders) have no Linux counterpart, so their
+// macros stay unexpanded.
+//
+// Expansion takes only a known macro at the start whose folder exists; anything else (unknown
+// macro, braces in a real name, text before the brace) stays as it is. Collapse matches a folder
+// at the start of the path, ending there or at a separator, case-sensitively (Linux file names
+// are). "\" is read as "/"; "/" is written. InitDefaultFolders never creates a folder whose macro
+// could not be expanded.
+//
+// folderstatus.h: TFolderStatusHook, the slice of the status-window service these routines use
+// (status windows by kind and id, message boxes). By default it forwards to Animan(); tests
+// install a fake. With no service at all nothing is shown, messages go to the log (category
+// kel.folders) and nothing cancels.
+//
+// historyfiles: DeleteHistoryFiles in modes 1 to 4 considers only files whose extension is a
+// decimal capture number (never the ".kmch" track file or the ".discard" file; a name without
+// extension is skipped); mode 0 deletes every file of the mask. A file that cannot be deleted is
+// counted (optional Failed) and reported in one warning after the run.
+//
+// diskspace: QueryDiskSpace takes a folder instead of a drive letter and asks statvfs on its
+// nearest existing folder (injectable TDiskSpaceSource); cluster size = fragment size, free =
+// blocks available to the user.
+
 #include <QString>
 #include <array>
 #include <cstdint>

@@ -1,5 +1,12 @@
 #pragma once
 
+// Notes on this unit:
+//
+// TMessage {Msg, WParam, LParam, Result} and every WM_KM_* number live in core/kmmessages.h; add
+// new numbers there, sorted. A 64-bit parameter travels as WParam = high half, LParam = low half
+// (MakeMessage, MessageParam64). Records are delivered by direct calls, never through Qt's event
+// queue.
+
 #include <cstdint>
 
 namespace kel {

@@ -1,5 +1,22 @@
 #pragma once
 
+// Notes on this unit:
+//
+// The 32-slot ring and its globals (RequestRing, RequestHead, RequestTail, RequestCount) with the
+// REQ_* codes 0 to 48; ResetRequestQueue() for tests. The dispatcher (main form) executes the
+// codes.
+//
+// Obj is a QPointer<QObject>; a REQ_CALL procedure is a TRequestProc: a method bound to its
+// object, guarded (the call does nothing once the object, or the QObject given as guard, is gone)
+// and compared by object and method, so calls of one method on different objects are never merged.
+//
+// No deadlock: ordinary requests may occupy 31 slots (counting the one being executed); the 32nd
+// is kept for REQ_ENDHOLD, so a REQ_HOLD at the head of a full queue can always be ended. The ring
+// can only become completely full through that slot, so a full ring always holds a pending
+// REQ_ENDHOLD, and a further one is merged into it. Any other refused request is logged (category
+// kel.requests) and PostRequest returns false, so callers of saving and closing can act at once
+// instead of losing the request.
+
 #include <QObject>
 #include <QPointer>
 #include <QString>

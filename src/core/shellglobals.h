@@ -1,5 +1,13 @@
 #pragma once
 
+// Notes on this unit:
+//
+// The flags and values that the application shell owns but the lower subsystems read or write
+// (CaptureDataValid, CaptureStatusId, the stop/discard/keep requests, DeviceModelSelected,
+// SignalsLoading, CaptureProcessing, ProjectFileFormat, the preferences DebugPlugins,
+// SnapToFrames, ...) live in core/shellglobals.h, so no lower library includes the shell. Add
+// further shell values there; ResetShellGlobals() restores them for tests.
+
 #include <cstdint>
 
 namespace kel {

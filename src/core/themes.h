@@ -1,5 +1,20 @@
 #pragma once
 
+// Notes on this unit:
+//
+// The theme table, the current theme's eleven colours (ThemeColors), the marker colours and levels
+// and GradientMode are namespace-scope globals read directly by painting code; ResetThemes()
+// restores the start-up state for tests. Only the Custom row (0) of the table changes at run time.
+//
+// The per-theme marker sets and level pairs (ThemeMarkerSets, ThemeMarkerLevels) are exposed so
+// the shell can persist them; this unit only holds and derives.
+//
+// Level scaling rounds half to even in integer arithmetic; levels are clamped so no overflow is
+// possible.
+//
+// The shared work bitmaps are QImage (Format_RGB888); the gradients are rendered on their scan
+// lines.
+
 #include "core/tcolor.h"
 
 #include <QImage>

@@ -1,5 +1,10 @@
 #pragma once
 
+// Notes on this unit:
+//
+// TTimeSpans (core/timespans.h) is the shell-filled table of named times; SetTimeSpanTime updates
+// it.
+
 #include "core/tcolor.h"
 
 #include <QString>

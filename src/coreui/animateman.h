@@ -1,5 +1,55 @@
 #pragma once
 
+// Notes on this unit:
+//
+// While a TAniman lives it is the folder-status service of core/folderstatus.h
+// (SetFolderStatusService) and installs QApplication::beep as the default of core/beep.h; code in
+// kel_core reaches the widgets only through these two hooks.
+//
+// TAniman is one instance owned by the main form; lower code reaches it through Animan() (null
+// while none exists). The main form's 50 ms timer calls TAniman::Tick; the service has no timer of
+// its own, so tests call Tick after advancing a FakeClock.
+//
+// Window kinds are Tkmanimate subclasses, one file pair each (kmspinani, kmbarani, kmbarcanani,
+// kmmodalani, kmwaitani, kmcapani, kmploadani); the query forms are optquery and dualoptform. All
+// are built in code with the designed pixel geometry; their progress bars are TkmProgressBox.
+//
+// Minimum display time: counted from when a window first became visible (a total display time); a
+// window whose close comes before it was shown is freed at the next tick without appearing. A
+// second Close only replaces the minimum.
+//
+// Pumping (SetText/SetValue with Pump, HandleMessage) processes pending events and never waits.
+// The terminated flag is the TAniman::Terminated hook (the shell fills it).
+//
+// Freed windows are removed from the list at once and deleted with deleteLater. A window whose
+// caller handler is running (the capture window's Stop button, which may run a dialog whose loop
+// ticks the service) is kept until the handler has returned.
+//
+// Emulated modality: blocking windows disable every visible top-level widget that the service does
+// not manage (DisabledWindows); the last blocking window to go enables them again and re-activates
+// the window that was active when it opened. A hosted dialog that is a child of the main form is
+// re-enabled after the main form is disabled (disabling a widget disables its child windows too).
+//
+// The modal host is never shown, so it is not centred: the hosted dialog keeps the position its
+// caller gave it, and one left unplaced is centred on its parent by Qt.
+//
+// TAniman::ShowModal runs QDialog::exec, or TAniman::ModalRunner when set (tests answer the dialog
+// there without a nested loop). A rejected dialog (Esc, close box) reports mrCancel (2), so
+// callers that treat "not Cancel" as confirmation stay right. Message boxes are QMessageBoxes with
+// the platform captions ("Warning", "Error", "Information", "Confirm") and buttons mapped to the
+// modal results of core/dialogtypes.h. Sounds go through the TAniman::PlaySound hook.
+//
+// The platform activation notifications (0xB000/0xB001) and the cancel-mode message have no Qt
+// counterpart and are left out; a mouse grab is released instead.
+//
+// Texts placed directly on the frame colour (status windows, query forms) use the frame-text
+// colour; the window-text colour is kept for texts on the window background (the query form's
+// bottom panel, the capture window's counters). Progress bars repaint whole (filled part, then the
+// box's own colour), so a position that goes down never leaves an old fill behind.
+//
+// coreui/themebutton.h holds the paint box and themed buttons (TOurPaintBox, TthemeButton,
+// Tthemeclosex) that the capture window needs; the window framework uses the same classes.
+
 #include "core/dialogtypes.h"
 #include "coreui/kmanimation.h"
 #include "coreui/kmmodalani.h"

@@ -1,5 +1,19 @@
 #pragma once
 
+// Notes on this unit:
+//
+// Outer positions and sizes are the frame geometry; size constraints are the widget's minimum and
+// maximum sizes (Qt's maximum means "no constraint"). Windows with an undocked size implement
+// TUndockSize.
+//
+// Monitors come from Monitors(), replaceable with SetMonitorSource (tests use fake monitors); the
+// first is the primary. Rectangles follow the exclusive right/bottom convention of the placement
+// rules.
+//
+// Numbers read back are limited to the 32-bit range instead of wrapping; applying a placement
+// limits coordinates to +-QWIDGETSIZE_MAX and sizes to 0..QWIDGETSIZE_MAX, so the on-screen rules
+// never overflow.
+
 #include <QPoint>
 #include <QRect>
 #include <QString>

@@ -1,5 +1,55 @@
 #pragma once
 
+// Notes on this unit:
+//
+// Tbaseparser declares the decoder's virtual operations in slot order; TParsedRecord is the
+// 16-byte record (value 48 bits, code, type, time) with the same layout in memory, in the record
+// store and on the plug-in pipe (little-endian is asserted at compile time). Set replaces bytes
+// 0-7 as a whole, so a value never spills into the code or type byte.
+//
+// The built-in registry is one table in parserman.cpp (name, listed in GetParserNames, factory).
+// Adding a decoder is one include and one line there; a listed name without a factory creates
+// nothing yet.
+//
+// The plug-in host is reached through TParserPluginHost (SetParserPluginHost), which the host
+// fills when it exists; tests use a fake. CreateParser hands the host only bare file names: a name
+// with /, \ or .. never reaches it, so a project file cannot start a program elsewhere.
+//
+// parserdesc.h checks a decoder's self-description lines (lookup tables, field formats with their
+// templates, option lines) with the exact messages of the binding; the parsed signal calls it. The
+// field-format types (TFieldInfoRecord, TSliceFormat, TLookupTables) live in signals/fieldformat.h
+// because the signal base holds them.
+//
+// Decoders keep their state in plain fields, write into the caller's 31-record arrays through
+// TRecordWriter (parserkit.h, never beyond max) and do time conversions in StartParse. Option
+// values that could break a run are refused or clamped when they are set (a custom baud rate of 0
+// keeps the previous rate; skip counts and percentages are kept to their option ranges). A
+// time-out of any 64-bit value converts to ticks without overflow (TimeoutTicks); a negative one
+// counts as none in every decoder, SPI included, since it would close fields before their start. A
+// negative option row is ignored like any other row a decoder does not have.
+//
+// Tests feed decoders transition lists from small encoders in tests/decoding/encoders.h (I2C
+// master, UART, clocked states, glitch insertion) and a runner that follows the pipeline's calling
+// order. bench/bench_decoders measures each decoder over 10 million transitions;
+// bench/compare_sigrok.sh decodes the same traffic with sigrok-cli and compares the bytes.
+//
+// SYNC, SPI, I2S and CAN (parsesync, parseSPI, parsei2s, parsecan with parsecan_bits.cpp for the
+// sample stage): their test encoders are encoders_clocked.h (SPI in the four modes, standard I2S,
+// a clocked stream with select and sync lines) and encoders_can.h (frames with stuffing and the
+// CRC-15, raw bits for malformed traffic); bench/traffic_buses.h holds the benchmark traffic.
+//
+// SYNC closes a field or frame never earlier than its last emitted record (a time-out may already
+// have ended the field after the last bit), so its output always keeps the store's time order.
+//
+// SPI converts both idle time-outs by the time scale; a partial field is left-aligned only when
+// read most significant bit first (read least significant bit first its bits already stand in
+// place); a field started with skipped samples starts at its first sampled edge.
+//
+// CAN starts every run from a dominant line; destuffing looks at the run lengths as they are on
+// the line whatever the state, so a run counted during bus idle or an error is never lost; a field
+// starts at the sample point of its first bit (after any stuff bit). Sample point, jump width and
+// glitch filter are kept to their slider ranges.
+
 #include <QString>
 #include <QStringList>
 #include <bit>

@@ -1,5 +1,35 @@
 #pragma once
 
+// Notes on this unit:
+//
+// TPlugins is the TParserPluginHost of the program: its constructor registers it (and Plugins()),
+// its destructor ends every plug-in still running before the writer thread stops.
+//
+// A plug-in is a plain, visible, executable file with an extension other than .txt/.rtf in
+// ProgramPluginFolder or UserPluginFolder. The executable bit stands for the "open" association:
+// the file is started directly with posix_spawn (scripts through their #! line), never through a
+// shell, a command interpreter or a file association. Load starts only a bare file name that the
+// listing would show (TPlugins::FindPlugin); anything else is refused.
+//
+// TPluginProcess holds the child and its two pipes (standard error shares the output pipe). The
+// child's pipe ends are closed in the host after the start, so a plug-in that ends gives EOF/EPIPE
+// instead of a write that blocks forever; the read end is non-blocking (reads never wait).
+//
+// TWtThread does every write (commands, quit, batches) with SIGPIPE blocked, so a dead plug-in
+// never ends the program. Its event is a flag with a condition variable. Close does not close a
+// pipe while a write on it still runs.
+//
+// Waiting loops poll the output pipe for at most 1 ms per turn; time-outs read TickCount32(), so
+// tests drive them with a stepping clock. In debug mode a time-out asks through Tdebugtimeout
+// (TAniman::ShowModal); "Continue Waiting" restarts the wait.
+//
+// A configuration block that does not fit the 1,033-word batch is refused with "Plugin Error:
+// configuration too long."; one that fills the batch to the hand-over size is written at once.
+//
+// tools/testplugin.cpp (kel_testplugin) is the tests' plug-in; its file name picks the behaviour
+// (good, split, empty, wrong, hang, echoonly, garbage, longline, exit, noread, short, stubborn).
+// The decoding tests get its path as KEL_TEST_PLUGIN.
+
 #include "decoding/parserman.h"
 #include "decoding/pluginproc.h"
 #include "decoding/pluginwriter.h"

@@ -1,5 +1,36 @@
 #pragma once
 
+// Notes on this unit:
+//
+// TParsedSignal is the decoded signal kind (type code 8). RegisterParsedSignalKind() puts it into
+// the signal factory; its loader copies the project entry and runs LoadAndUpgrade, which rewrites
+// the keys of older versions (option-format version 1, the old I2C/ASYNC/SYNC/STATE kinds) in that
+// copy before reading the option records.
+//
+// Split by concern: sigtypeparse.cpp (life cycle, binding, option lines and values), _groups.cpp
+// (channel groups, masks, state clock), _persist.cpp (keys, version-1 upgrade), _legacy.cpp (the
+// old dedicated kinds).
+//
+// Binding makes the decoder through the protected virtual CreateDecoder (tests hand in fakes). A
+// bad option line leaves the option records as they were, so saved values survive a decoder that
+// fails to bind.
+//
+// Reading a project clamps a stored value count to 1024, so a damaged entry cannot demand an
+// unbounded allocation.
+//
+// The property editor lives in the window layer and registers through SetParsedSignalEditor.
+//
+// State mode needs a selected device model and a driver (KMobj()->Driver()) that reports
+// state-mode capability.
+//
+// The record store (sigtypeparse_store.h, TParsedStore) is its own class so its merging rules and
+// memory budget are tested without a decoder; records live in reserved chunks of 262,144 and a
+// chunk is only added when the chunks hold no room, so a run stopped by the budget never leaves an
+// empty chunk behind. sigtypeparse_decode.cpp holds the run.
+//
+// REQ_PARSERINFO is posted without an object (signals are not QObjects); its text is the signal
+// name, ": " and the load error text.
+
 #include "decoding/parserdesc.h"
 #include "decoding/parserman.h"
 #include "decoding/sigtypeparse_store.h"

@@ -1,5 +1,124 @@
 #pragma once
 
+// Notes on this unit:
+//
+// signaltypes.h declares TSignal with its virtual operations in slot order and the fields every
+// kind shares (public, as the windows, searches, editors and project code read them). Its
+// implementation is split by concern: signaltypes.cpp (creation, status, flags, persistence, type
+// icon), signaltypes_chan.cpp (channel groups, channel table, value packing),
+// signaltypes_values.cpp (values, edges, index navigation, previews, row messages),
+// signaltypes_measure.cpp (measurements), signaltypes_plot.cpp (plot series, plot map, point
+// queries), signaltypes_plotdraw.cpp (plot drawing and value tags), signaltypes_plotmeasure.cpp
+// (plot series measurements), signaltypes_export.cpp (export rows). The kinds (TBoolSig, TBusSig,
+// TMergedSig, and TParsedSignal of decoding/sigtypeparse.h) override only what they change.
+//
+// The operations every kind must replace (JumpEdge, DrawWave) raise EAbstractError in the base, so
+// the base class stays constructible for tests and for rows.
+//
+// TWaveDrawParams carries what the waveform view hands a row drawing; the view may add fields.
+//
+// sighooks.h: SignalHooks holds the upper services a signal opens (property editor, export
+// dialog); the shell fills them, tests fake them.
+//
+// Loading a signal never fails on a damaged value: a Boolean key that is not an integer takes its
+// default. A loaded "lccount" is kept to 0..64 (a signal has at most one group per channel), so a
+// damaged count cannot make the group loops of loading and validation run billions of times.
+//
+// Values, edges and index navigation (signaltypes_values.cpp) read the capture store's queries;
+// the SHIFT key is read through platform/keyboard.h (ShiftKeyDown, the key state at the moment of
+// the call; SetKeyboardModifierSource lets tests hold keys down). GetIndexesAround treats a centre
+// row outside the rows like a disabled signal (every row empty).
+//
+// Export rows (exportrows.h): one row engine serves the signal export and the merged export; the
+// kinds differ only in their value columns (TExportColumns) and options (TExportLayout). Rows are
+// built in the signal's ExportRow buffer by appending digits directly (no text objects per row or
+// per character); the dialog reads the buffer in its row callback. Step-mode rows inside a run
+// rewrite only the line-number and time fields in place. The line-number column is sized from the
+// steps plus the transitions up to the end, so the in-place rewrite always fits its column (sized
+// from the steps alone, transitions could overflow it into the time column). A zoom below 1 is
+// taken as 1. Time texts with TimeScale 2 are formed in integer arithmetic (exact halves). Delta
+// times saturate at the ends of the 64-bit range (a reversed project range).
+// bench/bench_export.cpp measures rows per second over ten million transitions.
+//
+// Display index (sigtypebool.h: BuildDisplayIndex, shared by Boolean and bus signals;
+// sigtypebool_index.cpp): the index is cleared before every build, so a signal that is not ready,
+// or a machine short of memory, never keeps the previous capture's index. The memory budget is the
+// smaller of free physical memory and free address space less the 75 MiB reserve (the address
+// space alone never limits on 64-bit), read through the injectable memory status; a machine that
+// reports no status sets no limit. The final entry is not entered twice when the last transition
+// lies on the last capture entry. Progress is reported from the second block of 2,097,152 entries
+// on, so small captures open no status window.
+//
+// Row drawing (displaywalk.h): TRowScale holds the time-to-x rule, TDisplayWalk walks the index (a
+// dense stretch is skipped by galloping search to its last entry within two pixels and the row's
+// end, so the walk meets every change from the entry before it exactly as an entry-by-entry walk
+// does; hidden transitions stepped only for entries that stand apart), so a row costs time in
+// proportion to its width at any density. A dense block starts at the x of the transition before
+// it (a skip may land far beyond). Rows draw on the QPainter through TCanvas (exclusive right and
+// bottom), and so do the type icons (their line ends are not drawn, as TCanvas::LineTo). Time
+// distances in the walk are taken in 128 bits: a capture may span the whole 64-bit range.
+//
+// sigtypemerged.h: TMergedSig (type 10, registered in sigfactory.cpp) implements TMergedRows for
+// its list. Its rows are stamped like the signal export's (the time at which a value starts).
+// Without a capture its export writes the single row "!- No Capture Data -!" and aborts, like a
+// signal that is not ready; hex columns use the merged signal's hex width.
+//
+// bench/bench_display_index.cpp: index build and one 1000-pixel row of a Boolean and a bus signal
+// over 10 and 100 million transitions (full zoom-out and 10 ticks per pixel).
+//
+// Bus rows (sigtypebus_draw.cpp): the value text's radix is TWaveDrawParams::Radix. A dense block
+// is hatched from the last crossing before it; the box after it starts at its end. The plot series
+// of a plot-shown bus's quick measurement is the anchor series the view sets (QuickAnchorSeries):
+// the declared QuickMeasureAt carries no series argument.
+//
+// Measurements (signaltypes_measure.cpp, measureitems.h): measureitems.h holds the ids 0-41
+// (MM_*), their names and source-kind sets, the list the shell's measurement item table is filled
+// from. Each signal has five TSignalMeasureData records (Measures; the type is the capture
+// store's) and one level and one cycle record per plot series (PlotLevels, PlotCycles,
+// plotstats.h). Every computation caches its result for the span clamped to the capture; another
+// span clears the record's resume flag, and an interrupted store scan resumes through the record's
+// loop state. TSignal::ProcessCapture clears all records and plot statistics, since a cached
+// result belongs to the capture it was measured on. An id a kind does not handle reads "?" even
+// when the span holds no transition. A span wider than the 64-bit range saturates.
+//
+// The transition count is the exact number of the signal's changes among the capture entries after
+// the one at the span's start up to the one at its end, summed over the display index: each entry
+// but the final stands for its hidden transitions plus itself; the final entry stands for the open
+// group's transitions, or is a lone last transition (run count 0), or repeats the entry before.
+// Only the stretches before the first and after the last index entry of the span are scanned.
+// bench/bench_measure.cpp compares it with counting entry by entry over ten million entries.
+//
+// Plots (signaltypes_plot*.cpp, plotpoints.h): for a plain signal record r of the plot map is
+// capture entry r (every entry is fed, record kind 0). A plain signal compiles only the first
+// series' sequence and all four series show its points (PlotMapSeries); a decoded signal has one
+// sequence per series. Point lookups go through the virtual GetIndexAtTime and GetPlotValue, so
+// the decoded signal's records serve the same drawing, texts and measurements. A series whose
+// first point lies after the start of the visible range is drawn from that point. Plot durations
+// and periods are shown in nanoseconds (divided by TimeScale) like every other duration. The level
+// analysis weighs each sample by the time its value holds inside the span, and compares top and
+// base candidates by the exact product of distance and weight; a span without a cycle is cached
+// like any other result. The value tag colours are PlotTagColor and PlotTagFontColor. No plot
+// measurement, cached or not, is shown while a capture is processed. A series without points draws
+// nothing (no base line, no marker). Offset sign conversion saturates at the 64-bit range, and a
+// stored gain that is no number draws values on the zero line.
+//
+// Markers (marker.h, persistence in marker_persist.cpp): the window manager is reached through
+// MarkerWindowHooks (all windows; the waveform views), filled by the shell. The link groups'
+// active marker index is written with TLinkMan::SetActiveMarkerIndex, which tells no member (the
+// markers send WM_KM_ACTIVEMARKER themselves). A loaded "active" outside -1..6, and a negative
+// index given to ActivateMarker, mean no active marker; saved signal numbers outside the manager's
+// signals attach nothing. A marker on a child row keeps it across other signals' changes while
+// some list still shows that row (the freed-row callback detaches it when the row goes). Joining a
+// disabled active marker in NotifyMarkersChanged sends its marker-changed message and one refresh,
+// not two. ActivateMarker re-attaches a marker on a signal without scrolling the views. Marker
+// times and distances saturate at the ends of the 64-bit range, so extreme project values cannot
+// overflow. The markers leave their manager's list with SetSigMan(nullptr); the destructor does
+// not touch the manager (the shell frees the manager first).
+//
+// plot.h: TplotMap, the plot sequence compiler and player. Each sequence keeps its own repeat
+// counters; a sequence needing more than 256 codes (its 8-bit indexes) and a repeat count of 0 are
+// refused with a message, and a count directly after a count is not accepted.
+
 #include "core/signalmeasure.h"
 #include "core/tcolor.h"
 #include "platform/exception.h"

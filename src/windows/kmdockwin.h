@@ -195,7 +195,7 @@ public:
     // Shows the window menu at a point of the window (global coordinates).
     void ShowWindowMenu(const QPoint &GlobalPos);
 
-    // Published state, as the designs name it.
+    // Published state.
     bool NeedRepaint = false;
     std::function<void(bool PreviousFocus)> dofocusedwin;
     std::function<void(int32_t Group)> dolinkgroup;

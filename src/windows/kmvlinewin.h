@@ -101,7 +101,7 @@ public:
     void ApplyAutoWidth();
     int32_t ScrollToColumnUnit(int32_t Position);
     void UpdateFirstVisibleColumn();
-    // Scroll-bar actions mapped onto the scroll codes of the designs.
+    // Scroll-bar actions mapped onto the grid's scroll codes.
     enum TScrollCode
     {
         scLineUp,

@@ -7,7 +7,7 @@ using namespace kel;
 
 namespace {
 
-// GatherBits as specified: walk positions Width-1 down to 0, shifting in each masked bit.
+// GatherBits by definition: walk positions Width-1 down to 0, shifting in each masked bit.
 int64_t gatherByPositions(int32_t Width, int64_t Value, int64_t Mask)
 {
     uint64_t r = 0;

@@ -1,5 +1,20 @@
 #pragma once
 
+// Notes on this unit:
+//
+// platform/sim/kmesim.h is the simulated fifth-generation analyser's side of the in pipe: an
+// encoded stream cut into transfers of 4096-byte blocks headed by the status packet (stream count
+// to the end of the transfer), and the nine-byte pure status transfer. An end-to-end test runs it
+// through TSimD3XX, TRdThread and SplitKMETransfer into the store's ring and decodes it.
+//
+// TSimKmeAnalyser, the device behind TSimD3XX (a TSimD3XXDevice handler): chip configuration,
+// descriptors, GPIO programming with our images (kml2.bin, images 1 to 5), the command words, the
+// configuration bits it collects back into words, and captures of the documented stimulus (or a
+// scripted sample list) sent one transfer per Step, with fault switches (silent, short or damaged
+// stream, stuck GPIO, no trigger). PlugSimulatedKme (KELMORAT_SIMULATE) steps them on a thread of
+// their own and plugs a USB entry for counting. The build writes kml.bin and kml2.bin beside the
+// program (tools/mkkml).
+
 #include "platform/d3xx/simd3xx.h"
 #include "platform/sim/kmestream.h"
 

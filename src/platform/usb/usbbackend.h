@@ -1,5 +1,39 @@
 #pragma once
 
+// Notes on this unit:
+//
+// platform/usb/usbbackend.h is the seam every USB device is reached through: a TUsbBackend lists
+// present devices by interface name, opens one as a TUsbLink (control, bulk/interrupt transfer,
+// clear halt, endpoint query; libusb status codes throughout, also from simulated devices) and
+// reports hot-plug events. Two implementations: libusbbackend (libusb-1.0; an event thread runs
+// only while a hot-plug listener is registered) and simusb (TSimUsbBackend with TSimUsbDevice, the
+// device side that the simulated analysers derive from; simusbscripted is a minimal scripted
+// device for transport tests). UsbBackends() is the list enumeration and hot-plug go through:
+// libusb, then the process-wide simulated backend; tests install isolated backends with
+// SetUsbBackends.
+//
+// Device names keep the Windows device-interface form \\?\USB#VID_vvvv&PID_pppp#<instance>#{usb
+// class}, so the vidpid parsing of U_Usb works unchanged on them; the instance is bus and port
+// path for libusb, SIM-n for simulated devices.
+//
+// platform/usb/usbif.h holds the abstract transport TUSBIF and EUSBIF (the seam the drivers
+// program against). acquisition/winusbif (TWinUSB) and acquisition/U_Usb (TComponentUSB) use only
+// the platform seam.
+//
+// TWinUSB implements TUSBIF over the backends, so the retry rules and error texts are the same for
+// real and simulated devices. A device interface class (GUID) is bound to hardware ids by
+// DeviceInterfaceClassIds (the third generation's class: 0x5A3C1001-0x5A3C1007 and the controller
+// without firmware, 0x04B48613), standing in for the Windows driver package. Pipe policies: the
+// time-out policy is each transfer's time-out (a pipe without one uses TUSBIF::TimeOut), automatic
+// stall clearing clears the halt after a stalled transfer, the buffering policies have no effect;
+// FlushPipe has nothing to discard. Error texts are libusb's (libusb_strerror).
+//
+// TComponentUSB registers a hot-plug listener with every backend and re-posts each event to its
+// own thread (the GUI thread) with a queued call, which Qt drops if the component is gone.
+// CountDevices counts over the same enumeration: there are no driver registry keys, so the
+// fifth-generation ids are counted like the others (a simulated fifth-generation analyser shows up
+// only if it also plugs a TSimUsbDevice into the simulated backend).
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
