@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -78,10 +79,10 @@ extern TWindowEnvironment WindowEnvironment;
 //
 // For subclasses: put the contents into ClientArea(); add tool-strip controls with
 // AddToolControl (Tags 4 and up, ordered by Tag); override InitWindow (call the base first)
-// to set the class title and defaults. Windows are created by the window manager, which
-// calls FormCreate right after construction (InitWindow is virtual and so cannot run in
-// the constructor), then wires the managers. Messages arrive through DispatchNotify: the
-// base routing table (kmmessageroute.h) decides which reach HandleNotify or
+// to set the class title and defaults. Create windows with Tbasekmform::Create<T>(...),
+// or call FormCreate right after construction (InitWindow is virtual and so cannot run in
+// the constructor); the window manager then wires the managers. Messages arrive through
+// DispatchNotify: the base routing table (kmmessageroute.h) decides which reach HandleNotify or
 // ApplyColorScheme; everything else goes to OtherMessage.
 class Tbasekmform : public QWidget, public TNotifyReceiver
 {
@@ -93,6 +94,13 @@ public:
 
     // Runs InitWindow, orders the tool strip and applies the theme; once.
     void FormCreate();
+    // Constructs a window and runs its FormCreate.
+    template <class T, class... A> static T *Create(A &&...Args)
+    {
+        auto *w = new T(std::forward<A>(Args)...);
+        w->FormCreate();
+        return w;
+    }
 
     // Virtual operations in slot order.
     virtual void InitWindow();

@@ -114,9 +114,8 @@ public:
 
 template <class T> std::unique_ptr<T> makeWindow(int W = 406, int H = 451)
 {
-    auto w = std::make_unique<T>();
+    std::unique_ptr<T> w(Tbasekmform::Create<T>());
     w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->FormCreate();
     w->resize(W, H);
     return w;
 }
