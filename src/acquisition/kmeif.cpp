@@ -253,8 +253,10 @@ bool TKME::Connect()
             Idle = 1;
             Watchdog = -2;
             FReader = std::make_unique<TRdThread>(*Lib, FHandle);
+            // Called by name: the reader may still deliver while a model's destruction has
+            // begun (the destructor stops it), when a virtual call would read a changing vptr.
             FReader->SetCallback(
-                [this](const uint8_t *Buffer, uint32_t Size) { OnReadData(Buffer, Size); });
+                [this](const uint8_t *Buffer, uint32_t Size) { TKME::OnReadData(Buffer, Size); });
             FReader->StartReading();
             ok = LoadLogic();
         }

@@ -61,6 +61,32 @@ protected:
         return at == Wanted.size();
     }
 
+    // The characters of the serial line on Channel (32 samples per bit, 8N1) in the store.
+    std::string serialText(int Channel, int64_t Period) const
+    {
+        std::string text;
+        const int64_t bit = 32 * Period;
+        const int64_t mask = int64_t(1) << Channel;
+        int64_t t = store->FirstTime;
+        while (t < store->LastTime) {
+            // The next falling edge is a start bit.
+            const int64_t start = store->NextEdgeTime(mask, t);
+            if (start <= t || start + 10 * bit > store->LastTime)
+                break;
+            if (store->StateAt(start) & mask) {
+                t = start;
+                continue;
+            }
+            int value = 0;
+            for (int b = 0; b < 8; ++b)
+                if (store->StateAt(start + bit * (2 * b + 3) / 2) & mask)
+                    value |= 1 << b;
+            text.push_back(char(value));
+            t = start + bit * 19 / 2;
+        }
+        return text;
+    }
+
     std::shared_ptr<TSimKmeAnalyser> sim;
     std::vector<uint8_t> states;
 };
@@ -92,6 +118,9 @@ TEST_F(KmeCapture, RunOnceHoldsTheStimulusInEveryMode)
                   Expected(s.CaptureSamples(), size_t(s.CaptureTrigger()), c.Period));
         EXPECT_EQ(store->TriggerIndex, s.CaptureTrigger());
         EXPECT_TRUE(CaptureDataValid);
+        // The serial line carries decodable text.
+        EXPECT_NE(serialText(s.Channels() == 4 ? 3 : 8, c.Period).find("Kelmorat\r\nKelmorat"),
+                  std::string::npos);
         controller.reset();
         lib.RemoveDevice(s.Serial());
     }
