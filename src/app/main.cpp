@@ -1,19 +1,24 @@
+#include "app/Main.h"
+#include "app/kelapp.h"
+#include "decoding/debugtimeout.h"
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmesim.h"
 
-#include <QApplication>
-#include <QMainWindow>
-
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    kel::TKelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelmorat"));
     // Analysers named in KELMORAT_SIMULATE appear attached for the whole run.
     const auto simulated = kel::PlugSimulatedKmcFromEnvironment();
     const auto simulatedKme = kel::PlugSimulatedKmeFromEnvironment();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kelmorat"));
-    window.resize(1024, 700);
-    window.show();
-    return QApplication::exec();
+    int result = 0;
+    {
+        kel::TForm1 form;
+        form.CommandLine = QCoreApplication::arguments().mid(1);
+        // The plug-in debug-timeout dialog lives beside the main form for the whole run.
+        kel::Tdebugtimeout debugTimeout(&form);
+        form.show();
+        result = QApplication::exec();
+    }
+    return result;
 }

@@ -8,6 +8,8 @@
 // SnapToFrames, ...) live in core/shellglobals.h, so no lower library includes the shell. Add
 // further shell values there; ResetShellGlobals() restores them for tests.
 
+#include <QObject>
+#include <QPointer>
 #include <cstdint>
 
 namespace kel {
@@ -35,6 +37,22 @@ extern bool ProjectLoading;
 extern bool CaptureProcessing;
 // Set while a preview capture is displayed.
 extern bool PreviewDisplayed;
+// A driver object exists for the open project's analyser model.
+extern bool HardwareReady;
+// The analyser's live channel levels (0 while it is not ready) and the one channel header
+// or settings form that is told of their changes (WM_KM_CHANNELLEVELS).
+extern uint64_t LiveLevelMask;
+extern QPointer<QObject> LiveLevelsReceiver;
+// Preferences of the windows and waveform views (KM.ini, kept by the shell).
+extern bool PlaySounds;        // "PlaySounds": event sounds of hold-down buttons
+extern bool HideTitles;        // "HideTitles": no title bars on docked windows
+extern bool ShowHGrids;        // "ShowHGrids": horizontal grid lines of the waveform views
+extern bool ShowVGrids;        // "ShowVGrids": vertical grid lines
+extern bool ShowGCenter;       // "ShowGCenter": reference line at the centre time
+extern bool UseGutter;         // "UseGutter": measurement gutter under each row
+extern int32_t DRowH;          // "DRowH": default signal row height in pixels
+extern bool AMhideOSD;         // "AMhideOSD": no marker delta while the marker is off screen
+extern bool SignalEditPreview; // "SEP": preview signal changes while a signal is edited
 // "Format" value of the project being loaded (6 for a new project).
 extern int32_t ProjectFileFormat;
 // Preferences read by the lower subsystems.

@@ -24,6 +24,11 @@ struct TTimeSpanItem
     TColor Color = 0;
     QString ShortName;
     QString LongName;
+    // Whether the time is defined now (a disabled marker's is not).
+    bool Available = true;
+    // Text and outline colours beside the fill colour Color.
+    TColor TextColor = 0;
+    TColor OutlineColor = 0;
 };
 
 // The program-wide table, filled by the application shell.

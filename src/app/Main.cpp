@@ -1,0 +1,611 @@
+#include "app/Main.h"
+
+#include "acquisition/Captureman.h"
+#include "acquisition/U_Usb.h"
+#include "acquisition/hwfactory.h"
+#include "acquisition/hwif_controller.h"
+#include "acquisition/kmewords.h"
+#include "app/kmprefs.h"
+#include "app/usbcounts.h"
+#include "core/LAData.h"
+#include "core/NotifyListClass.h"
+#include "core/cfgclass.h"
+#include "core/foldermacros.h"
+#include "core/historyfiles.h"
+#include "core/requestqueue.h"
+#include "core/shellglobals.h"
+#include "core/themes.h"
+#include "coreui/animateman.h"
+#include "decoding/pluginman.h"
+#include "platform/exception.h"
+#include "platform/usb/usbif.h"
+#include "signals/marker.h"
+#include "signals/sigman.h"
+#include "signals/signaltypes.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QSplitter>
+
+namespace kel {
+
+Q_LOGGING_CATEGORY(lcMain, "kel.main")
+
+namespace {
+// Messages of the window framework this form handles.
+constexpr uint32_t MsgThemeChanged = 0x468;
+} // namespace
+
+bool DispatcherBusy = false;
+uint32_t CurrentHardwareId = 0;
+int32_t CurrentHwMode = 0;
+QString HardwareLabel = QStringLiteral("No Hardware");
+bool TriggerSoundArmed = false;
+std::function<void(const QString &Step)> LifecycleLog;
+
+namespace {
+TForm1 *g_form = nullptr;
+
+void logStep(const char *Step)
+{
+    if (LifecycleLog)
+        LifecycleLog(QString::fromLatin1(Step));
+}
+} // namespace
+
+TForm1 *Form1()
+{
+    return g_form;
+}
+
+void ResetMainFormGlobals()
+{
+    DispatcherBusy = false;
+    CurrentHardwareId = 0;
+    CurrentHwMode = 0;
+    HardwareLabel = QStringLiteral("No Hardware");
+    TriggerSoundArmed = false;
+    ResetAttachedAnalyzers();
+}
+
+TForm1::TForm1() : TForm1(TOptions()) {}
+
+TForm1::TForm1(const TOptions &Options) : FOptions(Options)
+{
+    g_form = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kelmorat"));
+    BuildLayout();
+    FSearch = std::make_unique<TSearchService>();
+    FSettings = std::make_unique<TSettingsService>();
+    FSound = std::make_unique<TSoundService>();
+    Timer1.setInterval(50);
+    QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FDestroying = true;
+    Timer1.stop();
+    FormDestroy();
+    if (g_form == this)
+        g_form = nullptr;
+}
+
+void TForm1::BuildLayout()
+{
+    auto *central = new QWidget(this);
+    auto *v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    TopBar1 = new QWidget(central);
+    TopBar1->setObjectName(QStringLiteral("TopBar1"));
+    TopBar1->setFixedHeight(34);
+    auto *top = new QHBoxLayout(TopBar1);
+    top->setContentsMargins(4, 0, 4, 0);
+    top->addStretch(1);
+    Label1 = new QLabel(HardwareStateText(0), TopBar1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setMinimumWidth(180);
+    top->addWidget(Label1);
+    v->addWidget(TopBar1);
+
+    // The two built-in waveform views live in WCDock1 and WCDock2 of this splitter until
+    // the dock sites take them.
+    WCpanel = new QWidget(central);
+    WCpanel->setObjectName(QStringLiteral("WCpanel"));
+    auto *wc = new QVBoxLayout(WCpanel);
+    wc->setContentsMargins(0, 0, 0, 0);
+    WCsplit = new QSplitter(Qt::Vertical, WCpanel);
+    WCsplit->setObjectName(QStringLiteral("WCsplit"));
+    WCDock1 = new QWidget(WCsplit);
+    WCDock1->setObjectName(QStringLiteral("WCDock1"));
+    new QVBoxLayout(WCDock1);
+    WCDock1->layout()->setContentsMargins(0, 0, 0, 0);
+    WCDock2 = new QWidget(WCsplit);
+    WCDock2->setObjectName(QStringLiteral("WCDock2"));
+    new QVBoxLayout(WCDock2);
+    WCDock2->layout()->setContentsMargins(0, 0, 0, 0);
+    WCsplit->addWidget(WCDock1);
+    WCsplit->addWidget(WCDock2);
+    WCsplit->setStretchFactor(0, 1);
+    WCsplit->setStretchFactor(1, 0);
+    wc->addWidget(WCsplit);
+    v->addWidget(WCpanel, 1);
+
+    bottombar = new QWidget(central);
+    bottombar->setObjectName(QStringLiteral("bottombar"));
+    bottombar->setFixedHeight(28);
+    auto *bottom = new QHBoxLayout(bottombar);
+    bottom->setContentsMargins(4, 0, 4, 0);
+    LabConfigType = new QLabel(QStringLiteral("KMA-100 "), bottombar);
+    LabConfigType->setObjectName(QStringLiteral("LabConfigType"));
+    bottom->addWidget(LabConfigType);
+    LedBar = new QWidget(bottombar);
+    LedBar->setObjectName(QStringLiteral("LedBar"));
+    bottom->addWidget(LedBar);
+    bottom->addStretch(1);
+    v->addWidget(bottombar);
+
+    setCentralWidget(central);
+    resize(1024, 700);
+}
+
+void TForm1::FormCreate()
+{
+    FExceptionGuard = false;
+    SkipNextContextMenu = false;
+    WaveGroupsLinked = false;
+    FModified = false;
+    LayoutRestoring = true;
+    Cloning = false;
+    ModeChangePending = false;
+    NewHwMode = 0;
+    CloneTargetId = 0;
+    UntitledProject = false;
+    LastRunState = 0;
+    CaptureProcessing = false;
+    OtherModelId = 0;
+    Prefs.SlideIndex = 0;
+    FLiveLevelGuard = true;
+
+    // The folder macros are needed by every path below.
+    InitDefaultFolders();
+
+    FLAData = std::make_unique<TLAData>();
+    logStep("create TLAData");
+    CreateThemeBitmaps();
+
+    FAniman = std::make_unique<TAniman>();
+    FAniman->SetMainForm(this);
+    FAniman->PlaySound = [this](const QString &Alias) { FSound->Play(Alias); };
+    FAniman->Terminated = [] { return QCoreApplication::closingDown(); };
+    logStep("create TAniman");
+
+    FKMobj = std::make_unique<TKMobj>(FOptions.StartTimers);
+    FKMobj->OnRunStateChanged = [this](uint8_t Event, uint8_t RunState) {
+        DoRunStateChanged(Event, RunState);
+    };
+    FKMobj->Terminating = [] { return AppClosing || QCoreApplication::closingDown(); };
+    SleepAllowed = true;
+    logStep("create TKMobj");
+
+    // The auto-repeat driver joins here.
+    FPlugins = std::make_unique<TPlugins>();
+    logStep("create TPlugins");
+
+    FSigMan = std::make_unique<TSigMan>();
+    FSigMan->CaptureData = FLAData.get();
+    logStep("create TSigMan");
+
+    FCapman = std::make_unique<TCapman>();
+    FCapman->CaptureData = FLAData.get();
+    logStep("create TCapman");
+
+    HardwareLabel = QStringLiteral("No Hardware");
+
+    LinkGroups.clear();
+    for (int i = 0; i < 4; ++i)
+        LinkGroups.push_back(std::make_unique<TLinkMan>());
+    logStep("create TLinkMan x4");
+
+    FFocusMan = std::make_unique<TFocusMan>();
+    logStep("create TFocusMan");
+    // The window manager and the docking helper join here.
+
+    FMarkers = std::make_unique<TMarkers>();
+    FMarkers->SetSigMan(FSigMan.get());
+    logStep("create TMarkers");
+    // The search manager joins here (through SetSearchService).
+
+    // Session registration has no counterpart on Linux.
+    if (FOptions.WatchUsb) {
+        FUSB = new TComponentUSB(this);
+        FUSB->OnUSBArrival = [this](TComponentUSB *, uint32_t Id) { USBArrival(Id); };
+        FUSB->OnUSBRemove = [this](TComponentUSB *, uint32_t Id) { USBRemoval(Id); };
+        logStep("create TComponentUSB");
+    }
+    if (FOptions.StartTimers)
+        Timer1.start();
+}
+
+namespace {
+// Frees one manager and logs it.
+template <class T> void freeLogged(std::unique_ptr<T> &Manager, const char *Step)
+{
+    if (!Manager)
+        return;
+    Manager.reset();
+    logStep(Step);
+}
+} // namespace
+
+void TForm1::FormDestroy()
+{
+    if (FUSB) {
+        delete FUSB.data();
+        logStep("free TComponentUSB");
+    }
+    freeLogged(FKMobj, "free TKMobj");
+    FSearch = std::make_unique<TSearchService>();
+    if (FMarkers)
+        FMarkers->SetSigMan(nullptr);
+    freeLogged(FMarkers, "free TMarkers");
+    freeLogged(FFocusMan, "free TFocusMan");
+    LinkGroups.clear();
+    logStep("free TLinkMan x4");
+    freeLogged(FCapman, "free TCapman");
+    if (FLAData) {
+        FLAData->FreeBuffer();
+        logStep("free capture buffer");
+    }
+    freeLogged(FLAData, "free TLAData");
+    if (FSigMan)
+        FSigMan->DeleteAllSignals();
+    freeLogged(FSigMan, "free TSigMan");
+    freeLogged(FAniman, "free TAniman");
+    freeLogged(FPlugins, "free TPlugins");
+    HardwareReady = false;
+}
+
+void TForm1::SetSearchService(std::unique_ptr<TSearchService> Service)
+{
+    FSearch = Service ? std::move(Service) : std::make_unique<TSearchService>();
+}
+
+void TForm1::SetSettingsService(std::unique_ptr<TSettingsService> Service)
+{
+    FSettings = Service ? std::move(Service) : std::make_unique<TSettingsService>();
+    FSettings->SetCaptureController(FKMobj.get());
+}
+
+void TForm1::SetSoundService(std::unique_ptr<TSoundService> Service)
+{
+    FSound = Service ? std::move(Service) : std::make_unique<TSoundService>();
+}
+
+void TForm1::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (FShown || !FOptions.AutoFormShow)
+        return;
+    FShown = true;
+    // The start-up steps may show modal dialogs: run them inside the event loop.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            FormShow();
+        } catch (const std::exception &e) {
+            AppException(&e);
+        }
+    });
+}
+
+void TForm1::FormShow()
+{
+    FShown = true;
+    CaptureDataValid = false;
+    FSettings->SetCaptureController(FKMobj.get());
+    BuildGlobalTables();
+    LoadPreferences();
+
+    const QString temp = ExpandFolderMacros(TempFolder + QStringLiteral("new/"));
+    DeleteHistoryFiles(temp, QStringLiteral("Removing Temporary Files"), {}, 0, false, 0);
+
+    PostRequest(REQ_HOLD);
+    FKMobj->SuspendPolling();
+    struct EndHold
+    {
+        TForm1 *Form;
+        ~EndHold()
+        {
+            PostRequest(REQ_ENDHOLD);
+            Form->KMobj()->ResumePolling();
+        }
+    } endHold{this};
+
+    if (FUSB)
+        for (uint32_t id = HWID_FIRSTCOUNTED; id <= HWID_LASTCOUNTED; ++id)
+            AttachedAnalyzerCounts[id - HWID_FIRSTCOUNTED] = FUSB->CountDevices(id);
+
+    bool failed = false;
+    bool allowDialog = true;
+    if (ReadCommandLine(CommandLine)) {
+        ReopenFile = FStartupPath;
+        failed = OpenProject(7);
+        allowDialog = failed;
+    }
+    FSound->Play(QString());
+    StartupSelection(failed, allowDialog, true, true);
+}
+
+bool TForm1::ReadCommandLine(const QStringList &Arguments)
+{
+    FStartupPath.clear();
+    for (const QString &a : Arguments)
+        if (!a.toUpper().startsWith(u'/'))
+            FStartupPath = a;
+    return !FStartupPath.isEmpty();
+}
+
+void TForm1::StartupSelection(bool Failed, bool AllowDialog, bool StartupLayout, bool AtStartup)
+{
+    (void)StartupLayout;
+    bool show = AtStartup ? Prefs.StartUpSel : true;
+    struct Store
+    {
+        bool &Show;
+        ~Store() { Prefs.StartUpSel = Show; }
+    } store{show};
+    for (;;) {
+        bool cancelled = false;
+        if ((show || Failed) && AllowDialog) {
+            // The project-selection dialog; without one the choice is a new project.
+            const int result = StartupDialogHook ? StartupDialogHook(AtStartup) : mrOk;
+            if (result == mrOk) {
+                if (OtherModelId == 0)
+                    OtherModelId = FirstAttachedId();
+                Failed = OpenProject(2);
+            } else {
+                Failed = true;
+                cancelled = true;
+            }
+        } else if (AllowDialog) {
+            Failed = OpenProject(5);
+        }
+        if (!Failed)
+            return;
+        if (AtStartup) {
+            if (cancelled) {
+                QCoreApplication::exit(0);
+                return;
+            }
+        } else if (cancelled) {
+            return;
+        }
+        if (!AllowDialog)
+            return;
+        show = true;
+    }
+}
+
+bool TForm1::OpenProject(int32_t OpenMode)
+{
+    if (OpenProjectHook)
+        return OpenProjectHook(OpenMode);
+    // No project file reader yet: an untitled project for an attached analyser (the
+    // default model when none is attached).
+    uint32_t id = OtherModelId != 0 ? OtherModelId : FirstAttachedId();
+    if (id == 0 || !IsKnownHardwareId(id))
+        id = FirstAttachedId() != 0 && IsKnownHardwareId(FirstAttachedId()) ? FirstAttachedId()
+                                                                            : HWID_KMC20;
+    UntitledProject = true;
+    const bool ok = CreateHardware(QStringLiteral("$%1").arg(id, 8, 16, QLatin1Char('0')).toUpper(),
+                                   QStringLiteral("1"));
+    LayoutRestoring = false;
+    SetModified(false);
+    return !ok;
+}
+
+bool TForm1::SaveProjectFile(const QString &Path)
+{
+    if (SaveProjectFileHook)
+        return SaveProjectFileHook(Path);
+    SetModified(false);
+    return true;
+}
+
+bool TForm1::FormCloseQuery()
+{
+    bool canClose = false;
+    try {
+        if (FindRequest(REQ_TERMINATE) < 0) {
+            SavePreferences();
+            if (Prefs.AutoSave) {
+                const QString path = ExpandFolderMacros(Prefs.ProjectPath);
+                if (DispatcherBusy) {
+                    canClose = false;
+                    PostRequest(REQ_SAVEPROJECT, nullptr, path, 9);
+                    PostRequest(REQ_CLOSEAPP);
+                } else {
+                    // A failed or cancelled save keeps the program open.
+                    canClose = !FModified || SaveProjectFile(path);
+                }
+            } else {
+                canClose = ConfirmSaveChanges(DispatcherBusy);
+                if (DispatcherBusy)
+                    canClose = false;
+            }
+        } else {
+            canClose = !DispatcherBusy;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "close:" << e.what();
+        canClose = false;
+    }
+    if (!canClose) {
+        Timer1.start();
+        return false;
+    }
+    Timer1.stop();
+    FinishClose();
+    return true;
+}
+
+void TForm1::FinishClose()
+{
+    if (TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr)
+        driver->Disconnect();
+    AppClosing = true;
+    // The window manager closes every analysis window here.
+}
+
+void TForm1::closeEvent(QCloseEvent *Event)
+{
+    if (FormCloseQuery())
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+bool TForm1::SwallowContextMenu()
+{
+    if (!SkipNextContextMenu)
+        return false;
+    SkipNextContextMenu = false;
+    return true;
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *Event)
+{
+    if (SwallowContextMenu()) {
+        Event->accept();
+        return;
+    }
+    QMainWindow::contextMenuEvent(Event);
+}
+
+int32_t TForm1::PowerNotice(int32_t Notice)
+{
+    TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+    switch (Notice) {
+    case 0: // suspend query
+        if (!SleepAllowed)
+            return 0x424D5144; // "DQMB": denied
+        FKMobj->SuspendPolling();
+        FKMobj->Command(RUNCMD_SUSPEND);
+        Timer1.stop();
+        if (driver)
+            driver->Disconnect();
+        return 1;
+    case 4: // suspending
+        FKMobj->SuspendPolling();
+        FKMobj->Command(RUNCMD_SUSPEND);
+        Timer1.stop();
+        if (driver)
+            driver->Disconnect();
+        return 1;
+    case 2:  // the suspend was vetoed: carry on as after a resume
+    case 18: // resumed
+        if (HardwareReady && driver)
+            driver->Disconnect();
+        PostRequest(REQ_RESETHW);
+        Timer1.start();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+QString exceptionCategory(const std::exception *E)
+{
+    if (!E)
+        return QStringLiteral("Unknown");
+    const std::type_info &t = typeid(*E);
+    if (t == typeid(EConvertError))
+        return QStringLiteral("String/Object Conversion");
+    if (t == typeid(EAbstractError))
+        return QStringLiteral("Abstract");
+    if (t == typeid(EListError))
+        return QStringLiteral("Container");
+    if (t == typeid(std::bad_alloc))
+        return QStringLiteral("Memory Access");
+    if (t == typeid(std::bad_cast))
+        return QStringLiteral("Typecast");
+    if (t == typeid(std::out_of_range) || t == typeid(std::range_error))
+        return QStringLiteral("Range Check - Integer");
+    if (t == typeid(std::overflow_error))
+        return QStringLiteral("Math - Integer Overflow");
+    if (t == typeid(std::underflow_error))
+        return QStringLiteral("Math - Underflow");
+    if (t == typeid(EUSBIF) || t == typeid(EFTDI))
+        return QStringLiteral("Operating System");
+    return QStringLiteral("Unknown");
+}
+
+} // namespace
+
+bool TForm1::AppException(const std::exception *E)
+{
+    if (FExceptionGuard)
+        return false;
+    const QString category = exceptionCategory(E);
+    QString message;
+    if (const auto *k = dynamic_cast<const Exception *>(E))
+        message = k->message();
+    else if (E)
+        message = QString::fromUtf8(E->what());
+    qCWarning(lcMain) << "unhandled exception:" << category << message;
+    FExceptionGuard = true;
+    const QString text = QStringLiteral("[") + category + QStringLiteral("]\r\r") + message +
+                         QStringLiteral("\r\rPress ABORT to Terminate, or IGNORE to Continue");
+    const int result = FAniman
+                           ? FAniman->TitledMessageDlg(text, QStringLiteral("Application Error"),
+                                                       mtWarning, mbAbort | mbIgnore)
+                           : mrIgnore;
+    FExceptionGuard = false;
+    if (result == mrAbort) {
+        QCoreApplication::exit(1);
+        return true;
+    }
+    return false;
+}
+
+void TForm1::DispatchMessage(TMessage &Msg)
+{
+    switch (Msg.Msg) {
+    case WM_KM_REBUILDSIGNALS:
+        if (FSigMan)
+            FSigMan->NotifyWindows(nullptr, WM_KM_REBUILDSIGNALS, 1);
+        break;
+    case MsgThemeChanged:
+        update();
+        FSettings->Dispatch(Msg);
+        FSearch->Dispatch(Msg);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::LoadPreferences()
+{
+    kel::LoadPreferences(PrefsFileName());
+    if (FMarkers)
+        FMarkers->UpdateColors();
+    UpdateTimeSpanColors();
+}
+
+void TForm1::SavePreferences()
+{
+    kel::SavePreferences(PrefsFileName());
+}
+
+} // namespace kel

@@ -1,0 +1,291 @@
+#pragma once
+
+// Notes on this unit:
+//
+// - `Main.h`: `TForm1` is the composition root. It creates the managers in the order of the
+//   start-up steps and frees them in the order of the shutdown (`LifecycleLog` reports each step
+//   for tests); `TForm1::TOptions` lets tests build it without timers, USB watcher or start-up
+//   steps and call `Timer1Timer` by hand. The start-up steps (`FormShow`) run from a zero-delay
+//   timer at the first showing, inside the event loop. The implementation is split by concern:
+//   `Main.cpp` (lifecycle, close, power, exceptions), `Main_dispatch.cpp` (main timer and the
+//   request codes), `Main_hardware.cpp` (driver object, LEDs, arrival and removal),
+//   `Main_tables.cpp` (time references, measurement items, signal kinds).
+// - Services of the subsystems above the shell (`appservices.h`: search manager, project
+//   settings, sounds) start as defaults that do nothing; their subsystems install real ones.
+//   Project open and save are `OpenProjectHook` and `SaveProjectFileHook`; without a project
+//   reader, opening makes an untitled project for the first attached analyser (the KMC20 without
+//   one), so the program runs fully without a device (an unconnected driver, " No Device").
+// - Dispatcher decisions: an exception in a request is logged and reported through the
+//   status-window service; only a USB or bridge exception disconnects the analyser. Save, close
+//   and terminate requests refused by a full queue are posted again on the next turn. A failed
+//   save before closing (autosave, or the deferred close) cancels the close. `REQ_OPENSTATUSWIN`
+//   opens a window only when none is open. A reopened project (mode change) is marked modified
+//   instead of being written back at once, so its embedded capture is never dropped without a
+//   question. A vetoed suspend is handled like a resume. Queued windows are guarded pointers;
+//   `REQ_RAISEWINDOW` raises the queued window itself, never a namesake.
+// - `REQ_TERMINATE` disconnects the driver, sets `AppClosing`, closes the windows and quits the
+//   event loop; the form is then destroyed by `main`.
+// - Drivers come from the table of `acquisition/hwfactory.h`; `usbcounts.h` keeps the
+//   attached-analyser counters. `OtherModelId` is recomputed from the counters on every arrival and
+//   removal (the first attached id other than the open model's). An unknown id leaves an empty
+//   capture store.
+// - `kmprefs.h`: KM.ini in `{userAppDat}Quorbanix/Kelmorat/8.0/`, copied on first start from the
+//   7.0, 5.0 or 4.0 folder or the program folder. Preferences read by lower subsystems live in
+//   `core/shellglobals.h` (view switches, `PlaySounds`, `HideTitles`, `SignalEditPreview`) and
+//   `core/themes.h`; the shell's own in `Prefs`. The printer count is injectable.
+// - Session registration has no Linux counterpart and is left out.
+// - `core/measuretables.h` holds the measurement-item and signal-kind tables the shell fills;
+//   `TTimeSpanItem` carries the availability and the text and outline colours.
+
+// The main form: the program's composition root. It creates every long-lived manager in
+// a fixed order, fills the hooks of the lower subsystems, runs the 50 ms main timer with
+// the deferred request dispatcher, owns the analyser's driver through the capture
+// controller and frees everything in the reverse of a fixed order.
+
+#include "acquisition/U_Usb.h"
+#include "app/appservices.h"
+#include "core/kmmessages.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QSplitter;
+
+namespace kel {
+
+class TAniman;
+class TCapman;
+class TComponentUSB;
+class TFocusMan;
+class TKMobj;
+class TLAData;
+class TLinkMan;
+class TMarkers;
+class TPlugins;
+class TSigMan;
+class Tcfg;
+struct TRequerecord;
+
+// Global state of the main form that other units read.
+extern bool DispatcherBusy;        // the main timer is running a deferred request
+extern uint32_t CurrentHardwareId; // the open driver's hardware id and sample mode
+extern int32_t CurrentHwMode;
+extern QString HardwareLabel; // "No Hardware", or model name + " (" + mode name + ")"
+extern bool TriggerSoundArmed;
+void ResetMainFormGlobals();
+
+// Receives one line per step of the main form's creation and destruction (tests).
+extern std::function<void(const QString &Step)> LifecycleLog;
+
+// Status texts of the hardware states (" No Device" for states without one).
+QString HardwareStateText(int32_t State);
+
+// Line-by-line comparison of two stores, ignoring letter case; False for different counts.
+bool CfgLinesEqual(const Tcfg &A, const Tcfg &B);
+
+class TForm1 : public QMainWindow
+{
+public:
+    struct TOptions
+    {
+        // Timers run by themselves (the program); tests call Timer1Timer by hand.
+        bool StartTimers = true;
+        // Watch USB arrivals and removals.
+        bool WatchUsb = true;
+        // Run FormShow from a zero-delay timer at the first showing.
+        bool AutoFormShow = true;
+    };
+
+    TForm1();
+    explicit TForm1(const TOptions &Options);
+    ~TForm1() override;
+
+    // Lifecycle (the handlers of the form's events).
+    void FormShow();
+    bool FormCloseQuery();
+
+    // Managers, one instance each for the whole run.
+    TLAData *LAData() const { return FLAData.get(); }
+    TAniman *Animan() const { return FAniman.get(); }
+    TKMobj *KMobj() const { return FKMobj.get(); }
+    TPlugins *Plugins() const { return FPlugins.get(); }
+    TSigMan *SigMan() const { return FSigMan.get(); }
+    TCapman *Capman() const { return FCapman.get(); }
+    TFocusMan *FocusMan() const { return FFocusMan.get(); }
+    TMarkers *Markers() const { return FMarkers.get(); }
+    TComponentUSB *USBWatcher() const { return FUSB.data(); }
+
+    // Services of the upper subsystems; each starts with its least-behaviour default.
+    TSearchService &Search() { return *FSearch; }
+    TSettingsService &Settings() { return *FSettings; }
+    TSoundService &Sound() { return *FSound; }
+    void SetSearchService(std::unique_ptr<TSearchService> Service);
+    void SetSettingsService(std::unique_ptr<TSettingsService> Service);
+    void SetSoundService(std::unique_ptr<TSoundService> Service);
+
+    // Main timer and deferred requests.
+    QTimer Timer1;
+    void Timer1Timer();
+    void RunRequest();
+    void SetModified(bool Modified);
+    bool Modified() const { return FModified; }
+    bool ConfirmSaveChanges(bool Deferred);
+    void SaveCurrentProject(bool Deferred);
+    void StepCapture(int32_t Steps);
+    void CaptureDataChanged(int64_t Value);
+
+    // Hardware object and analyser arrival and removal.
+    bool CreateHardware(const QString &IdText, const QString &ModeText);
+    void BuildLedBar();
+    void DataRangeChanged();
+    void USBArrival(uint32_t Id);
+    void USBRemoval(uint32_t Id);
+    void DoHWstateChanged(uint16_t StatusBits, uint8_t State);
+    void DoRunStateChanged(uint8_t Event, uint8_t RunState);
+    void BuffPosLabelClick();
+
+    // Global tables. The views report their times through these sources; without them
+    // the times are 0 (the global view is what the waveform subsystem publishes).
+    struct TViewTimes
+    {
+        int64_t Center = 0;
+        int64_t Start = 0;
+        int64_t Span = 0;
+    };
+    std::function<bool(TViewTimes &Times)> FocusedViewTimes;
+    std::function<bool(TViewTimes &Times)> MainViewTimes;
+    TViewTimes GlobalView;
+    void BuildGlobalTables();
+    void BuildTimeSpans();
+    void BuildMeasureItems();
+    void BuildSignalKinds();
+    void UpdateTimeSpans();
+    void UpdateTimeSpanColors();
+
+    // Preferences.
+    void LoadPreferences();
+    void SavePreferences();
+
+    // Command line: the last argument not starting with "/" is the project to open.
+    bool ReadCommandLine(const QStringList &Arguments);
+    QString StartupProjectPath() const { return FStartupPath; }
+    QStringList CommandLine; // arguments after the program name
+
+    // Project commands. Until the project file subsystem fills them: opening starts an
+    // untitled project for the first attached analyser (else the default model), saving
+    // succeeds without writing.
+    bool OpenProject(int32_t OpenMode);
+    bool SaveProjectFile(const QString &Path);
+    void StartupSelection(bool Failed, bool AllowDialog, bool StartupLayout, bool AtStartup);
+    std::function<bool(int32_t OpenMode)> OpenProjectHook;        // True when it failed
+    std::function<bool(const QString &Path)> SaveProjectFileHook; // True when saved
+    std::function<int(bool AtStartup)> StartupDialogHook;         // 1 OK, 2 Cancel
+
+    // Power notices (0 query, 2 query failed, 4 suspend, 18 resumed); the reply of a query.
+    int32_t PowerNotice(int32_t Notice);
+    bool SleepAllowed = true;
+
+    // The application-wide exception report; returns True when the user chose Abort.
+    bool AppException(const std::exception *E);
+
+    // Context-menu suppression of the main form.
+    bool SwallowContextMenu();
+
+    // Message handlers.
+    void DispatchMessage(TMessage &Msg);
+
+    // Seams to the subsystems built above this one; each may stay empty.
+    std::function<void()> TickParrot;                      // the auto-repeat driver's tick
+    std::function<bool(uint64_t &Levels)> LiveLevelSource; // the driver's live levels
+    std::function<void(bool Modified)> OnModifiedChanged;  // the "Save Project" button
+    std::function<void()> OnHistoryChanged;                // redraw the capture-history bar
+    std::function<void()> OnNewCaptureShown; // WM_KM_NEWCAPTURE to the views and measurements
+    std::function<void(uint8_t Event, uint8_t RunState)> OnRunStateChanged; // run control
+    std::function<void()> CloneSettingsHook;                                // "Clone Settings ..."
+    std::function<void(QWidget *Window)> FloatWindowHook;    // undock before deleting
+    std::function<bool(QWidget *Window)> IsRegisteredWindow; // the window manager's list
+    // True once the application was told to terminate.
+    bool Terminating() const { return FTerminating; }
+    void ProjectLoaded();
+
+    // State of the main form.
+    bool WaveGroupsLinked = false;
+    bool LayoutRestoring = true;
+    bool UntitledProject = false;
+    bool Cloning = false;
+    bool ModeChangePending = false;
+    int32_t NewHwMode = 0;
+    uint32_t CloneTargetId = 0;
+    uint8_t LastRunState = 0;
+    QString ReopenFile; // the file to reopen
+
+    // Widgets of the main form.
+    QWidget *TopBar1 = nullptr;
+    QWidget *bottombar = nullptr;
+    QLabel *Label1 = nullptr;        // hardware state text
+    QLabel *LabConfigType = nullptr; // analyser label
+    QWidget *LedBar = nullptr;
+    QWidget *WCpanel = nullptr;
+    QSplitter *WCsplit = nullptr;
+    // Hosts of the two built-in waveform views (main above, secondary below).
+    QWidget *WCDock1 = nullptr;
+    QWidget *WCDock2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void BuildLayout();
+    void ExecuteRequest(TRequerecord &Req, int32_t Slot);
+    void UpdateCaptureProgress();
+    void HistoryLoad(uint8_t Code, int64_t Value);
+    void DeleteHistorySubset(int32_t Mode);
+    void ClearHistory();
+    void EditSignal(TRequerecord &Req);
+    void ReopenProject(TRequerecord &Req);
+    void ShowRequestMessage(const QString &Text, int64_t Value);
+    void ReportRequestFailure(const QString &What);
+    void LimitReport(int32_t Flags);
+    // After a capture was stored: history bar, figures and (with CheckLimits) the limits.
+    void HistoryStored(bool CheckLimits);
+    void FinishClose();
+
+    TOptions FOptions;
+    bool FModified = false;
+    bool FShown = false;
+    bool FDestroying = false;
+    bool FTerminating = false;
+    bool FExceptionGuard = false;
+    bool FLiveLevelGuard = true;
+    int32_t FBarStyle = 0;
+    QString FStartupPath;
+
+    // Managers, freed in FormDestroy's order.
+    std::unique_ptr<TLAData> FLAData;
+    std::unique_ptr<TAniman> FAniman;
+    std::unique_ptr<TKMobj> FKMobj;
+    std::unique_ptr<TPlugins> FPlugins;
+    std::unique_ptr<TSigMan> FSigMan;
+    std::unique_ptr<TCapman> FCapman;
+    std::unique_ptr<TFocusMan> FFocusMan;
+    std::unique_ptr<TMarkers> FMarkers;
+    QPointer<TComponentUSB> FUSB;
+    std::unique_ptr<TSearchService> FSearch;
+    std::unique_ptr<TSettingsService> FSettings;
+    std::unique_ptr<TSoundService> FSound;
+};
+
+// The program's main form (null while none exists).
+TForm1 *Form1();
+
+} // namespace kel

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the main form uses of the search manager, the project-settings form and the
+// export dialogs. Each service has a default that does the least its callers need, so the
+// program runs before those subsystems exist; they replace the defaults when the main form
+// creates them.
+
+#include "core/kmmessages.h"
+
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace kel {
+
+class TKMobj;
+
+// The search manager as the shell sees it.
+class TSearchService
+{
+public:
+    virtual ~TSearchService() = default;
+    // A new capture is in the store; auto searches vote meanwhile.
+    virtual void DataChanged(int32_t Value) { (void)Value; }
+    virtual void ApplyStoredDefinitions() {}
+    virtual void DeleteSearch(int32_t Index) { (void)Index; }
+    // Messages the main form passes on (WM_KM_THEMECHANGED).
+    virtual void Dispatch(TMessage &Msg) { (void)Msg; }
+    // The "Auto Search History" dialog at a screen point.
+    virtual void ShowHistorySearch(const QPoint &At) { (void)At; }
+};
+
+// The project-settings form as the shell sees it.
+class TSettingsService
+{
+public:
+    virtual ~TSettingsService() = default;
+    virtual void SetCaptureController(TKMobj *Controller) { (void)Controller; }
+    // Shows the form on a page (-1 keeps the page).
+    virtual void ShowPage(int32_t Page) { (void)Page; }
+    // The page shown while the form is visible, -1 when it is hidden.
+    virtual int32_t VisiblePage() const { return -1; }
+    // 0 ready; any other value stops the run.
+    virtual int32_t CheckBeforeCapture(bool ShowMessages)
+    {
+        (void)ShowMessages;
+        return 0;
+    }
+    virtual void RunStateChanged() {}
+    virtual void RefreshSignalGrid() {}
+    virtual void SetChangesPending(bool Pending) { (void)Pending; }
+    virtual void UpdateHistoryStats() {}
+    virtual void UpdateHistoryButtons() {}
+    virtual void BuildSignalIndexMap(bool OldLayout) { (void)OldLayout; }
+    virtual void UpgradeMatchUnits() {}
+    virtual void RebuildMatchUnits() {}
+    virtual void ApplyStoredFormulaMode() {}
+    virtual void RefreshAnalyzerOptions() {}
+    virtual void AttachHardwareOptions() {}
+    virtual void ClearAnalyzerOptions() {}
+    // Messages dispatched to the form (WM_KM_NEWCAPTURE, WM_KM_THEMECHANGED,
+    // WM_KM_CHANNELLEVELS, WM_KM_SETUPCHANGED).
+    virtual void Dispatch(TMessage &Msg) { (void)Msg; }
+    // The capture-history figures need refreshing.
+    bool HistoryDisplayStale = false;
+};
+
+// Sounds by application alias ("KMSelect", "KMTrigger", "KMQuery"); an empty alias stops
+// the sound playing. The default plays nothing.
+class TSoundService
+{
+public:
+    virtual ~TSoundService() = default;
+    virtual void Play(const QString &Alias) { (void)Alias; }
+};
+
+} // namespace kel

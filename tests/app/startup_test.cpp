@@ -1,0 +1,76 @@
+#include "appfixture.h"
+
+#include "acquisition/hwif_controller.h"
+#include "app/hwLEDobj.h"
+#include "platform/sim/kmcsim.h"
+#include "platform/usb/simusb.h"
+#include "platform/usb/usbbackend.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace kel::test {
+namespace {
+
+using StartupTest = AppFixture;
+
+// The program's road from showing the form to closing it, with simulated analysers.
+TEST_F(StartupTest, StartsWithTheAttachedAnalyserAndClosesCleanly)
+{
+    TSimUsbBackend backend;
+    SetUsbBackends({&backend});
+    backend.Plug(std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC50")));
+    {
+        TForm1::TOptions o;
+        o.StartTimers = false;
+        o.AutoFormShow = false;
+        TForm1 f(o);
+        f.Animan()->ModalRunner = [](QDialog &) { return int(mrNo); };
+        f.FormShow();
+        EXPECT_EQ(AttachedAnalyzerCounts[6], 1);
+        EXPECT_TRUE(HardwareReady);
+        EXPECT_EQ(CurrentHardwareId, 0x5A3C1007u);
+        EXPECT_TRUE(f.LabConfigType->text().startsWith("KMC50 ("))
+            << f.LabConfigType->text().toStdString();
+        EXPECT_EQ(f.Label1->text(), " No Device");
+        EXPECT_EQ(f.LedBar->findChildren<THWled *>().size(), static_cast<qsizetype>(HWLedCount));
+        // The start-up hold is released on the next turns.
+        f.Timer1Timer();
+        f.Timer1Timer();
+        EXPECT_LT(FindRequest(REQ_HOLD), 0);
+        EXPECT_EQ(f.KMobj()->SuspendCount(), 0);
+        f.resize(900, 400);
+        if (!qEnvironmentVariableIsEmpty("KEL_GRAB"))
+            f.grab().save(qEnvironmentVariable("KEL_GRAB"));
+        EXPECT_TRUE(f.FormCloseQuery());
+        EXPECT_TRUE(AppClosing);
+        // The preferences were written on closing.
+        EXPECT_TRUE(QFile::exists(root + "/.config/Quorbanix/Kelmorat/8.0/KM.ini"));
+    }
+    SetUsbBackends({});
+}
+
+TEST_F(StartupTest, WithoutAnAnalyserTheDefaultModelIsUnconnected)
+{
+    TSimUsbBackend backend;
+    SetUsbBackends({&backend});
+    {
+        TForm1::TOptions o;
+        o.StartTimers = false;
+        o.AutoFormShow = false;
+        TForm1 f(o);
+        f.FormShow();
+        EXPECT_EQ(FirstAttachedId(), 0u);
+        EXPECT_TRUE(HardwareReady);
+        EXPECT_EQ(CurrentHardwareId, HWID_KMC20);
+        EXPECT_EQ(f.Label1->text(), " No Device");
+        // Polling for a device that is not there stays quiet.
+        for (int i = 0; i < 5; ++i)
+            f.KMobj()->PollTimer();
+        EXPECT_EQ(f.Label1->text(), " No Device");
+    }
+    SetUsbBackends({});
+}
+
+} // namespace
+} // namespace kel::test
