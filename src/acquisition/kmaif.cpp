@@ -164,11 +164,11 @@ bool TKMA::SendConfig()
             ConfigDirty = 0;
             return false;
         }
-        SendRegister(129, 128);
-        SendRegister(133, TriggerChannelMask);
-        SendRegister(130, WordA | (WordB & 0x3F) << 18);
-        SendRegister(131, Mask2 | (WordB & 0xFC0) << 12);
-        SendRegister(132, Value2 | (WordB & 0x3F000) << 6);
+        SendRegister(KmaRegControl, KmaControlLoad);
+        SendRegister(KmaRegTriggerChannels, TriggerChannelMask);
+        SendRegister(KmaRegTriggerA, WordA | (WordB & 0x3F) << 18);
+        SendRegister(KmaRegTriggerMask2, Mask2 | (WordB & 0xFC0) << 12);
+        SendRegister(KmaRegTriggerValue2, Value2 | (WordB & 0x3F000) << 6);
         StoredChecksum = crc;
         ConfigDirty = 0;
         Clear();

@@ -9,6 +9,14 @@
 
 namespace kel {
 
+// Registers of the trigger logic (SendRegister), written in this order by SendConfig.
+constexpr uint8_t KmaRegControl = 129;         // KmaControlLoad before the trigger words
+constexpr uint8_t KmaRegTriggerChannels = 133; // the trigger channel mask
+constexpr uint8_t KmaRegTriggerA = 130;        // word A, bits 0-5 of word B from bit 18
+constexpr uint8_t KmaRegTriggerMask2 = 131;    // mask 2, bits 6-11 of word B from bit 18
+constexpr uint8_t KmaRegTriggerValue2 = 132;   // value 2, bits 12-17 of word B from bit 18
+constexpr uint32_t KmaControlLoad = 128;
+
 class TKMA : public TKMHW
 {
 public:
