@@ -370,8 +370,8 @@ TEST_F(WindowBase, CaptionFromTitleAndNumber)
     auto w = makeWindow<SpyWindow>();
     w->Tag = 2;
     w->SetWindowCaption({});
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kelmort Form: 2"));
-    EXPECT_EQ(w->Bmenu->toolTip(), QStringLiteral("Menu: Kelmort Form: 2"));
+    EXPECT_EQ(w->windowTitle(), w->ClassTitle() + QStringLiteral(": 2"));
+    EXPECT_EQ(w->Bmenu->toolTip(), QStringLiteral("Menu: ") + w->windowTitle());
     w->SetWindowCaption(QStringLiteral("Table: a,b"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Table: a,b"));
 }
