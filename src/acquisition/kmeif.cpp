@@ -99,6 +99,8 @@ TKME::TKME(int32_t StartMode) : TKMHW(StartMode)
     PodCount = 2;
     ProbesPerPod = 18;
     ChannelMask = (uint64_t(1) << 36) - 1;
+    // Channel labels of the fifth generation start at 1.
+    OneBasedChannels = 1;
 }
 
 TKME::~TKME()

@@ -46,6 +46,7 @@ protected:
         ResetControllerGlobals();
         ResetCaptureValues();
         ResetCaptureScale();
+        ChannelNumbersFromZero = true;
     }
 
 public:

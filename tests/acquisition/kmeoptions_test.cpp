@@ -51,6 +51,7 @@ TEST_F(KmeModels, ModesSetGeometryPeriodImageAndOptions)
         EXPECT_EQ(d.ImageIndex, c.Image);
         EXPECT_EQ(d.ChannelMask, (uint64_t(1) << (c.Pods * c.PerPod)) - 1);
         EXPECT_EQ(d.LogicFile, "kml2.bin");
+        EXPECT_FALSE(ChannelNumbersFromZero);
         EXPECT_EQ(d.Streaming, 1);
         EXPECT_EQ(d.HasBufferGoal, 1);
         ASSERT_EQ(d.Groups.size(), 3u);
