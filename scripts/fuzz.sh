@@ -24,7 +24,7 @@ mkdir -p build/fuzz/artifacts build/fuzz/logs
 failed=()
 for h in "${harnesses[@]}"; do
   seeds=fuzz/corpus/$h
-  case $h in decode_*) seeds=fuzz/corpus/decode ;; esac
+  case $h in decode_*) seeds=fuzz/corpus/decode ;; kmcupload_*) seeds=fuzz/corpus/kmcupload ;; esac
   found=build/fuzz/corpus/$h
   mkdir -p "$found"
   log=build/fuzz/logs/$h.log

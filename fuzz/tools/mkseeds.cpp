@@ -2,13 +2,21 @@
 // encoders and fifth-generation streams from the simulator's encoder, in the layouts the
 // harnesses read. Usage: mkseeds <fuzz/corpus folder>
 
+#include "../fuzzkit.h"
 #include "acquisition/Captureman.h"
+#include "acquisition/kmaif.h"
+#include "acquisition/kmcmodels.h"
 #include "core/LAData.h"
+#include "core/NotifyListClass.h"
 #include "core/cfgclass.h"
+#include "core/formpos.h"
 #include "decoding/encoders.h"
 #include "decoding/encoders_can.h"
 #include "decoding/encoders_clocked.h"
+#include "decoding/sigtypeparse.h"
 #include "platform/sim/kmestream.h"
+#include "signals/SignalMan.h"
+#include "signals/marker.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,6 +180,60 @@ void WriteHistorySeeds(const std::string &Dir)
     s.Write(Dir + "/trackfile/bookmark");
 }
 
+// project.cpp: three flag values, then project text with the sections as the engine saves them.
+void WriteProjectSeeds(const std::string &Dir)
+{
+    RegisterParsedSignalKind();
+    QString text;
+    auto section = [&](const char *Name, const Tcfg &Cfg) {
+        text += QStringLiteral("[%1]\n").arg(QLatin1String(Name));
+        for (const QString &line : Cfg.Lines())
+            text += line + u'\n';
+    };
+    TSigMan man;
+    man.AddNewSignal(QStringLiteral("Clock"), true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
+    man.AddNewSignal(QStringLiteral("Data"), true, QString(), SIGTYPE_BUS, true, false, 0xF0);
+    man.AddNewSignal(QStringLiteral("Bus"), true, QStringLiteral("I2C"), SIGTYPE_DECODED, true,
+                     false, 0x300);
+    man.AddNewSignal(QStringLiteral("Serial"), true, QStringLiteral("ASYNC"), SIGTYPE_DECODED, true,
+                     false, 0x400);
+    Tcfg cfg;
+    man.SaveToCfg(cfg);
+    section("Signals", cfg);
+    TMarkers markers;
+    markers.SetSigMan(&man);
+    markers.PlaceMarker(1, true, false, 1000);
+    markers.PlaceMarker(2, true, false, -250);
+    cfg.Clear();
+    markers.SaveToCfg(cfg);
+    markers.SetSigMan(nullptr);
+    section("Markers", cfg);
+    TLinkMan group;
+    cfg.Clear();
+    group.SaveToCfg(cfg, QStringLiteral("LG1"));
+    section("LinkGroups", cfg);
+    TCapman history;
+    cfg.Clear();
+    history.SaveToCfg(cfg, true);
+    section("Capman", cfg);
+    cfg.Clear();
+    SaveFormPos(cfg, QStringLiteral("main"), TFormPosRec());
+    section("FormPos", cfg);
+    cfg.Clear();
+    CreateDriver<TKMC40>(0)->SaveToCfg(cfg);
+    section("KMC40", cfg);
+    cfg.Clear();
+    CreateDriver<TKMA>(0)->SaveToCfg(cfg);
+    section("KMA", cfg);
+    TSeed s;
+    s.Put(uint8_t(0));
+    s.Put(uint32_t(0));
+    s.Put(uint32_t(0));
+    const QByteArray bytes = text.toUtf8();
+    s.bytes.insert(s.bytes.end(), bytes.begin(), bytes.end());
+    s.Write(Dir + "/project/sections");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -184,5 +246,7 @@ int main(int argc, char **argv)
     WriteDecoderSeeds(dir + "/decode");
     WriteStreamSeeds(dir + "/stream5");
     WriteHistorySeeds(dir);
+    fuzz::StartOffscreenApp();
+    WriteProjectSeeds(dir);
     return 0;
 }
