@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz preset, clang) and runs each one for a short time on
-# its seed corpus. Usage: scripts/fuzz.sh [seconds per harness, default 4] [harness ...]
-# New inputs go to build/fuzz/corpus/<harness>/, crashes to build/fuzz/artifacts/.
+# its seed corpus, FUZZ_JOBS (default 2) at a time.
+# Usage: scripts/fuzz.sh [seconds per harness, default 3] [harness ...]
+# New inputs go to build/fuzz/corpus/<harness>/, crashes to build/fuzz/artifacts/, the output
+# of each run to build/fuzz/logs/<harness>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-4}
+seconds=${1:-3}
 shift || true
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
@@ -21,23 +23,32 @@ else
 fi
 
 mkdir -p build/fuzz/artifacts build/fuzz/logs
-failed=()
-for h in "${harnesses[@]}"; do
-  seeds=fuzz/corpus/$h
-  case $h in decode_*) seeds=fuzz/corpus/decode ;; kmcupload_*) seeds=fuzz/corpus/kmcupload ;; esac
-  found=build/fuzz/corpus/$h
+rm -f build/fuzz/logs/*.failed
+
+run_one() {
+  local h=$1 seconds=$2 bin=$3
+  local seeds=fuzz/corpus/$h
+  case $h in
+    decode_*) seeds=fuzz/corpus/decode ;;
+    kmcupload_*) seeds=fuzz/corpus/kmcupload ;;
+  esac
+  local found=build/fuzz/corpus/$h log=build/fuzz/logs/$h.log
   mkdir -p "$found"
-  log=build/fuzz/logs/$h.log
   if "$bin/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
       -artifact_prefix="build/fuzz/artifacts/$h-" "$found" "$seeds" >"$log" 2>&1; then
     echo "fuzz_$h: $(grep -Eo 'Done [0-9]+ runs' "$log" | tail -1)"
   else
+    touch "build/fuzz/logs/$h.failed"
     echo "fuzz_$h: FAILED (log: $log)"
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$log" | head -20 || true
-    failed+=("$h")
   fi
-done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "Failing harnesses: ${failed[*]}"
+}
+export -f run_one
+printf '%s\n' "${harnesses[@]}" |
+  xargs -P "${FUZZ_JOBS:-2}" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin"
+
+failed=$(cd build/fuzz/logs && ls *.failed 2>/dev/null | sed 's/\.failed$//' | tr '\n' ' ')
+if [ -n "$failed" ]; then
+  echo "Failing harnesses: $failed"
   exit 1
 fi

@@ -9,7 +9,7 @@
 #include "core/LAData.h"
 #include "core/NotifyListClass.h"
 #include "core/cfgclass.h"
-#include "core/formpos.h"
+#include "coreui/formpos.h"
 #include "decoding/encoders.h"
 #include "decoding/encoders_can.h"
 #include "decoding/encoders_clocked.h"
