@@ -47,8 +47,11 @@ export -f run_one
 printf '%s\n' "${harnesses[@]}" |
   xargs -P "${FUZZ_JOBS:-2}" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$bin"
 
-failed=$(cd build/fuzz/logs && ls *.failed 2>/dev/null | sed 's/\.failed$//' | tr '\n' ' ')
-if [ -n "$failed" ]; then
-  echo "Failing harnesses: $failed"
+failed=()
+for f in build/fuzz/logs/*.failed; do
+  [ -e "$f" ] && failed+=("$(basename "$f" .failed)")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failing harnesses: ${failed[*]}"
   exit 1
 fi
