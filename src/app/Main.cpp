@@ -22,6 +22,8 @@
 #include "signals/marker.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
+#include "windows/WinManClass.h"
+#include "windows/parrot.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -34,11 +36,6 @@
 namespace kel {
 
 Q_LOGGING_CATEGORY(lcMain, "kel.main")
-
-namespace {
-// Messages of the window framework this form handles.
-constexpr uint32_t MsgThemeChanged = 0x468;
-} // namespace
 
 bool DispatcherBusy = false;
 uint32_t CurrentHardwareId = 0;
@@ -92,6 +89,12 @@ TForm1::~TForm1()
 {
     FDestroying = true;
     Timer1.stop();
+    // Windows owned by the form leave their managers before the managers go.
+    std::vector<QPointer<Tbasekmform>> windows;
+    for (Tbasekmform *w : findChildren<Tbasekmform *>())
+        windows.emplace_back(w);
+    for (const QPointer<Tbasekmform> &w : windows)
+        delete w.data();
     FormDestroy();
     if (g_form == this)
         g_form = nullptr;
@@ -196,7 +199,12 @@ void TForm1::FormCreate()
     SleepAllowed = true;
     logStep("create TKMobj");
 
-    // The auto-repeat driver joins here.
+    FParrot = std::make_unique<TParrot>();
+    FParrot->Sound = [this](const QString &Alias) {
+        if (PlaySounds)
+            FSound->Play(Alias);
+    };
+    logStep("create TParrot");
     FPlugins = std::make_unique<TPlugins>();
     logStep("create TPlugins");
 
@@ -217,10 +225,28 @@ void TForm1::FormCreate()
 
     FFocusMan = std::make_unique<TFocusMan>();
     logStep("create TFocusMan");
-    // The window manager and the docking helper join here.
+    FWinMan = std::make_unique<TWinMan>(this);
+    FWinMan->SigMan = FSigMan.get();
+    FWinMan->Parrot = FParrot.get();
+    FWinMan->FocusMan = FFocusMan.get();
+    FWinMan->MainFormDispatch = [this](TMessage &Msg) { DispatchMessage(Msg); };
+    FWinMan->SuspendPolling = [this] { FKMobj->SuspendPolling(); };
+    FWinMan->ResumePolling = [this] { FKMobj->ResumePolling(); };
+    IsRegisteredWindow = [this](QWidget *W) { return FWinMan && FWinMan->IsRegistered(W); };
+    FloatWindowHook = [](QWidget *W) {
+        if (auto *b = dynamic_cast<Tbasekmform *>(W); b && b->IsDocked() && DockLink.FloatForm)
+            DockLink.FloatForm(b);
+    };
+    MarkerWindowHooks.SendToWindows = [this](uint32_t Msg, int32_t WParam, int32_t LParam) {
+        if (FWinMan)
+            FWinMan->SendToWindows(Msg, WParam, LParam);
+    };
+    logStep("create TWinMan");
+    // The docking helper joins here.
 
     FMarkers = std::make_unique<TMarkers>();
     FMarkers->SetSigMan(FSigMan.get());
+    FWinMan->Markers = FMarkers.get();
     logStep("create TMarkers");
     // The search manager joins here (through SetSearchService).
 
@@ -257,6 +283,9 @@ void TForm1::FormDestroy()
     if (FMarkers)
         FMarkers->SetSigMan(nullptr);
     freeLogged(FMarkers, "free TMarkers");
+    MarkerWindowHooks.SendToWindows = nullptr;
+    IsRegisteredWindow = nullptr;
+    freeLogged(FWinMan, "free TWinMan");
     freeLogged(FFocusMan, "free TFocusMan");
     LinkGroups.clear();
     logStep("free TLinkMan x4");
@@ -266,6 +295,9 @@ void TForm1::FormDestroy()
         logStep("free capture buffer");
     }
     freeLogged(FLAData, "free TLAData");
+    if (FParrot)
+        FParrot->StopRepeat();
+    freeLogged(FParrot, "free TParrot");
     if (FSigMan)
         FSigMan->DeleteAllSignals();
     freeLogged(FSigMan, "free TSigMan");
@@ -462,7 +494,8 @@ void TForm1::FinishClose()
     if (TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr)
         driver->Disconnect();
     AppClosing = true;
-    // The window manager closes every analysis window here.
+    if (FWinMan)
+        FWinMan->CloseAllWindows();
 }
 
 void TForm1::closeEvent(QCloseEvent *Event)
@@ -585,13 +618,55 @@ void TForm1::DispatchMessage(TMessage &Msg)
         if (FSigMan)
             FSigMan->NotifyWindows(nullptr, WM_KM_REBUILDSIGNALS, 1);
         break;
-    case MsgThemeChanged:
+    case WM_KM_THEMECHANGED:
         update();
         FSettings->Dispatch(Msg);
         FSearch->Dispatch(Msg);
         break;
+    case WM_KM_SEARCHEDITED:
+    case WM_KM_SEARCHSELECTED:
+        if (FWinMan)
+            FWinMan->SendToWindows(Msg.Msg, Msg.WParam, Msg.LParam);
+        break;
     default:
         break;
+    }
+}
+
+void TForm1::CreateMainWaveViews()
+{
+    if (!MainWaveViewFactory || !FWinMan)
+        return;
+    for (bool secondary : {false, true}) {
+        QPointer<Tbasekmform> &slot = secondary ? FSecondView : FMainView;
+        if (slot)
+            continue;
+        Tbasekmform *v = MainWaveViewFactory(this, secondary);
+        if (!v)
+            continue;
+        slot = v;
+        v->setObjectName(secondary ? QStringLiteral("wavegridwin_1")
+                                   : QStringLiteral("wavegridwin"));
+        v->FormCreate();
+        v->SetSigMan(FSigMan.get());
+        v->Parrot = FParrot.get();
+        v->SetFocusMan(FFocusMan.get());
+        v->markerlist = FMarkers.get();
+        v->Tag = 0;
+        v->WinMan = FWinMan.get();
+        FWinMan->AddWindow(v);
+        v->SetWindowCaption(secondary ? QStringLiteral("Secondary Waveform View")
+                                      : QStringLiteral("Main Waveform View"));
+        if (secondary)
+            v->SetLinkGroup(1);
+        v->SetLinkGroupLocked(true);
+        // Until the dock sites exist the views live in the two halves of the splitter.
+        QWidget *host = secondary ? WCDock2 : WCDock1;
+        if (!v->HostDockSite() || v->parentWidget() != host) {
+            v->setParent(host);
+            host->layout()->addWidget(v);
+        }
+        v->show();
     }
 }
 

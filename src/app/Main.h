@@ -45,6 +45,7 @@
 #include "acquisition/U_Usb.h"
 #include "app/appservices.h"
 #include "core/kmmessages.h"
+#include "windows/kmdockwin.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -69,6 +70,9 @@ class TLinkMan;
 class TMarkers;
 class TPlugins;
 class TSigMan;
+class TParrot;
+class TWinMan;
+class Tbasekmform;
 class Tcfg;
 struct TRequerecord;
 
@@ -119,6 +123,8 @@ public:
     TCapman *Capman() const { return FCapman.get(); }
     TFocusMan *FocusMan() const { return FFocusMan.get(); }
     TMarkers *Markers() const { return FMarkers.get(); }
+    TParrot *Parrot() const { return FParrot.get(); }
+    TWinMan *WinMan() const { return FWinMan.get(); }
     TComponentUSB *USBWatcher() const { return FUSB.data(); }
 
     // Services of the upper subsystems; each starts with its least-behaviour default.
@@ -214,6 +220,13 @@ public:
     bool Terminating() const { return FTerminating; }
     void ProjectLoaded();
 
+    // The two built-in waveform views ("Main Waveform View" in WCDock1, "Secondary Waveform
+    // View" in WCDock2), made by MainWaveViewFactory when they do not exist yet.
+    void CreateMainWaveViews();
+    std::function<Tbasekmform *(QWidget *Owner, bool Secondary)> MainWaveViewFactory;
+    Tbasekmform *MainWaveView() const { return FMainView; }
+    Tbasekmform *SecondaryWaveView() const { return FSecondView; }
+
     // State of the main form.
     bool WaveGroupsLinked = false;
     bool LayoutRestoring = true;
@@ -269,6 +282,8 @@ private:
     bool FLiveLevelGuard = true;
     int32_t FBarStyle = 0;
     QString FStartupPath;
+    QPointer<Tbasekmform> FMainView;
+    QPointer<Tbasekmform> FSecondView;
 
     // Managers, freed in FormDestroy's order.
     std::unique_ptr<TLAData> FLAData;
@@ -279,6 +294,8 @@ private:
     std::unique_ptr<TCapman> FCapman;
     std::unique_ptr<TFocusMan> FFocusMan;
     std::unique_ptr<TMarkers> FMarkers;
+    std::unique_ptr<TParrot> FParrot;
+    std::unique_ptr<TWinMan> FWinMan;
     QPointer<TComponentUSB> FUSB;
     std::unique_ptr<TSearchService> FSearch;
     std::unique_ptr<TSettingsService> FSettings;

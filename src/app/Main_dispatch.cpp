@@ -17,6 +17,7 @@
 #include "signals/sigevents.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
+#include "windows/parrot.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,9 +29,6 @@ namespace kel {
 Q_LOGGING_CATEGORY(lcDispatch, "kel.dispatch")
 
 namespace {
-
-constexpr uint32_t MsgChannelLevels = 0x4C8;
-constexpr uint32_t MsgNewCapture = 0x4CA;
 
 // Keeps the capture controller held for one request.
 struct THold
@@ -127,8 +125,8 @@ void TForm1::Timer1Timer()
     try {
         if (FAniman)
             FAniman->Tick();
-        if (TickParrot)
-            TickParrot();
+        if (FParrot)
+            FParrot->Tick();
         if (FLiveLevelGuard) {
             FLiveLevelGuard = false;
             struct Restore
@@ -142,7 +140,7 @@ void TForm1::Timer1Timer()
                 uint64_t levels = 0;
                 if (LiveLevelSource(levels) && levels != LiveLevelMask) {
                     LiveLevelMask = levels;
-                    TMessage msg = MakeMessage(MsgChannelLevels, static_cast<int64_t>(levels));
+                    TMessage msg = MakeMessage(WM_KM_CHANNELLEVELS, static_cast<int64_t>(levels));
                     if (auto *r = dynamic_cast<TNotifyReceiver *>(LiveLevelsReceiver.data()))
                         r->DispatchNotify(msg);
                 }
@@ -289,7 +287,7 @@ void TForm1::CaptureDataChanged(int64_t Value)
     FSettings->HistoryDisplayStale = false;
     if (FAniman)
         FAniman->Tick();
-    TMessage msg = MakeMessage(MsgNewCapture, 0);
+    TMessage msg = MakeMessage(WM_KM_NEWCAPTURE, 0);
     FSettings->Dispatch(msg);
     FSearch->DataChanged(0);
     FSigMan->RevalidateAllSignals(SIGEV_ALLCHANGED, 0);
@@ -857,7 +855,7 @@ void TForm1::ProjectLoaded()
     FSettings->UpdateHistoryStats();
     FSettings->UpdateHistoryButtons();
     FSettings->HistoryDisplayStale = false;
-    TMessage msg = MakeMessage(MsgNewCapture, 0);
+    TMessage msg = MakeMessage(WM_KM_NEWCAPTURE, 0);
     FSettings->Dispatch(msg);
     step("Updating Expanded Signals...");
     if (FAniman)

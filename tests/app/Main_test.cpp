@@ -120,13 +120,14 @@ TEST_F(MainFormTest, ManagersAreCreatedAndFreedInOrder)
         EXPECT_EQ(LinkGroups.size(), 4u);
     }
     LifecycleLog = nullptr;
-    const QStringList expected = {"create TLAData",       "create TAniman",      "create TKMobj",
-                                  "create TPlugins",      "create TSigMan",      "create TCapman",
-                                  "create TLinkMan x4",   "create TFocusMan",    "create TMarkers",
-                                  "create TComponentUSB", "free TComponentUSB",  "free TKMobj",
-                                  "free TMarkers",        "free TFocusMan",      "free TLinkMan x4",
-                                  "free TCapman",         "free capture buffer", "free TLAData",
-                                  "free TSigMan",         "free TAniman",        "free TPlugins"};
+    const QStringList expected = {
+        "create TLAData",     "create TAniman",   "create TKMobj",   "create TParrot",
+        "create TPlugins",    "create TSigMan",   "create TCapman",  "create TLinkMan x4",
+        "create TFocusMan",   "create TWinMan",   "create TMarkers", "create TComponentUSB",
+        "free TComponentUSB", "free TKMobj",      "free TMarkers",   "free TWinMan",
+        "free TFocusMan",     "free TLinkMan x4", "free TCapman",    "free capture buffer",
+        "free TLAData",       "free TParrot",     "free TSigMan",    "free TAniman",
+        "free TPlugins"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(Form1(), nullptr);
     EXPECT_TRUE(LinkGroups.empty());
