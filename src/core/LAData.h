@@ -296,7 +296,8 @@ public:
     void Decode9ChStream(bool Preview, int32_t Skip);
     void Decode4ChStream(bool Preview, int32_t Skip);
     // Last step of the decoders: the entries above LastWrite become the capture, with the
-    // trigger (made at the middle time in a preview without one) and the preview's window.
+    // trigger (made at the middle time in a preview without one) and the preview's window;
+    // the move to the start already rebases the times on the trigger.
     void PlaceStreamTrigger(int32_t LastWrite, bool Preview);
 
 protected:

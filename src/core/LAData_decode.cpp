@@ -23,27 +23,30 @@ constexpr uint32_t LongRawRun = uint32_t(1) << 20;
 // sums over them stay far inside the 64-bit range whatever the stream holds.
 constexpr int64_t OldestTicks = int64_t(1) << 61;
 
+// The helpers are always inlined: the decoder then lives in registers, where a call would
+// keep it in memory and reload it after every entry written.
+#define KEL_DECODE_INLINE inline __attribute__((always_inline))
+
 class TBackwardDecoder
 {
 public:
     TBackwardDecoder(TLADataBuff &Buff, int64_t Bytes, int32_t Skip)
         : Raw(reinterpret_cast<uint8_t *>(Buff.Times())), Times(Buff.Times()),
-          States(Buff.States()), Trigger(Buff.TriggerIndex), Pos(Bytes - 1), W(Buff.Capacity() - 1),
+          States(Buff.States()), Trigger(Buff.Capacity()), Pos(Bytes - 1), W(Buff.Capacity() - 1),
           Skip(Skip), Period(SamplePeriod), Oldest(-OldestTicks / std::max<int64_t>(Period, 1))
-    {
-        Trigger = Buff.Capacity();
-    }
+    {}
 
     void Run18();
     void Run9();
     void Run4();
 
     int32_t LastWrite() const { return W; }
+    int32_t TriggerIndex() const { return Trigger; }
 
 private:
-    bool More() const { return Pos >= 0 && W >= 0; }
+    KEL_DECODE_INLINE bool More() const { return Pos >= 0 && W >= 0; }
     // Steps to the next older byte; false when the stream has none.
-    bool Next(uint8_t &Byte)
+    KEL_DECODE_INLINE bool Next(uint8_t &Byte)
     {
         if (--Pos < 0)
             return false;
@@ -56,13 +59,13 @@ private:
     bool Nibbles(int64_t High, int64_t Low);
     bool RawGroups();
     // False when the stream has gone back further than any entry may lie.
-    bool Advance()
+    KEL_DECODE_INLINE bool Advance()
     {
         T -= (int64_t(Ext) + 1) * 4;
         Ext = 0;
         return T >= Oldest;
     }
-    bool Shift(int64_t Samples)
+    KEL_DECODE_INLINE bool Shift(int64_t Samples)
     {
         T -= Samples;
         return T >= Oldest;
@@ -71,9 +74,9 @@ private:
     uint8_t *Raw;
     int64_t *Times;
     int64_t *States;
-    int32_t &Trigger;
-    int64_t Pos; // the byte being read
-    int32_t W;   // the next entry to write
+    int32_t Trigger; // Capacity when no marker was met
+    int64_t Pos;     // the byte being read
+    int32_t W;       // the next entry to write
     int32_t Skip;
     int64_t Period;
     int64_t Oldest; // the oldest sample time an entry may have
@@ -89,7 +92,7 @@ private:
 // entry above began earlier. A sample not older than the one before it (only garbage places
 // one so) is dropped, so the entries never go back in time. False ends the decoding (no entry
 // left to write, or a time too far back).
-inline bool TBackwardDecoder::Emit(int64_t State, int64_t Time)
+KEL_DECODE_INLINE bool TBackwardDecoder::Emit(int64_t State, int64_t Time)
 {
     if (Time >= Newest)
         return true;
@@ -123,7 +126,7 @@ inline bool TBackwardDecoder::Emit(int64_t State, int64_t Time)
 // ---------------------------------------------------------------------------------------------
 // 18 channels: two data bytes per sample (bits 8-15, then 0-7), bits 16-17 in the opcode.
 
-inline bool TBackwardDecoder::Sample18(uint32_t High2)
+KEL_DECODE_INLINE bool TBackwardDecoder::Sample18(uint32_t High2)
 {
     uint8_t high = 0;
     uint8_t low = 0;
@@ -172,7 +175,7 @@ void TBackwardDecoder::Run18()
 // ---------------------------------------------------------------------------------------------
 // 9 channels: one data byte per sample (bits 0-7), bit 8 in bit 0 of the group's opcode.
 
-inline bool TBackwardDecoder::Group9(uint8_t Op, int Samples)
+KEL_DECODE_INLINE bool TBackwardDecoder::Group9(uint8_t Op, int Samples)
 {
     const int64_t high = int64_t(Op & 1) << 8;
     for (int i = 0; i < Samples; ++i) {
@@ -223,13 +226,13 @@ void TBackwardDecoder::Run9()
 // ---------------------------------------------------------------------------------------------
 // 4 channels: four samples per clock; T counts samples and Ext clocks.
 
-inline bool TBackwardDecoder::Nibbles(int64_t High, int64_t Low)
+KEL_DECODE_INLINE bool TBackwardDecoder::Nibbles(int64_t High, int64_t Low)
 {
     uint8_t data = 0;
     return Next(data) && Emit(data >> 4, High) && Emit(data & 15, Low);
 }
 
-inline bool TBackwardDecoder::RawGroups()
+KEL_DECODE_INLINE bool TBackwardDecoder::RawGroups()
 {
     while (Groups > 0) {
         if (!Nibbles(T + 3, T + 2) || !Nibbles(T + 1, T))
@@ -280,6 +283,7 @@ void TLADataBuff::Decode18ChStream(bool Preview, int32_t Skip)
 {
     TBackwardDecoder decoder(*this, UnwrapStream(), Skip);
     decoder.Run18();
+    TriggerIndex = decoder.TriggerIndex();
     PlaceStreamTrigger(decoder.LastWrite(), Preview);
 }
 
@@ -287,6 +291,7 @@ void TLADataBuff::Decode9ChStream(bool Preview, int32_t Skip)
 {
     TBackwardDecoder decoder(*this, UnwrapStream(), Skip);
     decoder.Run9();
+    TriggerIndex = decoder.TriggerIndex();
     PlaceStreamTrigger(decoder.LastWrite(), Preview);
 }
 
@@ -294,6 +299,7 @@ void TLADataBuff::Decode4ChStream(bool Preview, int32_t Skip)
 {
     TBackwardDecoder decoder(*this, UnwrapStream(), Skip);
     decoder.Run4();
+    TriggerIndex = decoder.TriggerIndex();
     PlaceStreamTrigger(decoder.LastWrite(), Preview);
 }
 

@@ -30,8 +30,9 @@ void TLADataBuff::FinishRebased(int32_t Trigger, int32_t N)
     Trigger = std::clamp(Trigger, 0, N - 1);
     // Stored times that span more than the 64-bit range wrap instead of overflowing.
     const uint64_t base = uint64_t(FTimes[Trigger]);
-    for (int32_t i = 0; i < N; ++i)
-        FTimes[i] = int64_t(uint64_t(FTimes[i]) - base);
+    if (base != 0)
+        for (int32_t i = 0; i < N; ++i)
+            FTimes[i] = int64_t(uint64_t(FTimes[i]) - base);
     TriggerIndex = Trigger;
     Count = N;
     TakeEndTimes();

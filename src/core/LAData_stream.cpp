@@ -129,11 +129,14 @@ void TLADataBuff::PlaceStreamTrigger(int32_t LastWrite, bool Preview)
         TriggerIndex = b;
     TriggerIndex = std::clamp(TriggerIndex, c, b);
     Count = b - c + 1;
-    if (c > 0) {
-        TriggerIndex -= c;
-        std::memmove(times, times + c, size_t(Count) * sizeof(int64_t));
+    TriggerIndex -= c;
+    // The finish rebases the times on the trigger; done in this move, the finish has nothing
+    // left to do (times that span more than the 64-bit range wrap instead of overflowing).
+    const uint64_t base = uint64_t(times[c + TriggerIndex]);
+    for (int32_t i = 0; i < Count; ++i)
+        times[i] = int64_t(uint64_t(times[c + i]) - base);
+    if (c > 0)
         std::memmove(states, states + c, size_t(Count) * sizeof(int64_t));
-    }
 }
 
 } // namespace kel
