@@ -1,5 +1,6 @@
 // Command-line companion of compare_sigrok.sh: writes the benchmark traffic as raw samples
-// (one byte of eight channels per sample) and decodes such a file with our decoders.
+// (one byte of eight channels per sample) and decodes such a file with our decoders. decode_s
+// times the decoders alone; total_s adds reading the samples and making the value texts.
 //   bench_decodefile gen <proto> <samples.bin> <sent.txt> <transitions>
 //   bench_decodefile decode <proto> <samples.bin> <decoded.txt>
 // with proto one of uart, i2c, state, spi, i2s, can, sync.
@@ -69,22 +70,31 @@ int Decode(const std::string &proto, const std::string &bin, const std::string &
     if (list.back().time != int64_t(samples.size() - 1)) {
         list.push_back({int64_t(samples.size() - 1), uint8_t(samples.back())});
     }
+    // Decoding alone keeps the final records (room reserved beforehand); they become the
+    // value texts after the clock stops.
+    std::vector<kel::TParsedRecord> kept;
+    kept.reserve(list.size());
+    const auto keep = [&kept](const kel::TParsedRecord &r) { kept.push_back(r); };
     const auto t1 = std::chrono::steady_clock::now();
-    size_t records = 0;
+    const size_t records = IsBusProto(proto) ? RunDecode(*MakeBusDecoder(proto), list, keep)
+                                             : RunDecode(*MakeDecoder(proto), list, keep);
+    const auto t2 = std::chrono::steady_clock::now();
     std::vector<std::string> tokens;
     if (IsBusProto(proto)) {
         TBusTokenizer sink(proto);
-        records = RunDecode(*MakeBusDecoder(proto), list, sink);
+        for (const kel::TParsedRecord &r : kept)
+            sink(r);
         tokens = std::move(sink.tokens);
     } else {
         TTokenizer sink(proto);
-        records = RunDecode(*MakeDecoder(proto), list, sink);
+        for (const kel::TParsedRecord &r : kept)
+            sink(r);
         tokens = std::move(sink.tokens);
     }
-    const auto t2 = std::chrono::steady_clock::now();
+    const auto t3 = std::chrono::steady_clock::now();
     WriteLines(decoded, tokens);
     const double decodeS = std::chrono::duration<double>(t2 - t1).count();
-    const double totalS = std::chrono::duration<double>(t2 - t0).count();
+    const double totalS = std::chrono::duration<double>(t3 - t0).count();
     std::cout << "transitions " << list.size() << " records " << records << " decode_s " << decodeS
               << " total_s " << totalS << "\n";
     return 0;

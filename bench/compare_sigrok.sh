@@ -36,7 +36,7 @@ declare -A decoder=(
 
 now() { date +%s.%N; }
 
-printf '%-6s %12s %10s %10s %10s %8s  %s\n' proto transitions ours_dec_s ours_all_s sigrok_s ratio agreement
+printf '%-6s %12s %10s %10s %10s %8s %8s  %s\n' proto transitions ours_dec_s ours_all_s sigrok_s ratio dec_ratio agreement
 for p in "${protos[@]}"; do
     "$tool" gen "$p" "$work/$p.bin" "$work/$p.sent" "$count" >/dev/null
     ours="$("$tool" decode "$p" "$work/$p.bin" "$work/$p.ours")"
@@ -100,7 +100,8 @@ m, k = agree(mine, sent)
 sigrok_s = float(t1) - float(t0)
 total = float(stats['total_s'])
 print(f"{proto:<6} {stats['transitions']:>12} {float(stats['decode_s']):>10.3f} {total:>10.3f} "
-      f"{sigrok_s:>10.2f} {sigrok_s / total:>8.0f}  ours=sigrok {s}/{n} ({100.0 * s / max(n, 1):.4f} %), "
+      f"{sigrok_s:>10.2f} {sigrok_s / total:>8.0f} {sigrok_s / float(stats['decode_s']):>8.0f}  "
+      f"ours=sigrok {s}/{n} ({100.0 * s / max(n, 1):.4f} %), "
       f"ours=sent {m}/{k}")
 PY
 done
