@@ -223,7 +223,28 @@ int32_t TI2Cparser::ParseSamples(bool isLast, int64_t &time, int64_t &channels,
         m_acceptedTime = time;
         return 0;
     }
+    if (!isLast) {
+        // Most changes report nothing: the clock falls or stays low, or rises inside a byte.
+        bool quiet = !m_accepted.scl;
+        if (!quiet && !m_before.scl && (m_busState == Address || m_busState == Data) &&
+            m_bits > 0 && m_bits < 7) {
+            m_acc = (m_acc << 1) | (m_accepted.sda ? 1u : 0u);
+            ++m_bits;
+            quiet = true;
+        }
+        if (quiet) {
+            m_before = m_accepted;
+            m_accepted = now;
+            m_acceptedTime = time;
+            return 0;
+        }
+    }
+    return ParseChange(isLast, time, now, records, max);
+}
 
+int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, Levels now, TParsedRecord *records,
+                                int32_t max)
+{
     TRecordWriter out(records, max);
     const Levels before = m_before;
     const Levels after = m_accepted;

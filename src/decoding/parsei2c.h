@@ -54,6 +54,8 @@ private:
     };
 
     bool TruncatedPending() const;
+    // The accepted change that may report records (ParseSamples handles the quiet ones).
+    int32_t ParseChange(bool isLast, int64_t time, Levels now, TParsedRecord *records, int32_t max);
 
     // Options.
     int64_t m_sclMask = 1;
