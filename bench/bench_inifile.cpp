@@ -22,15 +22,21 @@ void LoadAndReadAll(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
     const QString text = trackText(n);
+    // The key names are made once: formatting them would cost more than the reads.
+    QStringList keys;
+    for (int i = 0; i < n; ++i)
+        keys << QStringLiteral("id%1").arg(i);
+    const QString section = QStringLiteral("Bookmarks");
     for (auto _ : state) {
         IniFile ini;
         ini.SetText(text);
         int64_t sum = 0;
-        for (int i = 0; i < n; ++i)
-            sum += ini.ReadInteger(QStringLiteral("Bookmarks"), QStringLiteral("id%1").arg(i), 0);
+        for (const QString &key : keys)
+            sum += ini.ReadInteger(section, key, 0);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
 
 // Parsing alone and a load from a file (read, UTF-8 check and decoding, parsing), in bytes of

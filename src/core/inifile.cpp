@@ -144,8 +144,7 @@ void IniFile::SetText(const QString &text)
         if (key.isEmpty())
             continue;
         keyHashes->push_back(NameIndex::Hash(key));
-        entries->push_back(
-            {key.toString(), eq < 0 ? QString() : line.sliced(eq + 1).trimmed().toString()});
+        entries->emplace_back(key, eq < 0 ? QStringView() : line.sliced(eq + 1).trimmed());
     }
     for (size_t i = 0; i < hashes.size(); ++i)
         indexParsed(m_sections[i], hashes[i]);
@@ -156,8 +155,12 @@ QString IniFile::Text() const
     QString out;
     for (const Section &s : m_sections) {
         out += QLatin1Char('[') + s.name + QStringLiteral("]\n");
-        for (const Entry &e : s.entries)
-            out += e.key + QLatin1Char('=') + e.value + QLatin1Char('\n');
+        for (const Entry &e : s.entries) {
+            out += e.key();
+            out += QLatin1Char('=');
+            out += e.value();
+            out += QLatin1Char('\n');
+        }
         out += QLatin1Char('\n');
     }
     return out;
@@ -177,16 +180,39 @@ bool IniFile::Save(const QString &path, QString *error) const
     return WriteFileAtomically(path, Text().toUtf8(), error);
 }
 
-QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+IniFile::Entry::Entry(QStringView Key, QStringView Value) : keyLength(Key.size())
+{
+    text.reserve(Key.size() + Value.size());
+    text.append(Key).append(Value);
+}
+
+void IniFile::Entry::setValue(QStringView Value)
+{
+    QString t;
+    t.reserve(keyLength + Value.size());
+    t.append(key()).append(Value);
+    text = std::move(t);
+}
+
+QStringView IniFile::valueOf(const QString &section, const QString &key, bool &found) const
 {
     const Section *s = find(section);
     const Entry *e = s ? findEntry(*s, key) : nullptr;
-    return e ? e->value : def;
+    found = e != nullptr;
+    return e ? e->value() : QStringView();
+}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    bool found = false;
+    const QStringView v = valueOf(section, key, found);
+    return found ? v.toString() : def;
 }
 
 int64_t IniFile::ReadInteger(const QString &section, const QString &key, int64_t def) const
 {
-    const QString text = ReadString(section, key);
+    bool found = false;
+    const QStringView text = valueOf(section, key, found);
     bool ok = false;
     qlonglong v = text.toLongLong(&ok);
     if (!ok && text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
@@ -202,7 +228,8 @@ bool IniFile::ReadBool(const QString &section, const QString &key, bool def) con
 double IniFile::ReadFloat(const QString &section, const QString &key, double def) const
 {
     bool ok = false;
-    const double v = ReadString(section, key).toDouble(&ok);
+    bool found = false;
+    const double v = valueOf(section, key, found).toDouble(&ok);
     return ok ? v : def;
 }
 
@@ -211,7 +238,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
     Section &s = findOrAdd(section);
     const uint32_t hash = NameIndex::Hash(key);
     if (const Entry *e = findEntry(s, key, hash)) {
-        s.entries[size_t(e - s.entries.data())].value = value;
+        s.entries[size_t(e - s.entries.data())].setValue(value);
         return;
     }
     addEntry(s, key, value, hash);
@@ -256,7 +283,7 @@ QStringList IniFile::Keys(const QString &section) const
     QStringList out;
     if (const Section *s = find(section))
         for (const Entry &e : s->entries)
-            out << e.key;
+            out << e.key().toString();
     return out;
 }
 
@@ -309,28 +336,27 @@ IniFile::Section &IniFile::findOrAdd(const QString &section)
 
 const IniFile::Entry *IniFile::findEntry(const Section &s, QStringView key, uint32_t hash)
 {
-    const int64_t i =
-        s.index.Find(key, hash, [&s](size_t I) { return QStringView(s.entries[I].key); });
+    const int64_t i = s.index.Find(key, hash, [&s](size_t I) { return s.entries[I].key(); });
     return i < 0 ? nullptr : &s.entries[size_t(i)];
 }
 
-void IniFile::addEntry(Section &s, QString key, QString value, uint32_t hash)
+void IniFile::addEntry(Section &s, QStringView key, QStringView value, uint32_t hash)
 {
     s.index.Insert(hash, s.entries.size());
-    s.entries.push_back({std::move(key), std::move(value)});
+    s.entries.emplace_back(key, value);
 }
 
 void IniFile::indexParsed(Section &s, const std::vector<uint32_t> &hashes)
 {
     constexpr size_t ahead = 8;
     s.index.Reserve(hashes.size());
-    const auto keyAt = [&s](size_t I) { return QStringView(s.entries[I].key); };
+    const auto keyAt = [&s](size_t I) { return s.entries[I].key(); };
     size_t kept = 0;
     for (size_t i = 0; i < hashes.size(); ++i) {
         if (i + ahead < hashes.size())
             s.index.Prefetch(hashes[i + ahead]);
         // Entries below kept are in their final places, so the lookup reads only those.
-        if (s.index.Find(s.entries[i].key, hashes[i], keyAt) >= 0)
+        if (s.index.Find(s.entries[i].key(), hashes[i], keyAt) >= 0)
             continue;
         if (kept != i)
             s.entries[kept] = std::move(s.entries[i]);
@@ -343,7 +369,7 @@ void IniFile::reindex(Section &s)
 {
     s.index.Clear();
     for (size_t i = 0; i < s.entries.size(); ++i)
-        s.index.Insert(NameIndex::Hash(s.entries[i].key), i);
+        s.index.Insert(NameIndex::Hash(s.entries[i].key()), i);
 }
 
 void IniFile::reindexSections()

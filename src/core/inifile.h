@@ -45,11 +45,20 @@ public:
     void Clear();
 
 private:
+    // The key and the value in one string: one allocation per line of a loaded file.
     struct Entry
     {
-        QString key;
-        QString value;
+        Entry() = default;
+        Entry(QStringView Key, QStringView Value);
+        QStringView key() const { return QStringView(text).first(keyLength); }
+        QStringView value() const { return QStringView(text).sliced(keyLength); }
+        void setValue(QStringView Value);
+
+        QString text;
+        qsizetype keyLength = 0;
     };
+    // The value of a key; found tells whether the section holds the key.
+    QStringView valueOf(const QString &section, const QString &key, bool &found) const;
     // Names compare and hash by their case-folded form; ASCII names (nearly all) are folded
     // character by character without building a folded copy. The index is an open-addressing
     // table of (hash, position) words, so a lookup mostly touches one cache line besides the
@@ -95,7 +104,7 @@ private:
     {
         return findEntry(s, key, NameIndex::Hash(key));
     }
-    static void addEntry(Section &s, QString key, QString value, uint32_t hash);
+    static void addEntry(Section &s, QStringView key, QStringView value, uint32_t hash);
     static void reindex(Section &s);
     // Indexes the entries of a parsed section in one pass (Hashes: of every entry's key),
     // dropping the later of equal keys.
