@@ -1,0 +1,345 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace kel {
+
+class Tcfg;
+class TParrot;
+class TKMobj;
+class TtrigMaster;
+class TtrigBaseObj;
+
+// State flags of schematic objects.
+enum TtrigState : uint16_t
+{
+    Restoring = 0x01,
+    Active = 0x02,
+    InUse = 0x04,
+    Highlighted = 0x08,
+    PathHighlighted = 0x10,
+    Connected = 0x20,
+    Selected = 0x40,
+    Modified = 0x80,
+};
+
+// Members of the style set.
+enum TtrigStyle : uint8_t
+{
+    Transparent = 0x01,   // no body: neither painted nor hit itself
+    Highlightable = 0x04, // member 2
+};
+
+// Object kind codes.
+namespace trigkind {
+constexpr uint8_t Master = 0, Port = 1, Pin = 2, Column = 5, MatchUnit = 6, MatchGroup = 7,
+                  Terms = 8, TermGroup = 9, SeqCounter = 10, SeqState = 11, SeqGroup = 12,
+                  StateMachine = 14, PassThrough = 18, TriggerOutput = 20, OutputGroup = 21,
+                  Reserved22 = 22;
+} // namespace trigkind
+
+// Pin directions.
+namespace trigdir {
+constexpr uint8_t None = 0, Input = 1, FixedInput = 2, Output = 3, FixedOutput = 4, TriggerOut = 6;
+} // namespace trigdir
+
+// SetState kinds.
+namespace trigstate {
+constexpr int ClearRestoring = 0, Activity = 1, Use = 2, Highlight = 3, Path = 4, Select = 6,
+              Modify = 7;
+} // namespace trigstate
+
+// One line of the formula view with the block it describes.
+struct TFormulaLine
+{
+    QString Text;
+    TtrigBaseObj *Block = nullptr;
+};
+using TFormulaLines = std::vector<TFormulaLine>;
+
+// What the schematic needs of the frame that hosts it.
+class TtrigFrameHost
+{
+public:
+    virtual ~TtrigFrameHost() = default;
+    // Change report of an object (code 7: the schematic changed).
+    virtual void Notify(TtrigBaseObj *Object, bool Upward, int Code, bool On) = 0;
+    virtual void SelectObject(TtrigBaseObj *Object) = 0;
+    virtual void HighlightObject(TtrigBaseObj *Object, bool Flag) = 0;
+    // 1 for the first hardware generation; other generations have other codes.
+    virtual int HardwareFamily() const = 0;
+    // The paint box needs painting again.
+    virtual void Invalidate() {}
+};
+
+// The common model of every schematic element: the object tree, wires between pins with
+// their rules, state flags and their propagation, formula text, and the recursive save and
+// restore. Children are owned by Contents; Connections never own.
+class TtrigBaseObj
+{
+public:
+    using TObjEvent = std::function<void(TtrigBaseObj *Sender)>;
+
+    explicit TtrigBaseObj(const QString &Name = QString());
+    virtual ~TtrigBaseObj();
+    TtrigBaseObj(const TtrigBaseObj &) = delete;
+    TtrigBaseObj &operator=(const TtrigBaseObj &) = delete;
+
+    // Events.
+    TObjEvent OnConnected;
+    TObjEvent OnDisconnected;
+    TObjEvent OnBound;
+    TObjEvent OnReportChange;
+    std::function<void(QWidget *Panel)> OnOpenLocalEditor;
+    std::function<void(QWidget *Frame)> OnOpenDialogEditor;
+    std::function<void(TtrigBaseObj *Sender, bool Apply)> OnEditorClosed;
+    std::function<void(int Height)> OnEditorResized;
+
+    // Fields.
+    QString Name;
+    TtrigMaster *Master = nullptr;
+    TtrigBaseObj *Block = nullptr;
+    TtrigBaseObj *Parent = nullptr;
+    TParrot *Parrot = nullptr;
+    int32_t Index = 0;
+    uint8_t Align = 4;
+    bool FixedWidth = false;
+    bool FixedHeight = false;
+    int32_t SizeDivisor = 1;
+    int32_t Offset = 0;
+    bool Visible = true;
+    int32_t Left = 0, Top = 0, AbsTop = 0, Margin = 0, Width = 0, Height = 0, ClientHeight = 0;
+    int32_t HScroll = 0, VScroll = 0;
+    uint16_t State = Active;
+    uint8_t Style = Highlightable;
+    QString HintCaption;
+    QString Title;
+    uint8_t Operator = 0;
+    uint8_t PinTag = 0;
+    int32_t MaxConnections = -1;
+    uint8_t Direction = trigdir::None;
+    uint8_t Kind = trigkind::Master;
+    uint8_t SubKind = 0;
+    bool HintOnHover = true;
+    bool HasTitle = false;
+    bool ShowTitle = false;
+    bool Busy = false;
+    uint8_t EditStyle = 0;
+
+    // Children (owned). HasContents is false until CreateContents ran.
+    bool HasContents() const { return FHasContents; }
+    const std::vector<std::unique_ptr<TtrigBaseObj>> &Contents() const { return FContents; }
+    // Adds a child the object owns; returns it.
+    template <class T> T *AddChild(std::unique_ptr<T> Child)
+    {
+        T *raw = Child.get();
+        FHasContents = true;
+        FContents.push_back(std::move(Child));
+        return raw;
+    }
+
+    // Wires: for a pin, the pins it is wired to, sorted by name; for a block, its wired pins;
+    // for the master, every wired output pin. HasConnections is false until a list exists.
+    bool HasConnections() const { return FHasConnections; }
+    const std::vector<TtrigBaseObj *> &Connections() const { return FConnections; }
+    int ConnectionCount() const { return static_cast<int>(FConnections.size()); }
+    void EnsureConnections() { FHasConnections = true; }
+
+    bool Has(uint16_t Flag) const { return (State & Flag) != 0; }
+    bool IsPin() const { return Kind == trigkind::Pin; }
+    bool IsBlock() const { return Block == this; }
+
+    // Virtual interface.
+    virtual void CreateContents();
+    virtual void RestoreContents(const QString &Prefix, const Tcfg &Cfg);
+    virtual void RestoreSelf(const QString &Prefix, const Tcfg &Cfg);
+    virtual void SaveContents(const QString &Prefix, Tcfg &Cfg) const;
+    virtual void SaveSelf(const QString &Prefix, Tcfg &Cfg) const;
+    virtual void OnHScroll(int32_t Offset);
+    virtual void OnVScroll(int32_t Offset);
+    virtual void OnModeChange(int Mode, bool FromMaster, bool IsVisible);
+    virtual void Activate();
+    virtual void Changed();
+    virtual void RevalidateTree();
+    virtual void InputsChanged();
+    virtual void EditorAttached();
+    virtual void EndLocalEdit(bool Apply);
+    virtual void EndDialogEdit();
+    virtual void Repaint();
+    void SaveTree(const QString &Prefix, Tcfg &Cfg) const;
+    virtual void ClearHighlight();
+    virtual void SetState(TtrigBaseObj *Sender, bool Upward, int StateKind, bool On);
+    virtual void ReportChange(TtrigBaseObj *Object);
+    virtual void Click(TtrigBaseObj *Object, int X, int Y);
+    virtual void DblClick(TtrigBaseObj *Object, int X, int Y);
+    virtual TtrigBaseObj *FindByName(const QString &Name);
+    virtual TtrigBaseObj *FindInTree(const QString &Name);
+    virtual bool CanSelect() const { return true; }
+    virtual bool CanConnect(TtrigBaseObj *Other, bool CheckOnly);
+    virtual void ConnectVeto(TtrigBaseObj *Other, bool &Ok);
+    virtual void ToggleConnection(TtrigBaseObj *Other, bool &Ok);
+    virtual void AddConnection(TtrigBaseObj *From, TtrigBaseObj *Other);
+    virtual void RemoveConnection(TtrigBaseObj *From, TtrigBaseObj *Other);
+    void HighlightPath(TtrigBaseObj *Origin, TtrigBaseObj *Previous, int PathDirection);
+    virtual void GetHint(int HintKind, bool &Show, QStringList &Lines);
+    virtual void Describe(TtrigBaseObj *From, TtrigBaseObj *Root, TFormulaLines &Lines,
+                          int JoinOperator, int PathDirection, int Indent, int Flags);
+    // Lines of a block's own definition in hints (match units); none by default.
+    virtual void AddDefinitionLines(QStringList &Lines, int Indent) const;
+
+    // Non-virtual operations.
+    void BindTree(TtrigMaster *NewMaster, TtrigBaseObj *NewParent, TParrot *NewParrot);
+    void RestoreTree(TtrigMaster *NewMaster, TtrigBaseObj *NewParent, const Tcfg &Cfg,
+                     const QString &Prefix);
+    static void HasStateInTree(const TtrigBaseObj *Object, int Bit, bool &Found);
+
+    // The operator word of a formula line: "AND ", "OR ", "COUNT ", "SWITCH " or none.
+    static QString OperatorWord(int Op);
+    static const QString InputNotDefined;
+
+protected:
+    // Path highlighting with a visited set, so no wiring can recurse without end.
+    virtual void HighlightWalk(TtrigBaseObj *Origin, TtrigBaseObj *Previous, int PathDirection,
+                               std::unordered_set<const TtrigBaseObj *> &Visited);
+    void PropagateDown(TtrigBaseObj *Sender, int StateKind, bool On);
+    void PropagateUp(TtrigBaseObj *Sender, int StateKind, bool On);
+    void SortConnections();
+    void RemoveFromConnections(TtrigBaseObj *Object);
+    void AppendConnection(TtrigBaseObj *Object);
+    bool Describing = false; // guards formula walks against wire cycles
+
+private:
+    std::vector<std::unique_ptr<TtrigBaseObj>> FContents;
+    bool FHasContents = false;
+    std::vector<TtrigBaseObj *> FConnections;
+    bool FHasConnections = false;
+};
+
+// A block's port: creates exactly one pin.
+class Ttrigport : public TtrigBaseObj
+{
+public:
+    explicit Ttrigport(const QString &Name = QString());
+    void CreateContents() override;
+    // Creates the port's pin (owned by the port); subclasses decide its class and settings.
+    virtual void CreatePin(int PinIndex, TtrigBaseObj *&Pin);
+};
+
+// A pin: the end of wires. An output pin stores its wires as "<name>Cons" and "<name>C<i>".
+class TtrigPin : public TtrigBaseObj
+{
+public:
+    explicit TtrigPin(const QString &Name = QString());
+    void SaveSelf(const QString &Prefix, Tcfg &Cfg) const override;
+    void RestoreSelf(const QString &Prefix, const Tcfg &Cfg) override;
+    virtual void PaintPin() {}
+};
+
+// A column of the schematic: one stage (match units, terms, pass-through and sequencer,
+// output), with a header of two scroll buttons and optional tabs that select a formula mode.
+class TtrigColumn : public TtrigBaseObj
+{
+public:
+    struct TColButtonRec
+    {
+        bool Shown = true;
+        bool Pressed = false;
+        bool Toggle = false;
+        bool Disabled = false;
+        QString Caption;
+    };
+    struct TColTabRec
+    {
+        QString Caption;
+        bool Selected = false;
+        TtrigBaseObj *Group = nullptr;
+        uint8_t Mode = 0;
+    };
+
+    explicit TtrigColumn(const QString &Name = QString());
+    void SetState(TtrigBaseObj *Sender, bool Upward, int StateKind, bool On) override;
+
+    virtual void ScrollStep(int StepKind);
+    virtual void ScrollBy(int32_t Delta);
+    virtual void InitButtons();
+    virtual void ButtonToggleOn(int) {}
+    virtual void ButtonToggleOff(int) {}
+    virtual void ButtonDown(int Button, Qt::MouseButton MouseButton, Qt::KeyboardModifiers Shift);
+    virtual void ButtonUp();
+    virtual void MouseUpAt();
+    void AddTab(TtrigBaseObj *Group, uint8_t Mode, const QString &Caption);
+    void StartAutoScroll(int StepKind);
+
+    int32_t PressedButton = -1;
+    TColButtonRec Buttons[2];
+    bool HasTabs = false;
+    int32_t TabCount = 0;
+    int32_t CurrentTab = -1;
+    std::vector<TColTabRec> Tabs;
+    bool ShowHeader = true;
+    bool Scrollable = true;
+    int32_t RepeatKind = -1;
+    int32_t MinOffset = 0;
+    int32_t MaxOffset = 0;
+
+private:
+    bool FArmed = false;
+};
+
+// The root of a schematic: wired output pins for wire painting, the formula view and the
+// four trigger programming operations of a hardware family.
+class TtrigMaster : public TtrigBaseObj
+{
+public:
+    explicit TtrigMaster(const QString &Name = QStringLiteral("TC1"));
+    ~TtrigMaster() override;
+
+    TtrigFrameHost *Frame = nullptr;
+    QPointer<QWidget> PaintBox;
+    TtrigBaseObj *HotColumn = nullptr;
+    TtrigBaseObj *FirstMatchUnit = nullptr;
+    TtrigBaseObj *FirstTerms = nullptr;
+    TtrigBaseObj *PassThrough = nullptr;
+    TtrigBaseObj *TriggerOutput = nullptr;
+    int FormulaMode = 3;
+    TtrigBaseObj *FormulaRoot = nullptr;
+    int MouseX = 0, MouseY = 0;
+    TKMobj *Capture = nullptr;
+    TFormulaLines FormulaLines;
+
+    // 0 programmed, 1 not possible.
+    virtual int ProgramAdvancedTrigger(uint64_t ChannelMask);
+    virtual int ProgramSimpleTrigger(uint64_t ChannelMask, uint64_t SmplIG, uint64_t SmplHL,
+                                     uint64_t SmplEE, uint64_t SmplTM);
+    virtual int ProgramNeverTrigger(uint64_t ChannelMask);
+    virtual int ProgramAlwaysTrigger(uint64_t ChannelMask);
+    virtual void FitColumns();
+    virtual void AttachAndRestore(QWidget *Box, const QString &Prefix, TParrot *NewParrot,
+                                  const Tcfg &Cfg);
+    virtual void ScrollIntoView(TtrigBaseObj *Object);
+    virtual void SelectObject(TtrigBaseObj *Object);
+
+    void AddConnection(TtrigBaseObj *PinA, TtrigBaseObj *PinB) override;
+    void RemoveConnection(TtrigBaseObj *PinA, TtrigBaseObj *PinB) override;
+    void Repaint() override;
+
+    void SetFormulaMode(int Mode);
+    void BuildFormula();
+    void DescribeInto(TtrigBaseObj *Object, int Flags, TFormulaLines *Lines, bool Clear);
+    TtrigBaseObj *FirstUsedSequencerState();
+    TtrigColumn *FindColumnOf(const QString &ObjectName);
+    int HardwareFamily() const { return Frame ? Frame->HardwareFamily() : 0; }
+
+    // Bottom of an object (FrameRect bottom) as laid out; the last child's for a column.
+    static int32_t BottomOf(const TtrigBaseObj *Object);
+};
+
+} // namespace kel
