@@ -23,6 +23,10 @@ class TtrigPassthru : public TtrigBaseObj
 {
 public:
     explicit TtrigPassthru(const QString &Name = QString());
+    void Layout() override;
+    void PaintBody() override;
+    TtrigRect GateRect;
+    std::vector<QPoint> Outline;
     void CreateContents() override;
     void RestoreSelf(const QString &Prefix, const Tcfg &Cfg) override;
     // Mask of the terms blocks wired to the input; 0 while the output has no wire.

@@ -22,6 +22,10 @@ class TFinalTrig : public TtrigBaseObj
 {
 public:
     explicit TFinalTrig(const QString &Name = QString());
+    void Layout() override;
+    void PaintBody() override;
+    TtrigRect GateRect;
+    std::vector<QPoint> Outline;
     void CreateContents() override;
     void RestoreSelf(const QString &Prefix, const Tcfg &Cfg) override;
     void Describe(TtrigBaseObj *From, TtrigBaseObj *Root, TFormulaLines &Lines, int JoinOperator,

@@ -509,6 +509,7 @@ void TtrigBaseObj::BindTree(TtrigMaster *NewMaster, TtrigBaseObj *NewParent, TPa
     Master = NewMaster;
     Parent = NewParent;
     Block = NewParent->Block;
+    Canvas = NewMaster->Canvas;
     if (HintCaption.isEmpty())
         HintCaption = Name;
     CreateContents();
@@ -646,14 +647,14 @@ void TtrigColumn::ScrollStep(int StepKind)
     default:
         return;
     }
-    OnVScroll(VScroll);
+    Layout();
     Repaint();
 }
 
 void TtrigColumn::ScrollBy(int32_t Delta)
 {
     VScroll = std::clamp(VScroll + Delta, MinOffset, MaxOffset);
-    OnVScroll(VScroll);
+    Layout();
     Repaint();
 }
 
@@ -785,10 +786,7 @@ void TtrigMaster::AttachAndRestore(QWidget *Box, const QString &Prefix, TParrot 
         ~ClearRestoring() { master->SetState(nullptr, false, trigstate::ClearRestoring, false); }
     } clear{this};
     RestoreTree(this, this, Cfg, Prefix);
-    if (PaintBox) {
-        Width = PaintBox->width();
-        Height = PaintBox->height();
-    }
+    Layout();
 }
 
 void TtrigMaster::ScrollIntoView(TtrigBaseObj *Object)

@@ -13,6 +13,7 @@
 namespace kel {
 
 class Tcfg;
+class TCanvas;
 class TParrot;
 class TKMobj;
 class TtrigMaster;
@@ -56,6 +57,21 @@ namespace trigstate {
 constexpr int ClearRestoring = 0, Activity = 1, Use = 2, Highlight = 3, Path = 4, Select = 6,
               Modify = 7;
 } // namespace trigstate
+
+// A rectangle as left, top, right, bottom with right and bottom outside it.
+struct TtrigRect
+{
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Contains(int32_t X, int32_t Y) const
+    {
+        return X >= Left && X < Right && Y >= Top && Y < Bottom;
+    }
+    bool Intersects(const TtrigRect &o) const
+    {
+        return Left < o.Right && o.Left < Right && Top < o.Bottom && o.Top < Bottom;
+    }
+    bool operator==(const TtrigRect &) const = default;
+};
 
 // One line of the formula view with the block it describes.
 struct TFormulaLine
@@ -118,6 +134,11 @@ public:
     bool Visible = true;
     int32_t Left = 0, Top = 0, AbsTop = 0, Margin = 0, Width = 0, Height = 0, ClientHeight = 0;
     int32_t HScroll = 0, VScroll = 0;
+    TtrigRect Bounds;
+    TtrigRect FrameRect;
+    QPoint Anchor;
+    TtrigRect HotRect;
+    TCanvas *Canvas = nullptr;
     uint16_t State = Active;
     uint8_t Style = Highlightable;
     QString HintCaption;
@@ -174,6 +195,30 @@ public:
     virtual void EndLocalEdit(bool Apply);
     virtual void EndDialogEdit();
     virtual void Repaint();
+    // Layout: bounds, then the children by alignment class (fill, top row, left edge, right
+    // edge, stack), each child laid out in turn.
+    virtual void Layout();
+    virtual void CalcBounds();
+    virtual void LayoutStack(const std::vector<TtrigBaseObj *> &List);
+    virtual void LayoutTopRow(const std::vector<TtrigBaseObj *> &List);
+    virtual void LayoutLeftEdge(const std::vector<TtrigBaseObj *> &List);
+    virtual void LayoutRightEdge(const std::vector<TtrigBaseObj *> &List);
+    virtual void LayoutFill(const std::vector<TtrigBaseObj *> &List);
+    // The object under (X, Y), or nil.
+    virtual TtrigBaseObj *HitTest(int32_t X, int32_t Y);
+    virtual TtrigBaseObj *HitNearChild(int32_t X, int32_t Y);
+    virtual void NearestWire(int32_t X, int32_t Y, int32_t &Distance, TtrigBaseObj *&PinA,
+                             TtrigBaseObj *&PinB);
+    // Painting on Canvas: the body in the colours of the object's state, its title, then the
+    // children; nothing of a subtree whose bounds miss the clip rectangle.
+    void PaintTree();
+    void PaintTitle();
+    // The object's own drawing with the pen and brush of its state (none by default).
+    virtual void PaintBody() {}
+    // Wires of this pin; pass 1 over the objects, pass 2 (grey, one end hidden) under them.
+    virtual void PaintWires(TtrigBaseObj *SelectedObj, int Pass);
+    // Height of the title strip: the text height of "X".
+    int32_t TitleHeight() const;
     void SaveTree(const QString &Prefix, Tcfg &Cfg) const;
     virtual void ClearHighlight();
     virtual void SetState(TtrigBaseObj *Sender, bool Upward, int StateKind, bool On);
@@ -240,7 +285,8 @@ public:
     explicit TtrigPin(const QString &Name = QString());
     void SaveSelf(const QString &Prefix, Tcfg &Cfg) const override;
     void RestoreSelf(const QString &Prefix, const Tcfg &Cfg) override;
-    virtual void PaintPin() {}
+    void PaintBody() override { PaintPin(); }
+    virtual void PaintPin();
 };
 
 // A column of the schematic: one stage (match units, terms, pass-through and sequencer,
@@ -255,6 +301,8 @@ public:
         bool Toggle = false;
         bool Disabled = false;
         QString Caption;
+        TtrigRect Rect;
+        QPoint Arrow[3];
     };
     struct TColTabRec
     {
@@ -262,10 +310,17 @@ public:
         bool Selected = false;
         TtrigBaseObj *Group = nullptr;
         uint8_t Mode = 0;
+        TtrigRect Rect;
     };
 
     explicit TtrigColumn(const QString &Name = QString());
     void SetState(TtrigBaseObj *Sender, bool Upward, int StateKind, bool On) override;
+    void CalcBounds() override;
+    void LayoutStack(const std::vector<TtrigBaseObj *> &List) override;
+    TtrigBaseObj *HitTest(int32_t X, int32_t Y) override;
+    virtual void LayoutHeader();
+    virtual void LayoutButtons();
+    int ButtonAt(int32_t X, int32_t Y) const;
 
     virtual void ScrollStep(int StepKind);
     virtual void ScrollBy(int32_t Delta);
@@ -287,6 +342,8 @@ public:
     bool ShowHeader = true;
     bool Scrollable = true;
     int32_t RepeatKind = -1;
+    TtrigRect HeaderRect;
+    TtrigRect ButtonBar;
     int32_t MinOffset = 0;
     int32_t MaxOffset = 0;
 
@@ -330,6 +387,13 @@ public:
     void AddConnection(TtrigBaseObj *PinA, TtrigBaseObj *PinB) override;
     void RemoveConnection(TtrigBaseObj *PinA, TtrigBaseObj *PinB) override;
     void Repaint() override;
+    void Layout() override;
+    void LayoutTopRow(const std::vector<TtrigBaseObj *> &List) override;
+    TtrigBaseObj *HitTest(int32_t X, int32_t Y) override;
+    // True with the pair when a wire lies within 10 pixels of (X, Y).
+    bool WireAt(int32_t X, int32_t Y, TtrigBaseObj *&PinA, TtrigBaseObj *&PinB);
+    // Wires of every wired output pin; in pass 1 also the wire being drawn from a selected pin.
+    void PaintWires(TtrigBaseObj *SelectedObj, int Pass) override;
 
     void SetFormulaMode(int Mode);
     void BuildFormula();
@@ -341,5 +405,13 @@ public:
     // Bottom of an object (FrameRect bottom) as laid out; the last child's for a column.
     static int32_t BottomOf(const TtrigBaseObj *Object);
 };
+
+// Outlines of the gate symbols: an AND gate of 7 points, an OR gate of 24 (four Bezier
+// segments of four points, the top and bottom lines, the input and output stubs).
+std::vector<QPoint> BuildAndGateOutline(const TtrigRect &R);
+std::vector<QPoint> BuildOrGateOutline(const TtrigRect &R, int32_t CentreY);
+// Draws the gates with the canvas pen and fills them with its brush.
+void DrawAndGate(TCanvas *Canvas, const std::vector<QPoint> &Points);
+void DrawOrGate(TCanvas *Canvas, const std::vector<QPoint> &Points);
 
 } // namespace kel

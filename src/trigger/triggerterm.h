@@ -21,6 +21,10 @@ class TtrigTerms : public TtrigBaseObj
 {
 public:
     explicit TtrigTerms(const QString &Name = QString());
+    void Layout() override;
+    void PaintBody() override;
+    TtrigRect GateRect;
+    std::vector<QPoint> Outline;
     void CreateContents() override;
     void GetHint(int HintKind, bool &Show, QStringList &Lines) override;
     // Mask of the match units wired to the input (bit = the unit's Index); EdgeFree is false
