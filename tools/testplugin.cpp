@@ -14,10 +14,15 @@
 //   noread    never reads its input and writes nothing
 //   short     in a data exchange, echoes and then writes one and a half records
 //   stubborn  like good, but ignores the quit word
+//   fork      starts a child that keeps both pipes open (its pid in "fork.child" of the working
+//             folder; after 20 s it ends by itself, leaving "fork.ended"), answers the first
+//             command like good and then never reads its input again
+//   escape    like fork, but the child leaves the plug-in's process group (files "escape.*")
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +108,45 @@ std::vector<std::string> Reply(int command)
     }
 }
 
+[[noreturn]] void SleepForever()
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+bool Forks()
+{
+    return g_mode == "fork" || g_mode == "escape";
+}
+
+// The child holds the inherited pipe ends until it is killed or its time is up.
+void StartChild()
+{
+    int ready[2];
+    if (pipe(ready) != 0) {
+        _exit(1);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (g_mode == "escape") {
+            setsid();
+        }
+        close(ready[0]);
+        close(ready[1]); // the plug-in goes on once the child stands where it will stay
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::ofstream(g_mode + ".ended") << "ended by itself\n";
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte;
+    while (read(ready[0], &byte, 1) > 0) {
+    }
+    close(ready[0]);
+    std::ofstream(g_mode + ".tmp") << pid << "\n";
+    std::rename((g_mode + ".tmp").c_str(), (g_mode + ".child").c_str());
+}
+
 void AnswerCommand(uint64_t w)
 {
     const int command = int((w >> 48) & 0xFF);
@@ -123,6 +167,9 @@ void AnswerCommand(uint64_t w)
         return;
     }
     WriteLines(Reply(command));
+    if (Forks()) {
+        SleepForever();
+    }
 }
 
 constexpr uint64_t EndConfig = 0x42FFFFFF'FFFFFFFFull;
@@ -144,9 +191,10 @@ int main(int, char **argv)
         return 0;
     }
     if (g_mode == "noread") {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
+        SleepForever();
+    }
+    if (Forks()) {
+        StartChild();
     }
     std::vector<uint64_t> config;
     bool inData = false;

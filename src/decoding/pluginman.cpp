@@ -11,9 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace kel {
 
@@ -75,16 +73,11 @@ TPlugins::TPlugins()
 
 TPlugins::~TPlugins()
 {
-    // A writer blocked on a plug-in's pipe returns once the plug-in is gone.
+    // Ending a plug-in's group fails a write to its pipe; a pipe that a process outside the
+    // group still holds open is let go of by cancelling the write.
     for (auto &p : m_loaded) {
         p->process.Terminate();
-    }
-    WaitWriterStopped(1000);
-    if (m_writer.Busy()) {
-        // Left open rather than closed under the writer.
-        for (auto &p : m_loaded) {
-            (void)p.release();
-        }
+        m_writer.Cancel(p->process.WriteFd());
     }
     m_current = nullptr;
     m_loaded.clear();
@@ -212,35 +205,20 @@ void TPlugins::Close()
         return;
     }
     TPluginProcess &proc = m_current->process;
-    if (!proc.WaitExit(1000)) {
-        proc.Terminate();
-    }
-    // With the plug-in gone a pending write fails at once; the pipe is not closed under
-    // a write that is still running.
-    WaitWriterStopped(1000);
-    if (!m_writer.Busy()) {
-        proc.ClosePipes();
-    }
+    // Whether or not it ended in time, what is left of its group is ended, and no write to
+    // its pipe outlives it.
+    proc.WaitExit(1000);
+    proc.Terminate();
+    m_writer.Cancel(proc.WriteFd());
+    proc.ClosePipes();
     for (auto it = m_loaded.begin(); it != m_loaded.end(); ++it) {
         if (it->get() == m_current) {
-            if (m_writer.Busy()) {
-                // Left open (and unowned) rather than reused under the writer.
-                (void)it->release();
-            }
             m_loaded.erase(it);
             break;
         }
     }
     m_current = nullptr;
     ClearRx();
-}
-
-void TPlugins::WaitWriterStopped(int32_t ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (m_writer.Busy() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 void TPlugins::StartWrite(const uint64_t *words, int32_t count)
@@ -267,9 +245,7 @@ void TPlugins::WaitWriterIdle(int32_t pauseMs)
         }
         Pace();
     }
-    if (pauseMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    }
+    SleepMs(pauseMs);
 }
 
 bool TPlugins::TimedOut(uint32_t &start)

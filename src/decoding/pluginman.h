@@ -13,21 +13,30 @@
 //
 // TPluginProcess holds the child and its two pipes (standard error shares the output pipe). The
 // child's pipe ends are closed in the host after the start, so a plug-in that ends gives EOF/EPIPE
-// instead of a write that blocks forever; the read end is non-blocking (reads never wait).
+// instead of a write that blocks forever; both host ends are non-blocking (reads never wait).
+//
+// Each plug-in leads a process group of its own. Ending it (Terminate, and Close after the wait
+// for its exit) kills the whole group, then reaps the plug-in; the exit wait leaves the plug-in
+// unreaped (WNOWAIT), so the group id cannot have passed to another process by then. Children a
+// plug-in leaves behind holding its pipes go with it.
 //
 // TWtThread does every write (commands, quit, batches) with SIGPIPE blocked, so a dead plug-in
-// never ends the program. Its event is a flag with a condition variable. Close does not close a
-// pipe while a write on it still runs.
+// never ends the program. Its event is a flag with a condition variable. It waits for room in the
+// pipe with poll beside an eventfd: Cancel(fd), in Close and the host's destructor, abandons a
+// write that a process outside the group keeps from finishing, so no pipe is closed under a
+// running write and nothing waits on a pipe that nobody reads.
 //
-// Waiting loops poll the output pipe for at most 1 ms per turn; time-outs read TickCount32(), so
-// tests drive them with a stepping clock. In debug mode a time-out asks through Tdebugtimeout
-// (TAniman::ShowModal); "Continue Waiting" restarts the wait.
+// Waiting loops poll the output pipe for at most 1 ms per turn; time-outs read TickCount32(), and
+// the exit wait and the pauses before commands read NowMs() and sleep through SleepMs, so tests
+// drive them all with a test clock (the pauses then take no real time). In debug mode a time-out
+// asks through Tdebugtimeout (TAniman::ShowModal); "Continue Waiting" restarts the wait.
 //
 // A configuration block that does not fit the 1,033-word batch is refused with "Plugin Error:
 // configuration too long."; one that fills the batch to the hand-over size is written at once.
 //
 // tools/testplugin.cpp (kel_testplugin) is the tests' plug-in; its file name picks the behaviour
-// (good, split, empty, wrong, hang, echoonly, garbage, longline, exit, noread, short, stubborn).
+// (good, split, empty, wrong, hang, echoonly, garbage, longline, exit, noread, short, stubborn,
+// fork, escape).
 // The decoding tests get its path as KEL_TEST_PLUGIN.
 
 #include "decoding/parserman.h"
@@ -135,8 +144,6 @@ private:
     void Close();
     void StartWrite(const uint64_t *words, int32_t count);
     void WaitWriterIdle(int32_t pauseMs);
-    // Real-time wait for a write to a plug-in that has been ended (no time-out raised).
-    void WaitWriterStopped(int32_t ms);
     void FillRxBuffer();
     bool ReadLine(QString &line);
     bool FindWord(uint64_t word);

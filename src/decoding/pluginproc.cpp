@@ -1,13 +1,13 @@
 #include "decoding/pluginproc.h"
 
+#include "platform/clock.h"
+
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -62,7 +62,10 @@ bool TPluginProcess::Start(const QString &program, const QString &folder)
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Group id 0: the plug-in leads a new group, which Terminate ends as a whole.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETPGROUP);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
@@ -81,6 +84,8 @@ bool TPluginProcess::Start(const QString &program, const QString &folder)
         return false;
     }
     ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
+    // The writer thread waits for room itself, so that it can be stopped while it waits.
+    ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
     m_pid = pid;
     m_reaped = false;
     m_in = in[1];
@@ -108,42 +113,57 @@ size_t TPluginProcess::ReadAvailable(char *buffer, size_t size)
 void TPluginProcess::WaitReadable(int ms)
 {
     if (m_out < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        SleepMs(ms);
         return;
     }
     pollfd p{m_out, POLLIN, 0};
     if (::poll(&p, 1, ms) > 0 && (p.revents & POLLHUP) != 0 && (p.revents & POLLIN) == 0) {
         // Nothing will come any more: pace the caller's loop anyway.
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        SleepMs(ms);
+    }
+}
+
+bool TPluginProcess::Ended()
+{
+    if (m_pid <= 0 || m_reaped) {
+        return true;
+    }
+    siginfo_t info{};
+    for (;;) {
+        // WNOWAIT: the ended plug-in stays a zombie, so its id cannot name another group yet.
+        if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            return info.si_pid == m_pid;
+        }
+        if (errno != EINTR) {
+            // Not our child any more (reaped elsewhere): nothing is left to wait for.
+            m_reaped = true;
+            return true;
+        }
     }
 }
 
 bool TPluginProcess::WaitExit(int ms)
 {
-    if (m_pid <= 0 || m_reaped) {
-        return true;
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        if (r == m_pid || (r < 0 && errno != EINTR)) {
-            m_reaped = true;
-            return true;
-        }
-        if (std::chrono::steady_clock::now() >= end) {
+    const int64_t end = NowMs() + ms;
+    while (!Ended()) {
+        if (NowMs() >= end) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SleepMs(1);
     }
+    return true;
 }
 
 void TPluginProcess::Terminate()
 {
-    if (m_pid > 0 && !m_reaped) {
-        ::kill(m_pid, SIGKILL);
-        WaitExit(1000);
+    if (m_pid <= 0 || m_reaped) {
+        return;
     }
+    ::kill(-m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_reaped = true;
 }
 
 void TPluginProcess::ClosePipes()

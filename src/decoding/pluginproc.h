@@ -9,8 +9,10 @@ namespace kel {
 
 // A plug-in child process whose standard input and output are anonymous pipes; standard
 // error shares the output pipe. The program is started directly (no shell, no file
-// association) with the given working folder. The child's pipe ends are closed in the host
-// once it runs, so a plug-in that ends shows up as a closed pipe rather than a stalled write.
+// association) with the given working folder, as the leader of a process group of its own:
+// ending it ends the group, so children of a plug-in that keep its pipes open go with it.
+// The child's pipe ends are closed in the host once it runs, so a plug-in that ends shows up
+// as a closed pipe rather than a stalled write. The host's ends do not block.
 class TPluginProcess
 {
 public:
@@ -27,8 +29,10 @@ public:
     size_t ReadAvailable(char *buffer, size_t size);
     // Waits at most ms milliseconds for readable output (used to pace polling loops).
     void WaitReadable(int ms);
-    // Waits up to ms milliseconds for the process to end; True when it has ended.
+    // Waits up to ms milliseconds of the clock for the plug-in to end; True when it has. The
+    // ended plug-in is left unreaped, so its group can still be ended safely.
     bool WaitExit(int ms);
+    // Ends the plug-in's process group and reaps the plug-in.
     void Terminate();
     // Closes both pipe ends; the process must have ended (or be abandoned) before.
     void ClosePipes();
@@ -37,6 +41,8 @@ public:
     pid_t Pid() const { return m_pid; }
 
 private:
+    bool Ended();
+
     pid_t m_pid = -1;
     bool m_reaped = false;
     int m_in = -1;  // host's write end of the child's standard input

@@ -1,6 +1,8 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace kel {
 
@@ -10,6 +12,12 @@ std::function<int64_t()> &clockSource()
 {
     static std::function<int64_t()> source;
     return source;
+}
+
+std::function<void(int64_t)> &sleepSource()
+{
+    static std::function<void(int64_t)> sleep;
+    return sleep;
 }
 
 int64_t steadyMs()
@@ -36,14 +44,30 @@ void SetClockSource(std::function<int64_t()> source)
     clockSource() = std::move(source);
 }
 
+void SleepMs(int64_t ms)
+{
+    const auto &sleep = sleepSource();
+    if (sleep)
+        sleep(ms);
+    else if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetSleepSource(std::function<void(int64_t)> sleep)
+{
+    sleepSource() = std::move(sleep);
+}
+
 FakeClock::FakeClock(int64_t startMs) : m_now(startMs)
 {
     SetClockSource([this] { return m_now; });
+    SetSleepSource([this](int64_t ms) { m_now += std::max<int64_t>(ms, 0); });
 }
 
 FakeClock::~FakeClock()
 {
     SetClockSource({});
+    SetSleepSource({});
 }
 
 } // namespace kel

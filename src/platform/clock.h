@@ -15,7 +15,15 @@ uint32_t TickCount32();
 // Replaces the clock (empty function: back to the steady clock).
 void SetClockSource(std::function<int64_t()> source);
 
-// Test clock: installs itself for its lifetime and advances only when told.
+// Waits ms milliseconds: a real sleep, or whatever the installed sleep does (a test clock
+// moves itself on instead).
+void SleepMs(int64_t ms);
+
+// Replaces the sleep (empty function: back to the real sleep).
+void SetSleepSource(std::function<void(int64_t)> sleep);
+
+// Test clock: installs itself (clock and sleep) for its lifetime and advances only when told
+// or slept on.
 class FakeClock
 {
 public:

@@ -14,8 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kel;
 
@@ -34,10 +38,14 @@ protected:
         ProgramPluginFolder = m_tmp.path() + "/prog/";
         UserPluginFolder = m_tmp.path() + "/user/";
         DebugPlugins = false;
+        // The host's pauses and exit waits pass on the test clock, not in real time.
+        SetSleepSource([this](int64_t ms) { m_now += ms; });
+        FrozenClock();
     }
     void TearDown() override
     {
         SetClockSource({});
+        SetSleepSource({});
         DebugPlugins = false;
         ProgramPluginFolder = m_savedProgram;
         UserPluginFolder = m_savedUser;
@@ -57,6 +65,11 @@ protected:
     void SteppingClock(int64_t step)
     {
         SetClockSource([this, step] { return m_now += step; });
+    }
+    // Time passes only while the host sleeps: no reply ever times out.
+    void FrozenClock()
+    {
+        SetClockSource([this] { return m_now; });
     }
 
     QTemporaryDir m_tmp;
@@ -85,6 +98,48 @@ bool ProcessGone(pid_t pid)
 {
     return ::kill(pid, 0) != 0;
 }
+
+// A process of the test plug-in's child, watched through a pid descriptor (the child is not
+// the test's own, so it cannot be waited for).
+class ChildProcess
+{
+public:
+    explicit ChildProcess(const QString &pidFile)
+    {
+        QFile file(pidFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            pid = pid_t(file.readAll().trimmed().toInt());
+        }
+        if (pid > 0) {
+            fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        }
+    }
+    ~ChildProcess()
+    {
+        if (fd >= 0) {
+            ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+            ::close(fd);
+        }
+    }
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    bool Valid() const { return fd >= 0; }
+    // Waits for the kill to take effect (an event; the limit only stops a failing test).
+    bool Ends()
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 10000) == 1;
+    }
+    bool Running()
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
+    pid_t pid = 0;
+    int fd = -1;
+};
 
 } // namespace
 
@@ -191,7 +246,7 @@ TEST_F(PluginHostTest, BadRepliesFailWithAClearErrorAndEndThePlugin)
         EXPECT_EQ(host.Current(), nullptr);
         EXPECT_EQ(host.LoadedCount(), 0);
         EXPECT_TRUE(ProcessGone(pid));
-        SetClockSource({});
+        FrozenClock();
     }
 }
 
@@ -293,7 +348,7 @@ TEST_F(PluginHostTest, ASilentPluginEndsTheExchangeWithATimeout)
         EXPECT_EQ(received, std::string(mode) == "short" ? 1 : 0);
         EXPECT_EQ(host.LoadedCount(), 0);
         EXPECT_FALSE(host.ExchangeActive());
-        SetClockSource({});
+        FrozenClock();
     }
 }
 
@@ -361,7 +416,53 @@ TEST_F(PluginHostTest, AStuckInputPipeFailsCommandsAndNeverHangsTheHost)
         EXPECT_EQ(ErrorOf([&] { Lines(*host, &TPlugins::GetDescription); }),
                   "Plugin Error: OUT PIPE stuck.");
         EXPECT_EQ(host->LoadedCount(), 0);
-        SetClockSource({});
+        FrozenClock();
+    }
+}
+
+TEST_F(PluginHostTest, EndingAPluginEndsTheChildrenThatHoldItsPipes)
+{
+    Install(ProgramPluginFolder, "fork.plg");
+    TPlugins host;
+    ASSERT_TRUE(host.Load("fork.plg"));
+    // The reply comes once the child runs.
+    EXPECT_EQ(Lines(host, &TPlugins::GetOptions), QStringList({"Option A", "Option B"}));
+    ChildProcess child(ProgramPluginFolder + "fork.child");
+    ASSERT_TRUE(child.Valid());
+    const pid_t pid = host.Current()->process.Pid();
+    // The plug-in no longer reads and ignores the quit word: it is ended, and its group.
+    EXPECT_TRUE(host.Release());
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_TRUE(child.Ends());
+    EXPECT_FALSE(QFile::exists(ProgramPluginFolder + "fork.ended"));
+}
+
+TEST_F(PluginHostTest, DestroyingTheHostNeverWaitsForAPipeHeldOpen)
+{
+    // A child in the plug-in's group goes with it; one that left the group keeps the pipe
+    // open, and the write to it is abandoned.
+    for (const char *mode : {"fork", "escape"}) {
+        SCOPED_TRACE(mode);
+        const QString name = QString(mode) + ".plg";
+        Install(ProgramPluginFolder, name);
+        auto host = std::make_unique<TPlugins>();
+        ASSERT_TRUE(host->Load(name));
+        EXPECT_EQ(host->GetOptionFormatVersion(), 2);
+        ChildProcess child(ProgramPluginFolder + mode + ".child");
+        ASSERT_TRUE(child.Valid());
+        // One batch is more than the smallest pipe holds: the writer stays in the middle of it.
+        ASSERT_GT(::fcntl(host->Current()->process.WriteFd(), F_SETPIPE_SZ, 4096), 0);
+        host->SendConfiguration({}, -1);
+        for (int i = 0; i < 512;) {
+            i += host->SendRecord(TParsedRecord::Make(i, 0, PREC_SAMPLE, i)) ? 1 : 0;
+        }
+        host.reset();
+        if (std::string(mode) == "fork") {
+            EXPECT_TRUE(child.Ends());
+        } else {
+            EXPECT_TRUE(child.Running());
+        }
+        EXPECT_FALSE(QFile::exists(ProgramPluginFolder + mode + ".ended"));
     }
 }
 
