@@ -54,6 +54,11 @@ TParsedSignal::~TParsedSignal()
     PrevCfgRecords.clear();
 }
 
+uint8_t TParsedSignal::GetSigType()
+{
+    return SIGTYPE_DECODED;
+}
+
 std::unique_ptr<Tbaseparser> TParsedSignal::CreateDecoder()
 {
     return CreateParser(TypeName);

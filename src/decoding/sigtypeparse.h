@@ -73,6 +73,8 @@ public:
     void SaveToCfg(Tcfg &Cfg, const QString &Prefix) override;
     void LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t ChannelMask) override;
     bool EditProperties(QWidget *Owner, bool &Changed, int32_t X, int32_t Y) override;
+    // Type code 8: the signal manager makes a decoded signal of a saved entry by this code.
+    uint8_t GetSigType() override;
     uint8_t IsDecoded() override { return 1; }
 
     // Channel groups: the channel options among the option records

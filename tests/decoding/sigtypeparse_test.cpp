@@ -364,6 +364,32 @@ TEST(ParsedSignalPersist, OldStateSignalConverts)
     EXPECT_EQ(s.Option(4).values[0], 1u);
 }
 
+TEST(ParsedSignal, ProjectRoundTripKeepsDecodedSignals)
+{
+    // Saved through the signal manager, a decoded signal must come back decoded with its
+    // decoder and options, not as a Boolean signal of the same name.
+    RegisterParsedSignalKind();
+    TSigMan man;
+    man.AddNewSignal(QStringLiteral("Bus"), true, QStringLiteral("I2C"), SIGTYPE_DECODED, true,
+                     false, 0b110);
+    auto *saved = dynamic_cast<TParsedSignal *>(man.GetSignal(0));
+    ASSERT_TRUE(saved);
+    Tcfg cfg;
+    man.SaveToCfg(cfg);
+    EXPECT_EQ(cfg.ReadInt64(QStringLiteral("WF0sigtype"), -1), SIGTYPE_DECODED);
+
+    TSigMan loaded;
+    loaded.LoadFromCfg(cfg);
+    ASSERT_EQ(loaded.SignalCount(), 1);
+    auto *back = dynamic_cast<TParsedSignal *>(loaded.GetSignal(0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->TypeName, QStringLiteral("I2C"));
+    ASSERT_EQ(back->OptionCount(), saved->OptionCount());
+    for (int32_t i = 0; i < saved->OptionCount(); ++i)
+        EXPECT_EQ(back->Option(i).values, saved->Option(i).values) << i;
+    ResetSignalKinds();
+}
+
 TEST(ParsedSignal, FactoryMakesParsedSignals)
 {
     RegisterParsedSignalKind();
