@@ -5,6 +5,7 @@
 #include "acquisition/hwfactory.h"
 #include "acquisition/hwif_controller.h"
 #include "acquisition/kmewords.h"
+#include "app/hwLEDobj.h"
 #include "app/kmprefs.h"
 #include "app/usbcounts.h"
 #include "core/LAData.h"
@@ -14,10 +15,12 @@
 #include "core/historyfiles.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
+#include "core/tcolor.h"
 #include "core/themes.h"
 #include "coreui/animateman.h"
 #include "decoding/pluginman.h"
 #include "platform/exception.h"
+#include "platform/power.h"
 #include "platform/usb/usbif.h"
 #include "signals/marker.h"
 #include "signals/sigman.h"
@@ -158,6 +161,7 @@ void TForm1::BuildLayout()
 
     setCentralWidget(central);
     resize(1024, 700);
+    WMThemeChanged();
 }
 
 void TForm1::FormCreate()
@@ -196,7 +200,6 @@ void TForm1::FormCreate()
         DoRunStateChanged(Event, RunState);
     };
     FKMobj->Terminating = [] { return AppClosing || QCoreApplication::closingDown(); };
-    SleepAllowed = true;
     logStep("create TKMobj");
 
     FParrot = std::make_unique<TParrot>();
@@ -256,7 +259,10 @@ void TForm1::FormCreate()
         FUSB->OnUSBArrival = [this](TComponentUSB *, uint32_t Id) { USBArrival(Id); };
         FUSB->OnUSBRemove = [this](TComponentUSB *, uint32_t Id) { USBRemoval(Id); };
         logStep("create TComponentUSB");
+        FPower = new TPowerWatcher(this);
+        FPower->OnNotice = [this](int32_t Notice) { PowerNotice(Notice); };
     }
+    SetSleepAllowed(true);
     if (FOptions.StartTimers)
         Timer1.start();
 }
@@ -278,6 +284,7 @@ void TForm1::FormDestroy()
         delete FUSB.data();
         logStep("free TComponentUSB");
     }
+    delete FPower.data();
     freeLogged(FKMobj, "free TKMobj");
     FSearch = std::make_unique<TSearchService>();
     if (FMarkers)
@@ -523,6 +530,13 @@ void TForm1::contextMenuEvent(QContextMenuEvent *Event)
     QMainWindow::contextMenuEvent(Event);
 }
 
+void TForm1::SetSleepAllowed(bool Allowed)
+{
+    SleepAllowed = Allowed;
+    if (FPower)
+        FPower->SetSleepBlocked(!Allowed);
+}
+
 int32_t TForm1::PowerNotice(int32_t Notice)
 {
     TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
@@ -619,7 +633,7 @@ void TForm1::DispatchMessage(TMessage &Msg)
             FSigMan->NotifyWindows(nullptr, WM_KM_REBUILDSIGNALS, 1);
         break;
     case WM_KM_THEMECHANGED:
-        update();
+        WMThemeChanged();
         FSettings->Dispatch(Msg);
         FSearch->Dispatch(Msg);
         break;
@@ -631,6 +645,29 @@ void TForm1::DispatchMessage(TMessage &Msg)
     default:
         break;
     }
+}
+
+void TForm1::WMThemeChanged()
+{
+    const auto paint = [](QWidget *W, int32_t Background, int32_t Text) {
+        if (!W)
+            return;
+        QPalette p = W->palette();
+        p.setColor(QPalette::Window, ToQColor(GetThemeColor(Background)));
+        p.setColor(QPalette::WindowText, ToQColor(GetThemeColor(Text)));
+        W->setPalette(p);
+        W->setAutoFillBackground(true);
+        W->update();
+    };
+    paint(this, tciFrame, tciFont);
+    paint(TopBar1, tciWindow, tciFont);
+    paint(bottombar, tciWindow, tciFont);
+    paint(WCpanel, tciFrame, tciFrame);
+    paint(WCDock1, tciFrame, tciFrame);
+    paint(WCDock2, tciFrame, tciFrame);
+    for (THWled *led : LedBar->findChildren<THWled *>())
+        led->update();
+    update();
 }
 
 void TForm1::CreateMainWaveViews()

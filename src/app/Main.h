@@ -44,6 +44,7 @@
 
 #include "acquisition/U_Usb.h"
 #include "app/appservices.h"
+#include "platform/power.h"
 #include "core/kmmessages.h"
 #include "windows/kmdockwin.h"
 
@@ -72,6 +73,7 @@ class TPlugins;
 class TSigMan;
 class TParrot;
 class TWinMan;
+class TPowerWatcher;
 class Tbasekmform;
 class Tcfg;
 struct TRequerecord;
@@ -100,7 +102,7 @@ public:
     {
         // Timers run by themselves (the program); tests call Timer1Timer by hand.
         bool StartTimers = true;
-        // Watch USB arrivals and removals.
+        // Watch USB arrivals and removals, and system sleep.
         bool WatchUsb = true;
         // Run FormShow from a zero-delay timer at the first showing.
         bool AutoFormShow = true;
@@ -196,6 +198,9 @@ public:
     // Power notices (0 query, 2 query failed, 4 suspend, 18 resumed); the reply of a query.
     int32_t PowerNotice(int32_t Notice);
     bool SleepAllowed = true;
+    // Allows or blocks system sleep (blocked while a capture runs).
+    void SetSleepAllowed(bool Allowed);
+    TPowerWatcher *PowerWatcher() const { return FPower.data(); }
 
     // The application-wide exception report; returns True when the user chose Abort.
     bool AppException(const std::exception *E);
@@ -205,6 +210,8 @@ public:
 
     // Message handlers.
     void DispatchMessage(TMessage &Msg);
+    // Theme colours on the form, its bars and the view panels.
+    void WMThemeChanged();
 
     // Seams to the subsystems built above this one; each may stay empty.
     std::function<void()> TickParrot;                      // the auto-repeat driver's tick
@@ -297,6 +304,7 @@ private:
     std::unique_ptr<TParrot> FParrot;
     std::unique_ptr<TWinMan> FWinMan;
     QPointer<TComponentUSB> FUSB;
+    QPointer<TPowerWatcher> FPower;
     std::unique_ptr<TSearchService> FSearch;
     std::unique_ptr<TSettingsService> FSettings;
     std::unique_ptr<TSoundService> FSound;

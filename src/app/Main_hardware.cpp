@@ -167,9 +167,9 @@ void TForm1::DoRunStateChanged(uint8_t Event, uint8_t RunState)
 {
     (void)RunState;
     if (Event == 0 || Event == 3)
-        SleepAllowed = true;
+        SetSleepAllowed(true);
     else if (Event == 1)
-        SleepAllowed = false;
+        SetSleepAllowed(false);
     if (OnRunStateChanged)
         OnRunStateChanged(Event, RunState);
 }

@@ -165,11 +165,13 @@ TEST_F(MainFormTest, ContextMenuIsSwallowedOnce)
 TEST_F(MainFormTest, SuspendIsDeniedWhileCapturingAndAVetoedSuspendRestartsTheTimer)
 {
     Form().CreateHardware("$5A3C1003", "1");
-    Form().SleepAllowed = false;
+    Form().DoRunStateChanged(1, 4); // a run started
+    EXPECT_FALSE(Form().SleepAllowed);
     EXPECT_EQ(Form().PowerNotice(0), 0x424D5144);
     EXPECT_EQ(Form().KMobj()->SuspendCount(), 0);
 
-    Form().SleepAllowed = true;
+    Form().DoRunStateChanged(3, 2); // the run finished
+    EXPECT_TRUE(Form().SleepAllowed);
     Form().Timer1.start();
     EXPECT_EQ(Form().PowerNotice(0), 1);
     EXPECT_FALSE(Form().Timer1.isActive());
