@@ -7,6 +7,7 @@
 #include "core/themes.h"
 #include "core/timetexts.h"
 #include "signals/marker.h"
+#include "waveview/wavedraw.h"
 #include "waveview/wavetimeaxis.h"
 
 #include <QPainter>
@@ -99,8 +100,7 @@ namespace {
 
 void line(TCanvas &C, int X1, int Y1, int X2, int Y2)
 {
-    C.MoveTo(X1, Y1);
-    C.LineTo(X2, Y2);
+    WaveLine(C, X1, Y1, X2, Y2);
 }
 
 void roundBox(TCanvas &C, const QRect &R, TColor Fill, TColor Outline)

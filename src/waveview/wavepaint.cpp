@@ -10,6 +10,7 @@
 #include "signals/signaltypes.h"
 #include "waveview/instantmeasure.h"
 #include "waveview/timeruler.h"
+#include "waveview/wavedraw.h"
 #include "waveview/waveviewmodel.h"
 
 #include <QPainter>
@@ -22,8 +23,7 @@ namespace {
 
 void line(TCanvas &C, int X1, int Y1, int X2, int Y2)
 {
-    C.MoveTo(X1, Y1);
-    C.LineTo(X2, Y2);
+    WaveLine(C, X1, Y1, X2, Y2);
 }
 
 void vline(TCanvas &C, int X, const QRect &Cell)
