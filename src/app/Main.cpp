@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "waveview/kmwavegridwin.h"
+
 #include "acquisition/Captureman.h"
 #include "acquisition/U_Usb.h"
 #include "acquisition/hwfactory.h"
@@ -86,6 +88,14 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
     Timer1.setInterval(50);
     QObject::connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     FormCreate();
+    // The built-in views are waveform views over the form's managers.
+    MainWaveViewFactory = [this](QWidget *Owner, bool) {
+        auto *view = new Twavegridwin(Owner);
+        view->Model().Markers = Markers();
+        view->Model().Store = LAData();
+        return view;
+    };
+    CreateMainWaveViews();
 }
 
 TForm1::~TForm1()

@@ -74,7 +74,7 @@ void Twavegridwin::InitWindow()
     for (int32_t c = 0; c < WaveColumnCount; ++c)
         InitColumn(c, 0);
     FModel.MinRowHeight = 34;
-    FModel.DefaultRowHeight = std::max(DefaultWaveRowHeight, FModel.MinRowHeight);
+    FModel.DefaultRowHeight = std::max(DRowH, FModel.MinRowHeight);
     DefaultRowHeight = MinRowHeight = FModel.DefaultRowHeight;
     Rows.clear();
     RowCount = -1;
@@ -106,14 +106,19 @@ void Twavegridwin::InitWindow()
     };
 }
 
+void Twavegridwin::SetSigMan(TSigMan *Manager)
+{
+    Tkmvlineform::SetSigMan(Manager);
+    FModel.Attach(Manager, SignalList());
+    FModel.LinkGroup = LinkGroup();
+}
+
 void Twavegridwin::Attach(TSigMan *Manager, TMarkers *Markers, TLAData *Store)
 {
-    SetSigMan(Manager);
     markerlist = Markers;
     FModel.Markers = Markers;
     FModel.Store = Store;
-    FModel.Attach(Manager, SignalList());
-    FModel.LinkGroup = LinkGroup();
+    SetSigMan(Manager);
 }
 
 void Twavegridwin::syncColumnsToAxis()

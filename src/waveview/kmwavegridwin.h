@@ -41,6 +41,7 @@ public:
 
     // Overrides of the window bases.
     void InitWindow() override;
+    void SetSigMan(TSigMan *Manager) override;
     void Setcentertime(int64_t Time) override;
     void ApplyColorScheme() override;
     void DoCommand(int32_t Command) override;

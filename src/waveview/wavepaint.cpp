@@ -233,7 +233,7 @@ void TWaveViewPainter::paintMarkerSpans(TSignal *S, TCanvas &Canvas, const QRect
         if (x2 < x1)
             std::swap(x1, x2);
         const bool leftOut = x2 < axis.WaveLeft, rightOut = x1 >= axis.WaveRight;
-        if (WaveViewPrefs.AMhideOSD && (leftOut || rightOut))
+        if (AMhideOSD && (leftOut || rightOut))
             return;
         const bool arrow1 = x1 >= axis.WaveLeft, arrow2 = x2 < axis.WaveRight;
         x1 = std::clamp(x1, axis.WaveLeft, axis.WaveRight - 1);
@@ -306,7 +306,7 @@ void TWaveViewPainter::paintWaveCell(int32_t Row, TCanvas &Canvas, const QRect &
     TWaveTimeAxis &axis = m_model.Axis;
     const TLADataBuff *capture = captureOf(m_model);
     const bool ready = s && s->StatusCode() == SIGSTAT_READY;
-    const bool gutter = WaveViewPrefs.UseGutter && s && !s->ShowAsPlot;
+    const bool gutter = UseGutter && s && !s->ShowAsPlot;
     const int32_t bandTop = Cell.top() + (gutter ? GutterHeight : 0);
 
     // 1. Window background and the band where the capture has data.
@@ -325,7 +325,7 @@ void TWaveViewPainter::paintWaveCell(int32_t Row, TCanvas &Canvas, const QRect &
     // 2.-5. Division grid that follows the centre time, horizontal lines, centre line.
     Canvas.Pen.Color = GetThemeColor(tciGrid);
     Canvas.Brush.Color = GetThemeColor(tciGrid);
-    if (s && WaveViewPrefs.ShowVGrids) {
+    if (s && ShowVGrids) {
         for (int32_t k = 0; k <= 10; ++k) {
             const int64_t d = RoundTime(axis.Span / 10.0L * k);
             for (const int64_t t : {axis.CenterTime - d, axis.CenterTime + d}) {
@@ -337,11 +337,11 @@ void TWaveViewPainter::paintWaveCell(int32_t Row, TCanvas &Canvas, const QRect &
         Canvas.FillRect(
             RectLTRB(axis.CenterPixel - 1, Cell.top(), axis.CenterPixel + 2, RectBottom(Cell)));
     }
-    if (s && WaveViewPrefs.ShowHGrids) {
+    if (s && ShowHGrids) {
         line(Canvas, Cell.left(), Cell.top(), RectRight(Cell), Cell.top());
         line(Canvas, Cell.left(), RectBottom(Cell) - 1, RectRight(Cell), RectBottom(Cell) - 1);
     }
-    if (WaveViewPrefs.ShowGCenter) {
+    if (ShowGCenter) {
         QPen dotted(ToQColor(GetThemeColor(tciFont)));
         dotted.setStyle(Qt::DotLine);
         Canvas.Painter()->setPen(dotted);

@@ -12,17 +12,6 @@ class TGridSig;
 class TSignal;
 class TWaveViewModel;
 
-// Preferences of the [WView] section that the painting reads (filled by the shell).
-struct TWaveViewPrefs
-{
-    bool ShowHGrids = true;
-    bool ShowVGrids = true;
-    bool ShowGCenter = true;
-    bool UseGutter = true;
-    bool AMhideOSD = false;
-};
-inline TWaveViewPrefs WaveViewPrefs;
-
 inline constexpr int32_t GutterHeight = 16;
 inline constexpr int32_t WaveHeaderHeight = 44;
 

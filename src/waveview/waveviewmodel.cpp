@@ -90,7 +90,7 @@ TGridSig::TGridSig(const QRect &Rect, int32_t Height, bool SwapRows, uint8_t For
 TWaveViewModel::TWaveViewModel()
 {
     Axis.Columns = DefaultWaveColumns(360);
-    DefaultRowHeight = std::max(DefaultWaveRowHeight, MinRowHeight);
+    DefaultRowHeight = std::max(DRowH, MinRowHeight);
 }
 
 void TWaveViewModel::Attach(TSigMan *Manager, TSignals *Signals)
@@ -279,8 +279,7 @@ void TWaveViewModel::loadViewKeys(const Tcfg &Cfg, const QString &Prefix)
     ActiveMarkerIndex = readInt(Cfg, key(Prefix, "myAMI"), ActiveMarkerIndex);
     InstantMeasure = Cfg.ReadBool(key(Prefix, "showIMM"), InstantMeasure);
     ColumnValueSource = readInt(Cfg, key(Prefix, "MCVs"), ColumnValueSource);
-    DefaultRowHeight =
-        std::max(readInt(Cfg, key(Prefix, "myDFRH"), DefaultWaveRowHeight), MinRowHeight);
+    DefaultRowHeight = std::max(readInt(Cfg, key(Prefix, "myDFRH"), DRowH), MinRowHeight);
     SetScrollNView(Cfg.ReadBool(key(Prefix, "AMnView"), ScrollNView));
     SetStaticMeasure(Cfg.ReadBool(key(Prefix, "AMstatic"), StaticMeasure));
     Axis.CenterTime = readTime(Cfg, key(Prefix, "centertime"), 0);

@@ -3,6 +3,8 @@
 #include "waveview/wavegridsig.h"
 #include "waveview/wavetimeaxis.h"
 
+#include "core/shellglobals.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -19,9 +21,6 @@ class TLAData;
 // Component names of the two built-in views.
 inline const QString MainWaveViewName = QStringLiteral("wavegridwin");
 inline const QString SecondWaveViewName = QStringLiteral("wavegridwin_1");
-
-// The program-wide default row height (preference DRowH).
-inline int32_t DefaultWaveRowHeight = 40;
 
 // The data of a waveform view apart from its widget: time axis and history, view options,
 // the rows of its signal list with their TGridSig, and the saving and loading of all of it.

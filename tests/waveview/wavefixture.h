@@ -27,7 +27,6 @@ inline void ResetWaveGlobals()
     ResetSignalKinds();
     ResetCaptureScale();
     ResetThemes();
-    WaveViewPrefs = TWaveViewPrefs{};
     SamplePeriod = 1;
 }
 

@@ -90,7 +90,7 @@ TEST_F(WaveViewModelTest, SavesAndLoadsEveryKey)
         {"Win1myAMI", "3"},
         {"Win1showIMM", "0"},
         {"Win1MCVs", "2"},
-        {"Win1myDFRH", "40"},
+        {"Win1myDFRH", "36"},
         {"Win1WF0", "0"},
         {"Win1WFcft0", "2"},
         {"Win1Dmode1", "-1"},
