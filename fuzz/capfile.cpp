@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         data.CreateBuffer(DeviceIdKMCFirst);
         ready = true;
     }
-    fuzz::THistory::Write(fuzz::THistory::FileOf(man, 1),
-                          QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size)));
+    if (!fuzz::THistory::Write(fuzz::THistory::FileOf(man, 1),
+                               QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size))))
+        std::abort();
     man.CurrentId = 0;
     TLADataBuff *buff = data.Buffer();
     if (man.LoadCapture(false, 1) && buff->Count > 0) {

@@ -53,12 +53,13 @@ struct THistory
     {
         return Man.Folder + Man.FilePrefix + QString::number(Id);
     }
-    static void Write(const QString &Path, const QByteArray &Bytes)
+    // False when the file cannot be made (a name the file system refuses).
+    static bool Write(const QString &Path, const QByteArray &Bytes)
     {
         QFile f(Path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        f.write(Bytes);
+            return false;
+        return f.write(Bytes) == Bytes.size();
     }
     // Removes every file of the history folder.
     static void Empty(const TCapman &Man)

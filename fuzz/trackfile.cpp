@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     for (uint32_t i = 0; i < files; ++i) {
         const QString ext = in.Text();
         if (!ext.isEmpty() && !ext.contains(u'/') && !ext.contains(QChar(0)))
-            fuzz::THistory::Write(setup.Folder + setup.FilePrefix + ext, QByteArray());
+            (void)fuzz::THistory::Write(setup.Folder + setup.FilePrefix + ext, QByteArray());
     }
-    fuzz::THistory::Write(setup.TrackFilePath(), in.Rest());
+    if (!fuzz::THistory::Write(setup.TrackFilePath(), in.Rest()))
+        std::abort();
 
     TCapman man;
     history.Load(man);
