@@ -1,12 +1,15 @@
 #include "appfixture.h"
 
 #include "acquisition/hwif_controller.h"
+#include "acquisition/kmcif.h"
 #include "app/hwLEDobj.h"
 #include "platform/sim/kmcsim.h"
+#include "platform/sim/kmlimage.h"
 #include "platform/usb/simusb.h"
 #include "platform/usb/usbbackend.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 
 namespace kel::test {
@@ -68,6 +71,42 @@ TEST_F(StartupTest, WithoutAnAnalyserTheDefaultModelIsUnconnected)
         for (int i = 0; i < 5; ++i)
             f.KMobj()->PollTimer();
         EXPECT_EQ(f.Label1->text(), " No Device");
+    }
+    SetUsbBackends({});
+}
+
+// The simulated analyser connects through the controller's polling: the status reads its
+// state and the power LED lights.
+TEST_F(StartupTest, TheSimulatedAnalyserConnectsAndLightsItsLeds)
+{
+    TSimUsbBackend backend;
+    SetUsbBackends({&backend});
+    backend.Plug(std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20")));
+    {
+        TForm1::TOptions o;
+        o.StartTimers = false;
+        o.AutoFormShow = false;
+        TForm1 f(o);
+        f.FormShow();
+        QFile logic(ProgramFolder + "kml.bin");
+        ASSERT_TRUE(logic.open(QIODevice::WriteOnly));
+        logic.write(BuildSimLogicFile());
+        logic.close();
+        auto *driver = dynamic_cast<TKMC *>(f.KMobj()->Driver());
+        ASSERT_NE(driver, nullptr);
+        driver->Pause = [](int32_t) {};
+        for (int i = 0; i < 40 && driver->State < HWS_IDLE; ++i)
+            f.KMobj()->PollTimer();
+        EXPECT_GE(driver->State, HWS_IDLE);
+        EXPECT_NE(f.Label1->text(), " No Device");
+        THWled *power = nullptr;
+        for (THWled *led : f.LedBar->findChildren<THWled *>())
+            if (led->toolTip() == "Power")
+                power = led;
+        ASSERT_NE(power, nullptr);
+        EXPECT_TRUE(power->On());
+        EXPECT_TRUE(f.FormCloseQuery());
+        EXPECT_EQ(driver->State, HWS_NODEVICE); // disconnected on closing
     }
     SetUsbBackends({});
 }
