@@ -718,7 +718,22 @@ void TtrigColumn::MouseUpAt()
 
 // The master.
 
-TtrigMaster::TtrigMaster(const QString &ObjName) : TtrigBaseObj(ObjName)
+TtrigMaster::TtrigMaster(const QString &ObjName)
+    : TtrigBaseObj(ObjName), HintBox(std::make_unique<TtrigHint>())
+{
+    MaxConnections = 0;
+    Style = Transparent;
+}
+
+TtrigHint::TtrigHint()
+{
+    MaxConnections = 0;
+    Margin = 10;
+    Style = Highlightable;
+    State = Active | InUse | Highlighted;
+}
+
+TtrigSpacerObj::TtrigSpacerObj(const QString &ObjName) : TtrigBaseObj(ObjName)
 {
     MaxConnections = 0;
     Style = Transparent;

@@ -321,6 +321,10 @@ public:
     virtual void LayoutHeader();
     virtual void LayoutButtons();
     int ButtonAt(int32_t X, int32_t Y) const;
+    int TabAt(int32_t X, int32_t Y) const;
+    void PaintBody() override { PaintTabFrame(); }
+    virtual void PaintTabFrame();
+    virtual void PaintHeader();
 
     virtual void ScrollStep(int StepKind);
     virtual void ScrollBy(int32_t Delta);
@@ -351,6 +355,27 @@ private:
     bool FArmed = false;
 };
 
+// The hint box of the schematic: plain text (kind 4), an object's hint lines, or hidden (5).
+class TtrigHint : public TtrigBaseObj
+{
+public:
+    TtrigHint();
+    void Measure();
+    void PaintBody() override;
+
+    int32_t TextX = 0, TextY = 0, LineHeight = 0;
+    QStringList Lines;
+    bool HintsEnabled = true;
+    int HintKind = 5;
+};
+
+// An empty filler that keeps room in a group.
+class TtrigSpacerObj : public TtrigBaseObj
+{
+public:
+    explicit TtrigSpacerObj(const QString &Name = QString());
+};
+
 // The root of a schematic: wired output pins for wire painting, the formula view and the
 // four trigger programming operations of a hardware family.
 class TtrigMaster : public TtrigBaseObj
@@ -361,6 +386,7 @@ public:
 
     TtrigFrameHost *Frame = nullptr;
     QPointer<QWidget> PaintBox;
+    std::unique_ptr<TtrigHint> HintBox;
     TtrigBaseObj *HotColumn = nullptr;
     TtrigBaseObj *FirstMatchUnit = nullptr;
     TtrigBaseObj *FirstTerms = nullptr;
@@ -392,6 +418,11 @@ public:
     TtrigBaseObj *HitTest(int32_t X, int32_t Y) override;
     // True with the pair when a wire lies within 10 pixels of (X, Y).
     bool WireAt(int32_t X, int32_t Y, TtrigBaseObj *&PinA, TtrigBaseObj *&PinB);
+    void ShowHint(int32_t Right, int32_t Bottom, const QString &Text, TtrigBaseObj *Object,
+                  int Kind);
+    void TrackMouse(int32_t X, int32_t Y);
+    void PaintHint();
+    void PaintColumnHeaders();
     // Wires of every wired output pin; in pass 1 also the wire being drawn from a selected pin.
     void PaintWires(TtrigBaseObj *SelectedObj, int Pass) override;
 

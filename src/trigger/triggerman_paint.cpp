@@ -1,13 +1,16 @@
 #include "core/canvas.h"
 #include "core/tcolor.h"
+#include "core/themebuttons.h"
 #include "core/themes.h"
 #include "trigger/trigFPGroup.h"
 #include "trigger/trigOutGroup.h"
 #include "trigger/triggerman.h"
 #include "trigger/triggerterm.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace kel {
 
@@ -285,6 +288,240 @@ void TFinalTrig::PaintBody()
 {
     if (InputPin)
         paintOrBlock(*this, Outline);
+}
+
+} // namespace kel
+
+namespace kel {
+
+namespace {
+
+constexpr TColor kButtonDark = 0x075369, kButtonMid = 0x0A7696, kButtonLight = 0x10A9D6,
+                 kButtonFace = 0xEAF4F7, kSilver = 0xC0C0C0;
+
+QRect toQRect(const TtrigRect &r)
+{
+    return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+}
+
+void roundRect(TCanvas *canvas, const TtrigRect &r, int corner, TColor pen, TColor brush)
+{
+    QPainter *p = canvas->Painter();
+    p->save();
+    p->setPen(ToQColor(pen));
+    p->setBrush(ToQColor(brush));
+    p->drawRoundedRect(toQRect(r), corner / 2.0, corner / 2.0);
+    p->restore();
+}
+
+} // namespace
+
+void TtrigHint::Measure()
+{
+    if (HintKind == 5)
+        Lines.clear();
+    const int32_t lineHeight = TitleHeight();
+    LineHeight = lineHeight;
+    const QFontMetrics metrics(Canvas ? Canvas->Font : MakeFont(QStringLiteral("Arial"), 8));
+    auto width = [&](const QString &t) {
+        return Canvas ? Canvas->TextWidth(t) : metrics.horizontalAdvance(t);
+    };
+    int32_t w = 0, h = 0;
+    if (HintKind == 4) {
+        w = width(QStringLiteral(" ") + HintCaption);
+        h = lineHeight;
+    } else {
+        for (const QString &line : Lines)
+            w = std::max(w, width(QStringLiteral(" ") + line));
+        h = static_cast<int32_t>(Lines.size()) * lineHeight;
+    }
+    const int32_t m = Margin;
+    const int32_t c = m + static_cast<int32_t>(std::nearbyint(m / 2.0));
+    TextX = Left + c;
+    TextY = Top + c;
+    Width = w + 2 * c;
+    Height = h + 2 * c;
+    Bounds = {Left + m, Top + m, Left + w + 2 * c - m, Top + h + 2 * c - m};
+}
+
+void TtrigHint::PaintBody()
+{
+    if (!Canvas || HintKind == 5 || (HintKind == 4 && HintCaption.isEmpty()) ||
+        (HintKind == 2 && Lines.isEmpty()))
+        return;
+    roundRect(Canvas, Bounds, 8, GetThemeColor(8), GetThemeColor(10));
+    const TCanvasBrush brush = Canvas->Brush;
+    const TColor font = Canvas->FontColor;
+    Canvas->Brush.Clear = true;
+    Canvas->FontColor = GetThemeColor(9);
+    if (HintKind == 4) {
+        Canvas->TextOut(TextX, TextY, HintCaption);
+    } else {
+        int32_t y = TextY;
+        for (const QString &line : Lines) {
+            Canvas->TextOut(TextX, y, line);
+            y += LineHeight;
+        }
+    }
+    Canvas->Brush = brush;
+    Canvas->FontColor = font;
+}
+
+void TtrigMaster::ShowHint(int32_t Right, int32_t Bottom, const QString &Text, TtrigBaseObj *Object,
+                           int Kind)
+{
+    TtrigHint &hint = *HintBox;
+    if (Kind != 4 && (!Object || !hint.HintsEnabled))
+        return;
+    hint.HintKind = Kind;
+    if (!hint.Canvas)
+        hint.Canvas = Canvas;
+    bool show = true;
+    if (Kind == 4) {
+        hint.HintCaption = Text;
+    } else {
+        hint.Lines.clear();
+        if (Kind != 5)
+            Object->GetHint(Kind, show, hint.Lines);
+    }
+    hint.Visible = show;
+    if (!show)
+        return;
+    hint.Measure();
+    if (hint.Left + hint.Width > Right) {
+        hint.Left = Right - hint.Width;
+        hint.Measure();
+    }
+    if (hint.Top + hint.Height > Bottom) {
+        hint.Top = Bottom - hint.Height;
+        hint.Measure();
+    }
+    if (hint.Top < 0) {
+        hint.Top = 0;
+        hint.Measure();
+    }
+}
+
+void TtrigMaster::TrackMouse(int32_t X, int32_t Y)
+{
+    MouseX = X;
+    MouseY = Y;
+    TtrigHint &hint = *HintBox;
+    hint.Left = X + 20;
+    hint.Top = Y - 40;
+    hint.Measure();
+    if (hint.HintKind == 5)
+        return;
+    if (hint.Left + hint.Width > Width) {
+        hint.Left = Width - hint.Width;
+        hint.Measure();
+    }
+    if (hint.Top + hint.Height > Height) {
+        hint.Top = Height - hint.Height;
+        hint.Measure();
+    }
+    if (hint.Top < 0) {
+        hint.Top = 0;
+        hint.Measure();
+    }
+}
+
+void TtrigMaster::PaintHint()
+{
+    TtrigHint &hint = *HintBox;
+    if (!Canvas || !hint.Visible || (hint.Style & Transparent))
+        return;
+    hint.Canvas = Canvas;
+    QPainter *p = Canvas->Painter();
+    const QRect clip = p->hasClipping() ? p->clipBoundingRect().toAlignedRect()
+                                        : QRect(0, 0, p->device()->width(), p->device()->height());
+    if (hint.Left + hint.Width > clip.right() + 1)
+        hint.Left = clip.right() + 1 - hint.Width;
+    if (hint.Top + hint.Height > clip.bottom() + 1)
+        hint.Top = clip.bottom() + 1 - hint.Height;
+    hint.Measure();
+    hint.PaintBody();
+}
+
+void TtrigMaster::PaintColumnHeaders()
+{
+    for (int i = 1; i <= 20; ++i) {
+        auto *column = dynamic_cast<TtrigColumn *>(
+            FindInTree(Name + QStringLiteral("COL") + QString::number(i)));
+        if (!column)
+            break;
+        column->PaintHeader();
+    }
+}
+
+int TtrigColumn::TabAt(int32_t X, int32_t Y) const
+{
+    if (!ShowHeader || !HasTabs)
+        return -1;
+    for (size_t i = 0; i < Tabs.size(); ++i)
+        if (Tabs[i].Rect.Contains(X, Y))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TtrigColumn::PaintTabFrame()
+{
+    if (!Canvas || !HasTabs)
+        return;
+    roundRect(Canvas, {Left, HeaderRect.Bottom - 1, Left + Width, Top + Height - 1}, 6,
+              GetThemeColor(4), kCream);
+}
+
+void TtrigColumn::PaintHeader()
+{
+    if (!Canvas || !ShowHeader)
+        return;
+    if (Scrollable) {
+        roundRect(Canvas, ButtonBar, 6, GetThemeColor(4), kCream);
+        for (const TColButtonRec &b : Buttons) {
+            if (!b.Shown)
+                continue;
+            TColor arrowPen = kButtonMid, arrowFill = kButtonLight;
+            if (b.Pressed) {
+                roundRect(Canvas, b.Rect, 2, b.Disabled ? kSilver : 0x000000, kButtonFace);
+                const TtrigRect inner{b.Rect.Left + 1, b.Rect.Top + 1, b.Rect.Right - 1,
+                                      b.Rect.Bottom - 1};
+                roundRect(Canvas, inner, 2, b.Disabled ? kSilver : kButtonDark, kButtonFace);
+                arrowPen = kButtonDark;
+                arrowFill = kButtonMid;
+            } else if (Has(Highlighted)) {
+                roundRect(Canvas, b.Rect, 2, b.Disabled ? kSilver : kButtonDark, kButtonFace);
+            }
+            if (b.Disabled) {
+                arrowPen = kSilver;
+                arrowFill = kButtonFace;
+            }
+            const TCanvasPen pen = Canvas->Pen;
+            const TCanvasBrush brush = Canvas->Brush;
+            Canvas->Pen.Color = arrowPen;
+            Canvas->Brush = {arrowFill, false};
+            Canvas->Polygon({b.Arrow[0], b.Arrow[1], b.Arrow[2]});
+            Canvas->Pen = pen;
+            Canvas->Brush = brush;
+        }
+    }
+    for (const TColTabRec &tab : Tabs) {
+        DrawCaptionBox(Canvas, toQRect(tab.Rect), tab.Caption, tab.Selected);
+        const TCanvasPen pen = Canvas->Pen;
+        Canvas->Pen.Color = GetThemeColor(4);
+        const TtrigRect &r = tab.Rect;
+        line(Canvas, QPoint(r.Left, r.Bottom - 1), QPoint(r.Left, r.Top));
+        line(Canvas, QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Top));
+        line(Canvas, QPoint(r.Right - 1, r.Top), QPoint(r.Right - 1, HeaderRect.Bottom - 1));
+        if (tab.Selected) {
+            Canvas->Pen.Color = kCream;
+            line(Canvas, QPoint(r.Left + 1, HeaderRect.Bottom - 1),
+                 QPoint(r.Right - 1, HeaderRect.Bottom - 1));
+        } else {
+            line(Canvas, QPoint(r.Left, r.Bottom - 1), QPoint(r.Right - 1, r.Bottom - 1));
+        }
+        Canvas->Pen = pen;
+    }
 }
 
 } // namespace kel

@@ -1,6 +1,8 @@
 #include "schematic_fixture.h"
 
 #include "core/canvas.h"
+#include "core/tcolor.h"
+#include "core/themes.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -199,4 +201,37 @@ TEST(TriggerPaint, StateColoursOnAnOffscreenRender)
         for (int dy = -1; dy <= 1; ++dy)
             blue = blue || image.pixelColor(mid + QPoint(dx, dy)) == QColor(Qt::blue);
     EXPECT_TRUE(blue) << "a wire on the highlighted path";
+}
+
+TEST(TriggerPaint, HintBoxMeasuresStaysInsideAndPaintsOnlyWithText)
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    Schematic s;
+    s.master.Canvas = &canvas;
+    s.master.Width = image.width();
+    s.master.Height = image.height();
+    TtrigHint &hint = *s.master.HintBox;
+
+    s.master.ShowHint(300, 200, QString(), nullptr, 4);
+    s.master.PaintHint();
+    EXPECT_EQ(image.pixelColor(hint.Bounds.Left + 1, hint.Bounds.Top + 1), QColor(Qt::white))
+        << "an empty caption paints nothing";
+
+    ASSERT_TRUE(s.wire("TC1MGM0POPN", "TC1TGT0PIPN"));
+    s.master.TrackMouse(290, 10);
+    s.master.ShowHint(300, 200, QString(), s["TC1TGT0"], 1);
+    EXPECT_EQ(hint.Lines, (QStringList{"Terms 1: ", "    Match 1", "        CH0 = 1"}));
+    EXPECT_LE(hint.Left + hint.Width, 300) << "moved left into the paint box";
+    EXPECT_GE(hint.Top, 0);
+    const int32_t m = hint.Margin, c = m + 5;
+    EXPECT_EQ(hint.Height, 3 * hint.LineHeight + 2 * c);
+    EXPECT_EQ(hint.Bounds.Top, hint.Top + m);
+    s.master.PaintHint();
+    const QColor frame = ToQColor(GetThemeColor(10));
+    EXPECT_EQ(image.pixelColor(hint.Bounds.Left + 3, hint.Bounds.Bottom - 3), frame);
+
+    s.master.ShowHint(300, 200, QString(), s["TC1TG"], 1);
+    EXPECT_FALSE(hint.Visible) << "groups show no hint";
 }
