@@ -94,6 +94,8 @@ public:
     virtual int HardwareFamily() const = 0;
     // The paint box needs painting again.
     virtual void Invalidate() {}
+    // The wire under the mouse, if any.
+    virtual bool WireUnderMouse(TtrigBaseObj *&, TtrigBaseObj *&) const { return false; }
 };
 
 // The common model of every schematic element: the object tree, wires between pins with

@@ -211,16 +211,24 @@ void TtrigBaseObj::PaintWires(TtrigBaseObj *SelectedObj, int Pass)
 {
     if (!Canvas || Direction == trigdir::FixedInput || Direction == trigdir::FixedOutput)
         return;
+    bool outline = Pass == 1 && Has(Highlighted) && Visible;
+    bool lastDrawn = false;
     for (TtrigBaseObj *far : FConnections) {
-        if (far->Direction == trigdir::FixedInput || far->Direction == trigdir::FixedOutput)
+        if (far->Direction == trigdir::FixedInput || far->Direction == trigdir::FixedOutput) {
+            outline = false;
             continue;
+        }
         const int visibleEnds = (Visible ? 1 : 0) + (far->Visible ? 1 : 0);
-        if ((Pass == 1 && visibleEnds != 2) || (Pass == 2 && visibleEnds != 1))
+        lastDrawn = (Pass == 1 && visibleEnds == 2) || (Pass == 2 && visibleEnds == 1);
+        if (!lastDrawn)
             continue;
         TColor colour = GetThemeColor(4);
-        if (Pass == 1 && (far == SelectedObj || far->Has(Highlighted) ||
-                          (Has(PathHighlighted) && far->Has(PathHighlighted))))
+        if (Pass == 1 && (far == SelectedObj || far->Has(Highlighted))) {
             colour = kBlue;
+            outline = true;
+        } else if (Pass == 1 && Has(PathHighlighted) && far->Has(PathHighlighted)) {
+            colour = kBlue;
+        }
         Canvas->Pen.Color = colour;
         Canvas->Pen.Width = 1;
         if (far->SubKind == 11 && Block) {
@@ -234,22 +242,47 @@ void TtrigBaseObj::PaintWires(TtrigBaseObj *SelectedObj, int Pass)
             line(Canvas, Anchor, far->Anchor);
         }
     }
+    if (outline && lastDrawn) {
+        const TCanvasPen pen = Canvas->Pen;
+        const TCanvasBrush brush = Canvas->Brush;
+        Canvas->Pen.Color = kRed;
+        Canvas->Brush.Clear = true;
+        Canvas->Rectangle(QRect(QPoint(HotRect.Left, HotRect.Top),
+                                QPoint(HotRect.Right - 1, HotRect.Bottom - 1)));
+        Canvas->Pen = pen;
+        Canvas->Brush = brush;
+    }
 }
 
 void TtrigMaster::PaintWires(TtrigBaseObj *SelectedObj, int Pass)
 {
     if (!Canvas)
         return;
+    const TCanvasPen saved = Canvas->Pen;
+    Canvas->Pen.Style = Qt::SolidLine;
+    Canvas->Pen.Width = 1;
     for (TtrigBaseObj *pin : Connections())
         pin->PaintWires(SelectedObj, Pass);
-    if (Pass != 1 || !SelectedObj || !SelectedObj->IsPin() || !SelectedObj->Visible ||
-        (SelectedObj->Direction != trigdir::Input && SelectedObj->Direction != trigdir::Output))
-        return;
-    const TCanvasPen pen = Canvas->Pen;
-    Canvas->Pen.Color = kRed;
-    Canvas->Pen.Width = 2;
-    line(Canvas, SelectedObj->Anchor, QPoint(MouseX, MouseY));
-    Canvas->Pen = pen;
+    const bool fixedSelected = SelectedObj && (SelectedObj->Direction == trigdir::FixedInput ||
+                                               SelectedObj->Direction == trigdir::FixedOutput);
+    if (Pass == 1 && !fixedSelected) {
+        Canvas->Pen.Color = kRed;
+        Canvas->Pen.Width = 2;
+        TtrigBaseObj *a = nullptr, *b = nullptr;
+        if (SelectedObj && SelectedObj->IsPin() && SelectedObj->Visible &&
+            (SelectedObj->Direction == trigdir::Input ||
+             SelectedObj->Direction == trigdir::Output)) {
+            const TtrigRect &h = SelectedObj->HotRect;
+            Canvas->Brush.Clear = true;
+            Canvas->Pen.Width = 1;
+            Canvas->Rectangle(QRect(QPoint(h.Left, h.Top), QPoint(h.Right - 1, h.Bottom - 1)));
+            Canvas->Pen.Width = 2;
+            line(Canvas, SelectedObj->Anchor, QPoint(MouseX, MouseY));
+        } else if (Frame && Frame->WireUnderMouse(a, b) && a && b && a->Visible && b->Visible) {
+            line(Canvas, a->Anchor, b->Anchor);
+        }
+    }
+    Canvas->Pen = saved;
 }
 
 // Gate blocks.

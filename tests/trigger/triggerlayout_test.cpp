@@ -5,6 +5,7 @@
 #include "core/themes.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace kel;
@@ -234,4 +235,35 @@ TEST(TriggerPaint, HintBoxMeasuresStaysInsideAndPaintsOnlyWithText)
 
     s.master.ShowHint(300, 200, QString(), s["TC1TG"], 1);
     EXPECT_FALSE(hint.Visible) << "groups show no hint";
+}
+
+TEST(TriggerPaint, WireBeingDrawnAndSubtreesOutsideTheClip)
+{
+    QImage image(600, 500, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    FrameSpy frame;
+    TestMaster master;
+    master.Frame = &frame;
+    master.Canvas = &canvas;
+    master.Width = image.width();
+    master.Height = image.height();
+    master.AttachAndRestore(nullptr, master.Name, nullptr, Tcfg());
+    TtrigBaseObj *pin = master.FindInTree("TC1TGT0POPN");
+    master.MouseX = pin->Anchor.x() + 60;
+    master.MouseY = pin->Anchor.y();
+    master.PaintWires(pin, 1);
+    EXPECT_EQ(image.pixelColor(pin->Anchor.x() + 30, pin->Anchor.y()), QColor(Qt::red))
+        << "the wire being drawn from the selected pin";
+
+    // A clip beside a block paints nothing of it, not even its children inside the clip.
+    image.fill(Qt::white);
+    TtrigBaseObj *terms = master.FindInTree("TC1TGT1");
+    canvas.Painter()->setClipRect(0, 0, 10, 10);
+    terms->PaintTree();
+    canvas.Painter()->setClipping(false);
+    const auto &g = static_cast<TtrigTerms *>(terms)->GateRect;
+    EXPECT_EQ(image.pixelColor((g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2), QColor(Qt::white));
+    terms->PaintTree();
+    EXPECT_NE(image.pixelColor((g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2), QColor(Qt::white));
 }
