@@ -1,0 +1,205 @@
+#include "app/projectcapture.h"
+
+#include "app/projectio.h"
+#include "core/LAData.h"
+#include "core/utils_bits.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kel {
+
+namespace {
+
+using bits_detail::Deposit;
+using bits_detail::Extract;
+
+uint64_t readWord(const uint8_t *p)
+{
+    uint64_t w = 0;
+    for (int i = 7; i >= 0; --i)
+        w = w << 8 | p[i];
+    return w;
+}
+
+// Records are read in chunks so the check of the time order needs no second pass.
+constexpr int32_t ChunkRecords = 8192;
+
+} // namespace
+
+TCaptureFields TCaptureFields::For(const TLADataBuff *Buffer, int64_t UsedChannels)
+{
+    TCaptureFields f;
+    f.Cmask = UsedChannels;
+    f.DF = CountBits(UsedChannels);
+    if (Buffer && Buffer->Count > 0)
+        f.TF = SignificantBits(
+            int64_t(uint64_t(Buffer->GetTime(Buffer->Count - 1)) - uint64_t(Buffer->GetTime(0))));
+    return f;
+}
+
+bool TCaptureFields::Valid() const
+{
+    return TF >= 1 && TF <= 64 && DF >= 1 && DF <= 64 && DF == CountBits(Cmask);
+}
+
+int32_t TCaptureFields::RecordBytes() const
+{
+    const int32_t q = TF / 8;
+    const int32_t r = TF % 8;
+    const int32_t d = r > 0 ? DF - (8 - r) : DF;
+    return q + (r > 0 ? 1 : 0) + (d > 0 ? (d + 7) / 8 : 0);
+}
+
+void PackCaptureRecord(const TCaptureFields &Fields, uint64_t Time, int64_t State, uint8_t *Out)
+{
+    const int32_t q = Fields.TF / 8;
+    const int32_t r = Fields.TF % 8;
+    uint64_t s = Extract(uint64_t(State), uint64_t(Fields.Cmask));
+    int32_t p = 0;
+    for (int32_t i = 0; i < q; ++i)
+        Out[p++] = uint8_t(Time >> (8 * i));
+    int32_t d = Fields.DF;
+    if (r > 0) {
+        const uint8_t timeBits = uint8_t((Time >> (8 * q)) & ((1u << r) - 1));
+        Out[p++] = uint8_t(timeBits | uint8_t(s << r));
+        s >>= 8 - r;
+        d -= 8 - r;
+    }
+    for (; d > 0; d -= 8) {
+        Out[p++] = uint8_t(s);
+        s >>= 8;
+    }
+}
+
+void UnpackCaptureRecord(const TCaptureFields &Fields, const uint8_t *In, uint64_t &Time,
+                         int64_t &State)
+{
+    const int32_t q = Fields.TF / 8;
+    const int32_t r = Fields.TF % 8;
+    const int32_t k = r > 0 ? 8 - r : 0;
+    uint64_t t = 0;
+    int32_t p = 0;
+    for (int32_t i = 0; i < q; ++i)
+        t |= uint64_t(In[p++]) << (8 * i);
+    uint64_t low = 0;
+    if (r > 0) {
+        const uint8_t b = In[p++];
+        t |= uint64_t(b & ((1u << r) - 1)) << (8 * q);
+        low = b >> r;
+    }
+    uint64_t s = 0;
+    const int32_t d = Fields.DF - k;
+    for (int32_t i = 0; d > 0 && i < (d + 7) / 8; ++i)
+        s |= uint64_t(In[p++]) << (8 * i);
+    if (k > 0)
+        s = k < 64 ? (s << k) | low : low;
+    if (Fields.DF < 64)
+        s &= (uint64_t(1) << Fields.DF) - 1;
+    Time = t;
+    State = int64_t(Deposit(s, uint64_t(Fields.Cmask)));
+}
+
+bool EmbedCapture(TProjectOutput &Out, const TLADataBuff *Buffer, const TCaptureFields &Fields,
+                  const TCaptureProgress &Progress)
+{
+    if (!Buffer || Buffer->Count <= 0 || Fields.Empty())
+        return true;
+    const int64_t n = Buffer->Count;
+    const int32_t size = Fields.RecordBytes();
+    const uint64_t first = uint64_t(Buffer->GetTime(0));
+    const int64_t *times = Buffer->Times();
+    const int64_t *states = Buffer->States();
+    std::vector<uint8_t> chunk(size_t(size) * ChunkRecords);
+    for (int64_t i = 0; i < n;) {
+        const int64_t end = std::min(n, i + ChunkRecords);
+        uint8_t *p = chunk.data();
+        for (; i < end; ++i, p += size)
+            PackCaptureRecord(Fields, uint64_t(times[i]) - first, states[i], p);
+        Out.WriteBytes(chunk.data(), p - chunk.data());
+        if (Progress && i % CaptureProgressRecords == 0 && i < n && !Progress(i, n))
+            return false;
+    }
+    return true;
+}
+
+TCaptureRestore RestoreCapture(TProjectInput &In, TLADataBuff &Buffer, TCaptureLayout Layout,
+                               const TCaptureFields &Fields, int32_t Count, int32_t Trigger,
+                               QString &Error, const TCaptureProgress &Progress)
+{
+    Buffer.Clear();
+    if (Count <= 0 || (Layout == TCaptureLayout::Packed && Fields.Empty()))
+        return TCaptureRestore::None;
+    if (Layout == TCaptureLayout::Packed && !Fields.Valid()) {
+        Error = QStringLiteral("The capture was not restored: invalid record layout "
+                               "(TF=%1, DF=%2, Cmask=%3).")
+                    .arg(Fields.TF)
+                    .arg(Fields.DF)
+                    .arg(Fields.Cmask);
+        return TCaptureRestore::Refused;
+    }
+    const int32_t size = Layout == TCaptureLayout::Packed   ? Fields.RecordBytes()
+                         : Layout == TCaptureLayout::Word18 ? 8
+                                                            : 16;
+    const int64_t need = int64_t(Count) * size;
+    if (In.BytesLeft() < need || Count > Buffer.Capacity()) {
+        Error = QStringLiteral("The capture was not restored: the file holds %1 of the %2 "
+                               "bytes its %3 records need.")
+                    .arg(std::min(In.BytesLeft(), need))
+                    .arg(need)
+                    .arg(Count);
+        return TCaptureRestore::Refused;
+    }
+
+    std::vector<uint8_t> chunk(size_t(size) * ChunkRecords);
+    int64_t *times = Buffer.Times();
+    int64_t *states = Buffer.States();
+    int64_t last = 0;
+    int32_t done = 0;
+    bool cancelled = false;
+    while (done < Count) {
+        const int32_t n = std::min(ChunkRecords, Count - done);
+        if (!In.ReadBytes(chunk.data(), int64_t(n) * size)) {
+            Buffer.Clear();
+            Error = QStringLiteral("The capture was not restored: the file ends early.");
+            return TCaptureRestore::Refused;
+        }
+        const uint8_t *p = chunk.data();
+        for (int32_t i = 0; i < n; ++i, p += size) {
+            uint64_t t = 0;
+            int64_t state = 0;
+            if (Layout == TCaptureLayout::Packed) {
+                UnpackCaptureRecord(Fields, p, t, state);
+            } else if (Layout == TCaptureLayout::Word18) {
+                const uint64_t w = readWord(p);
+                state = int64_t(w & 0x3FFFF);
+                t = w >> 18;
+            } else {
+                t = readWord(p);
+                state = int64_t(readWord(p + 8));
+            }
+            const int64_t time = int64_t(t);
+            if (time < 0 || (done + i > 0 && time < last)) {
+                Buffer.Clear();
+                Error = QStringLiteral("The capture was not restored: the times of record %1 "
+                                       "do not ascend.")
+                            .arg(done + i);
+                return TCaptureRestore::Refused;
+            }
+            last = time;
+            times[done + i] = time;
+            states[done + i] = state;
+        }
+        done += n;
+        if (Progress && done % CaptureProgressRecords == 0 && done < Count &&
+            !Progress(done, Count)) {
+            cancelled = true;
+            break;
+        }
+    }
+    Buffer.Cursor = done;
+    Buffer.FinishCapture(std::min(Trigger, done - 1), done);
+    return cancelled ? TCaptureRestore::Cancelled : TCaptureRestore::Restored;
+}
+
+} // namespace kel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QIODevice;
+
+namespace kel {
+
+// A project file that cannot be written or read as it stands.
+class EProjectFileError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Block size of the project file's output and input buffers.
+constexpr int32_t ProjectBlockBytes = 0x20000;
+
+// Buffered output of a project file: NUL-ended lines and raw record bytes. A full block is
+// written at once; Flush writes the rest. Raises EProjectFileError when the device fails.
+class TProjectOutput
+{
+public:
+    explicit TProjectOutput(QIODevice &Device, int32_t BlockBytes = ProjectBlockBytes);
+
+    // The line as UTF-8 and one 0x00; NUL characters inside the text are dropped.
+    void WriteLine(const QString &Line);
+    void WriteBytes(const uint8_t *Data, int64_t Count);
+    void Flush();
+
+private:
+    void writeBlock();
+
+    QIODevice &FDevice;
+    std::vector<uint8_t> FBuffer;
+    size_t FUsed = 0;
+};
+
+// Buffered input of a project file.
+class TProjectInput
+{
+public:
+    explicit TProjectInput(QIODevice &Device, int32_t BlockBytes = ProjectBlockBytes);
+
+    // The bytes up to the next 0x00 or the end of the file (empty there). Raises
+    // EProjectFileError for a line longer than MaxLineBytes (not a project file).
+    QByteArray ReadLine();
+    // False when the file ends before Count bytes.
+    bool ReadBytes(uint8_t *Data, int64_t Count);
+    // Bytes not read yet.
+    int64_t BytesLeft() const;
+    bool AtEnd() const { return BytesLeft() == 0; }
+
+    static constexpr int64_t MaxLineBytes = 64 * 1024 * 1024;
+
+private:
+    bool fill();
+
+    QIODevice &FDevice;
+    std::vector<uint8_t> FBuffer;
+    size_t FPos = 0;
+    size_t FSize = 0;
+};
+
+} // namespace kel
