@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "app/kelapp.h"
+#include "app/projectstore.h"
 #include "decoding/debugtimeout.h"
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmesim.h"
@@ -17,6 +18,9 @@ int main(int argc, char **argv)
         form.CommandLine = QCoreApplication::arguments().mid(1);
         // The plug-in debug-timeout dialog lives beside the main form for the whole run.
         kel::Tdebugtimeout debugTimeout(&form);
+        // Projects are saved into project files.
+        kel::TProjectStore projects(form);
+        projects.Install();
         form.show();
         result = QApplication::exec();
     }

@@ -1,0 +1,131 @@
+#include "app/projectfile.h"
+#include "app/projectstore.h"
+#include "appfixture.h"
+#include "core/LAData.h"
+#include "signals/sigfactory.h"
+#include "signals/sigman.h"
+
+#include <QFile>
+
+namespace kel::test {
+
+namespace {
+
+class ProjectStoreTest : public AppFixture
+{
+protected:
+    // An untitled project with two signals and a capture on their channels (0, 1 and 31).
+    void buildProject()
+    {
+        ASSERT_FALSE(Form().OpenProject(2));
+        Form().SigMan()->AddNewSignal("CLK", true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
+        Form().SigMan()->AddNewSignal("Bus", true, QString(), SIGTYPE_BUS, true, false,
+                                      0x2 | (int64_t(1) << 31));
+        TLADataBuff *buff = Form().LAData()->Buffer();
+        ASSERT_NE(buff, nullptr);
+        buff->SetCapacity(1000);
+        buff->Clear();
+        for (int i = 0; i < 600; ++i)
+            buff->Append(int64_t(i) * 37, (i & 1) | (i & 2) | (int64_t(i & 4) << 29));
+        buff->FinishCapture(300, 600);
+    }
+
+    QString path(const QString &Name) const { return root + "/Documents/" + Name; }
+};
+
+} // namespace
+
+TEST_F(ProjectStoreTest, SavedProjectLoadsBackWithItsSignalsAndCapture)
+{
+    buildProject();
+    TProjectStore store(Form());
+    Form().SetModified(true);
+    QString error;
+    ASSERT_TRUE(store.Save(path("a.kmdat"), TProjectStore::Project, error)) << error.toStdString();
+    EXPECT_FALSE(Form().Modified());
+    EXPECT_FALSE(Form().UntitledProject);
+    EXPECT_EQ(Form().windowTitle(), "Kelmorat - " + path("a.kmdat"));
+
+    TProjectFileReader r;
+    ASSERT_TRUE(r.Open(path("a.kmdat"), error));
+    r.ReadText();
+    EXPECT_EQ(r.Fields().Cmask, 0x3 | (int64_t(1) << 31));
+    EXPECT_EQ(r.Fields().DF, 3);
+    const QStringList order = {"[Linkman1]", "[SigMan]", "[Markers]",
+                               "[LABuffer]", "[PRNCOM]", "[WBDockSite]"};
+    qsizetype last = -1;
+    for (const QString &s : order) {
+        const qsizetype at = r.Lines().indexOf(s);
+        EXPECT_GT(at, last) << s.toStdString();
+        last = at;
+    }
+
+    // Another project replaces it, then the file is loaded back.
+    Form().SigMan()->DeleteAllSignals();
+    Form().LAData()->Buffer()->Clear();
+    QString warning;
+    ASSERT_TRUE(store.Load(path("a.kmdat"), error, warning)) << error.toStdString();
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    EXPECT_EQ(Form().SigMan()->SignalCount(), 2);
+    TLADataBuff *buff = Form().LAData()->Buffer();
+    ASSERT_EQ(buff->Count, 600);
+    EXPECT_EQ(buff->TriggerIndex, 300);
+    EXPECT_EQ(buff->GetTime(0), -300 * 37);
+    EXPECT_EQ(buff->GetState(7), 0x3 | (int64_t(1) << 31));
+    EXPECT_FALSE(Form().Modified());
+}
+
+TEST_F(ProjectStoreTest, RefusedFilesLeaveTheCurrentProjectAlone)
+{
+    buildProject();
+    TProjectStore store(Form());
+    struct TCase
+    {
+        QByteArray Bytes;
+        const char *Message;
+    };
+    const TCase cases[] = {
+        {QByteArray("Product=$5a3c1001\0Format=6\0\0", 28), "valid Quorbanix Product ID"},
+        {QByteArray("Product=KMA-100\0Format=6\0\0", 26), "KMA-100"},
+        {QByteArray("Product=$5A3C1001\0Format=7\0\0", 28), "unknown format"},
+        {QByteArray("\xff\xfe garbage", 10), "valid Quorbanix Product ID"},
+    };
+    for (const TCase &c : cases) {
+        QFile f(path("bad.kmdat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.Bytes);
+        f.close();
+        QString error, warning;
+        EXPECT_FALSE(store.Load(path("bad.kmdat"), error, warning));
+        EXPECT_TRUE(error.contains(c.Message)) << error.toStdString();
+        EXPECT_EQ(Form().SigMan()->SignalCount(), 2);
+        EXPECT_EQ(Form().LAData()->Buffer()->Count, 600);
+    }
+    QString error, warning;
+    EXPECT_FALSE(store.Load(path("missing.kmdat"), error, warning));
+    EXPECT_TRUE(error.startsWith("File Does Not Exist"));
+}
+
+TEST_F(ProjectStoreTest, FailedSaveThroughTheHookIsReportedAndKeepsTheModifiedFlag)
+{
+    buildProject();
+    TProjectStore store(Form());
+    store.Install();
+    QFile old(path("keep.kmdat"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous");
+    old.close();
+
+    Form().SetModified(true);
+    EXPECT_FALSE(Form().SaveProjectFile(root + "/Documents/keep.kmdat/x.kmdat"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "previous");
+    old.close();
+
+    // A folder that does not exist: the hook reports it and says it did not save.
+    EXPECT_FALSE(Form().SaveProjectFile(root + "/no/such/x.kmdat"));
+    EXPECT_TRUE(Form().Modified());
+    EXPECT_EQ(dialogTexts.size(), 2u);
+}
+
+} // namespace kel::test
