@@ -191,10 +191,18 @@ bool TI2Cparser::StartParse()
         m_timeScale = 1;
     }
     m_glitchTicks = m_glitchNs * m_timeScale;
+    m_invert = (m_sclInvert ? LevelScl : 0) | (m_sdaInvert ? LevelSda : 0);
     m_bits = m_skipBits;
     m_busState = m_skipBits == 0 ? Idle : (m_skipBits == 8 ? Acknowledge : Data);
     m_acc = 0;
+    UpdateCounting();
     return true;
+}
+
+void TI2Cparser::UpdateCounting()
+{
+    m_counting =
+        uint32_t((m_busState == Address || m_busState == Data) && m_bits > 0 && m_bits < 7);
 }
 
 bool TI2Cparser::TruncatedPending() const
@@ -205,53 +213,56 @@ bool TI2Cparser::TruncatedPending() const
 int32_t TI2Cparser::ParseSamples(bool isLast, int64_t &time, int64_t &channels,
                                  TParsedRecord *records, int32_t max)
 {
-    const Levels now{((channels & m_sclMask) != 0) != m_sclInvert,
-                     ((channels & m_sdaMask) != 0) != m_sdaInvert};
+    const uint32_t now =
+        (uint32_t((channels & m_sclMask) != 0) | (uint32_t((channels & m_sdaMask) != 0) << 1)) ^
+        m_invert;
+    const uint32_t levels = m_levels;
     if (m_first) {
         m_first = false;
-        m_before = m_accepted = now;
+        m_levels = now | (now << 2);
         m_acceptedTime = time;
         m_byteStart = time;
         return 0;
     }
-    if (!isLast && now == m_accepted) {
+    if (isLast) {
+        return ParseChange(isLast, time, now, records, max);
+    }
+    const uint32_t accepted = levels >> 2;
+    if (now == accepted) {
         return 0;
     }
-    if (!isLast && time - m_acceptedTime <= m_glitchTicks) {
+    const int64_t t = time;
+    if (t - m_acceptedTime <= m_glitchTicks) {
         // The previous change did not last: forget it, keep the levels before it.
-        m_accepted = now;
-        m_acceptedTime = time;
+        m_levels = (levels & 3) | (now << 2);
+        m_acceptedTime = t;
         return 0;
     }
-    if (!isLast) {
-        // Most changes report nothing: the clock falls or stays low, or rises inside a byte.
-        bool quiet = !m_accepted.scl;
-        if (!quiet && !m_before.scl && (m_busState == Address || m_busState == Data) &&
-            m_bits > 0 && m_bits < 7) {
-            m_acc = (m_acc << 1) | (m_accepted.sda ? 1u : 0u);
-            ++m_bits;
-            quiet = true;
+    // Most changes report nothing: the clock falls or stays low, or rises inside a byte.
+    if ((accepted & LevelScl) == 0 || ((levels & LevelScl) == 0 && m_counting != 0)) {
+        if ((accepted & LevelScl) != 0) {
+            m_acc = (m_acc << 1) | (accepted >> 1);
+            m_counting = uint32_t(++m_bits < 7);
         }
-        if (quiet) {
-            m_before = m_accepted;
-            m_accepted = now;
-            m_acceptedTime = time;
-            return 0;
-        }
+        m_levels = accepted | (now << 2);
+        m_acceptedTime = t;
+        return 0;
     }
-    return ParseChange(isLast, time, now, records, max);
+    return ParseChange(false, t, now, records, max);
 }
 
-int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, Levels now, TParsedRecord *records,
+int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, uint32_t now, TParsedRecord *records,
                                 int32_t max)
 {
     TRecordWriter out(records, max);
-    const Levels before = m_before;
-    const Levels after = m_accepted;
+    const bool beforeScl = (m_levels & LevelScl) != 0;
+    const bool beforeSda = (m_levels & LevelSda) != 0;
+    const bool afterScl = ((m_levels >> 2) & LevelScl) != 0;
+    const bool afterSda = ((m_levels >> 2) & LevelSda) != 0;
     const int64_t t = m_acceptedTime;
-    if (before.scl && after.scl) {
-        if (before.sda != after.sda) {
-            if (after.sda) {
+    if (beforeScl && afterScl) {
+        if (beforeSda != afterSda) {
+            if (afterSda) {
                 if (TruncatedPending()) {
                     out.Add(m_acc & 0xFF, I2C_TRUNCATED, PREC_SAMPLE, m_byteStart);
                 }
@@ -265,11 +276,11 @@ int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, Levels now, TParsedRe
             m_bits = 0;
             m_byteStart = time;
         }
-    } else if (!before.scl && after.scl) {
+    } else if (!beforeScl && afterScl) {
         switch (m_busState) {
         case Address:
         case Data:
-            m_acc = (m_acc << 1) | (after.sda ? 1u : 0u);
+            m_acc = (m_acc << 1) | (afterSda ? 1u : 0u);
             if (++m_bits == 1) {
                 m_byteStart = t;
             }
@@ -314,7 +325,7 @@ int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, Levels now, TParsedRe
             }
             break;
         case Acknowledge:
-            out.Add(after.sda ? 1 : 0, I2C_ACK, PREC_SAMPLE, t);
+            out.Add(afterSda ? 1 : 0, I2C_ACK, PREC_SAMPLE, t);
             m_acc = 0;
             m_bits = 0;
             m_busState = Data;
@@ -327,9 +338,9 @@ int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, Levels now, TParsedRe
     if (isLast && out.Count() == 0 && TruncatedPending()) {
         out.Add(m_acc & 0xFF, I2C_TRUNCATED, PREC_SAMPLE, m_byteStart);
     }
-    m_before = m_accepted;
-    m_accepted = now;
+    m_levels = (m_levels >> 2) | (now << 2);
     m_acceptedTime = time;
+    UpdateCounting();
     return out.Count();
 }
 

@@ -46,16 +46,19 @@ public:
     int32_t ParseFrames(const TParsedRecord &record, TParsedRecord *records, int32_t max) override;
 
 private:
-    struct Levels
+    // Line levels packed as bit 0 SCL, bit 1 SDA.
+    enum : uint8_t
     {
-        bool scl = true;
-        bool sda = true;
-        bool operator==(const Levels &) const = default;
+        LevelScl = 1,
+        LevelSda = 2,
     };
 
     bool TruncatedPending() const;
+    // Whether a rising clock inside the current byte only adds its bit (bits 1 to 6).
+    void UpdateCounting();
     // The accepted change that may report records (ParseSamples handles the quiet ones).
-    int32_t ParseChange(bool isLast, int64_t time, Levels now, TParsedRecord *records, int32_t max);
+    int32_t ParseChange(bool isLast, int64_t time, uint32_t now, TParsedRecord *records,
+                        int32_t max);
 
     // Options.
     int64_t m_sclMask = 1;
@@ -78,13 +81,15 @@ private:
     // Run state.
     int64_t m_glitchTicks = 0;
     bool m_first = true;
-    Levels m_before;
-    Levels m_accepted;
+    uint32_t m_invert = 0;
+    // Levels before the pending change (bits 0-1) and after it (bits 2-3).
+    uint32_t m_levels = 0xF;
     int64_t m_acceptedTime = 0;
     int64_t m_byteStart = 0;
     uint32_t m_acc = 0;
     int32_t m_bits = 0;
     int32_t m_busState = 0;
+    uint32_t m_counting = 0;
 };
 
 } // namespace kel
