@@ -18,6 +18,15 @@
 //             folder; after 20 s it ends by itself, leaving "fork.ended"), answers the first
 //             command like good and then never reads its input again
 //   escape    like fork, but the child leaves the plug-in's process group (files "escape.*")
+// Decoder modes describe themselves as a decoder (a channel option "Lines", a combo "Level",
+// one 32-bit field format) and answer a data exchange with fields from the run's first time
+// on: one per configuration word (value: bytes 6, 5 and 0-3 of the word), then two per data
+// record (value: its type in bits 40-47 above its low 40 value bits; then its time):
+//   raw       pre-parser RAW
+//   async     pre-parser ASYNC
+//   dechang   like async, but goes silent after the configuration echo
+//   decbad    like async, but answers data with records of an unknown type
+//   decexit   like async, but ends after the configuration echo
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -82,10 +91,36 @@ void WriteRecord(uint64_t head, uint64_t time)
     WriteWord(time);
 }
 
+bool DecoderMode()
+{
+    return g_mode == "raw" || g_mode == "async" || g_mode.rfind("dec", 0) == 0;
+}
+
+std::vector<std::string> DecoderReply(int command)
+{
+    switch (command) {
+    case 0:
+        return {"Test decoder"};
+    case 1:
+        return {"Lines,CHANDATSELECT,1,1,1,true,false,false,0", "Level,combo,1,Low,High"};
+    case 2:
+        return {"WORD,,,{31:0}"};
+    case 3:
+        return {g_mode == "raw" ? "RAW" : "ASYNC"};
+    case 4:
+        return {"2"};
+    default:
+        return {};
+    }
+}
+
 std::vector<std::string> Reply(int command)
 {
     if (g_mode == "empty") {
         return {};
+    }
+    if (DecoderMode()) {
+        return DecoderReply(command);
     }
     switch (command) {
     case 0: {
@@ -198,6 +233,12 @@ int main(int, char **argv)
     }
     std::vector<uint64_t> config;
     bool inData = false;
+    const bool decoder = DecoderMode();
+    // Output time of the next field in decoder modes.
+    uint64_t outTime = 0;
+    auto emit = [&outTime](uint64_t value) {
+        WriteRecord((value & 0x0000FFFF'FFFFFFFFull) | FieldType, outTime++);
+    };
     uint64_t w = 0;
     while (ReadWord(w)) {
         const uint8_t type = uint8_t(w >> 56);
@@ -209,6 +250,23 @@ int main(int, char **argv)
             WriteWord(EndConfig);
             if (g_mode == "short") {
                 WriteBytes("0123456789abcdef01234567", 24);
+                continue;
+            }
+            if (g_mode == "decexit") {
+                return 0;
+            }
+            if (decoder) {
+                outTime = 0;
+                for (uint64_t c : config) {
+                    if ((c >> 48) == 0x4501) {
+                        outTime |= ((c >> 40) & 0xFF) == 0 ? (c & 0xFFFFFFFF) : (c & 0xFFFFFFFF) << 32;
+                    }
+                }
+                for (uint64_t c : config) {
+                    emit((((c >> 48) & 0xFF) << 40) | (((c >> 40) & 0xFF) << 32) | (c & 0xFFFFFFFF));
+                }
+                config.clear();
+                inData = g_mode != "dechang";
                 continue;
             }
             for (size_t i = 0; i < config.size(); ++i) {
@@ -228,7 +286,12 @@ int main(int, char **argv)
             if (!ReadWord(time)) {
                 return 1;
             }
-            if (inData) {
+            if (inData && g_mode == "decbad") {
+                WriteRecord(uint64_t(0x99) << 56, outTime++);
+            } else if (inData && decoder) {
+                emit(((w >> 56) << 40) | (w & 0xFF'FFFFFFFFull));
+                emit(time);
+            } else if (inData) {
                 WriteRecord((w & 0x0000FFFF'FFFFFFFFull) | FieldType, time);
             }
         } else if (type == 0x40) {

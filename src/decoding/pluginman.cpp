@@ -65,6 +65,14 @@ TPlugins *Plugins()
     return g_plugins;
 }
 
+TPlugins &RequirePlugins()
+{
+    if (g_plugins == nullptr) {
+        throw Exception(QStringLiteral("No plug-in host"));
+    }
+    return *g_plugins;
+}
+
 TPlugins::TPlugins()
 {
     g_plugins = this;
@@ -442,6 +450,8 @@ bool TPlugins::SendRecord(const TParsedRecord &record)
     m_batch[m_batchWords++] = uint64_t(record.time);
     if (m_batchWords >= BatchFull) {
         StartWrite(m_batch, m_batchWords);
+        // The plug-in has taken the batch before: a long run of sends is no silence.
+        m_lastActivity = TickCount32();
     }
     return true;
 }

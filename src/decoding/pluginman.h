@@ -173,5 +173,7 @@ private:
 
 // The program's plug-in host (null while none exists).
 TPlugins *Plugins();
+// The program's plug-in host; raises "No plug-in host" while none exists.
+TPlugins &RequirePlugins();
 
 } // namespace kel

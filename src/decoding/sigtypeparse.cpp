@@ -25,10 +25,7 @@ constexpr int32_t kMaxOptionFormatVersion = 2;
 
 TPlugins &Host()
 {
-    TPlugins *p = Plugins();
-    if (!p)
-        throw Exception(QStringLiteral("No plug-in host"));
-    return *p;
+    return RequirePlugins();
 }
 } // namespace
 

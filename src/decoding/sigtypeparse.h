@@ -26,7 +26,10 @@
 // The record store (sigtypeparse_store.h, TParsedStore) is its own class so its merging rules and
 // memory budget are tested without a decoder; records live in reserved chunks of 262,144 and a
 // chunk is only added when the chunks hold no room, so a run stopped by the budget never leaves an
-// empty chunk behind. sigtypeparse_decode.cpp holds the run.
+// empty chunk behind. sigtypeparse_decode.cpp holds the run, built in or through a plug-in (RAW
+// pre-parser: every transition of the plug-in channels; other pre-parsers: their sample records,
+// merged in time order with the plug-in channels' transitions, a transition first at equal times).
+// A plug-in run that stops before the end-of-data answer ends the plug-in (a clean pipe next run).
 //
 // REQ_PARSERINFO is posted without an object (signals are not QObjects); its text is the signal
 // name, ": " and the load error text.
@@ -160,7 +163,11 @@ private:
     const TCfgRecord *GroupRecord(int32_t Group) const;
     TCfgRecord *GroupRecord(int32_t Group);
     bool BindSteps(bool DecodeNow);
+    void StartDecoder(const TLADataBuff &Buffer);
+    void SendPluginConfiguration(const TLADataBuff &Buffer);
+    bool SendToPlugin(const TParsedRecord &Record);
     void DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int64_t &LastTime);
+    void DecodePlugin(const TLADataBuff &Buffer, int32_t Limit, int64_t &LastTime);
 };
 
 // True for the channel option kinds (the channel groups).

@@ -5,6 +5,7 @@
 #include "core/memutils.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
+#include "decoding/pluginman.h"
 #include "coreui/animateman.h"
 
 #include <array>
@@ -112,6 +113,125 @@ void TParsedSignal::DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int6
     StoreRecord(TParsedRecord::Make(0, 0, PREC_END, LastTime));
 }
 
+void TParsedSignal::StartDecoder(const TLADataBuff &Buffer)
+{
+    const uint64_t first = uint64_t(Buffer.FirstTime);
+    const uint64_t last = uint64_t(Buffer.LastTime);
+    Decoder->SetRunParam(0, 0, uint32_t(TimeScale));
+    Decoder->SetRunParam(1, 0, uint32_t(first));
+    Decoder->SetRunParam(1, 1, uint32_t(first >> 32));
+    Decoder->SetRunParam(2, 0, uint32_t(last));
+    Decoder->SetRunParam(2, 1, uint32_t(last >> 32));
+    for (int32_t row = 0; row <= parsercfghigh && row < OptionCount(); ++row) {
+        const TValArray &v = CfgRecords[size_t(row)].values;
+        for (int32_t i = 0; i < int32_t(v.size()); ++i)
+            Decoder->SetOption(row, i, v[size_t(i)], ParserCfgFwv, ParserFwv,
+                               Decoder->optionFormatVersion);
+    }
+    Decoder->StartParse();
+}
+
+void TParsedSignal::SendPluginConfiguration(const TLADataBuff &Buffer)
+{
+    const uint64_t first = uint64_t(Buffer.FirstTime);
+    const uint64_t last = uint64_t(Buffer.LastTime);
+    TCfgCmds words{PluginRunParamWord(0, 0, uint32_t(TimeScale)),
+                   PluginRunParamWord(1, 0, uint32_t(first)),
+                   PluginRunParamWord(1, 1, uint32_t(first >> 32)),
+                   PluginRunParamWord(2, 0, uint32_t(last)),
+                   PluginRunParamWord(2, 1, uint32_t(last >> 32))};
+    for (int32_t row = parsercfghigh + 1; row < OptionCount(); ++row) {
+        const TValArray &v = CfgRecords[size_t(row)].values;
+        for (int32_t i = 0; i < int32_t(v.size()); ++i)
+            words.push_back(PluginOptionWord(row - parsercfghigh - 1, i, v[size_t(i)]));
+    }
+    RequirePlugins().SendConfiguration(words, int32_t(words.size()) - 1);
+}
+
+// While the host's batch is full and still being written, what the plug-in has sent back is
+// stored, so neither side waits on the other.
+bool TParsedSignal::SendToPlugin(const TParsedRecord &Record)
+{
+    TPlugins &host = RequirePlugins();
+    TParsedRecord in;
+    while (!host.SendRecord(Record))
+        if (host.ReceiveRecord(in) && !StoreRecord(in))
+            return false;
+    return true;
+}
+
+void TParsedSignal::DecodePlugin(const TLADataBuff &Buffer, int32_t Limit, int64_t &LastTime)
+{
+    TPlugins &host = RequirePlugins();
+    // A run that ends before the plug-in answered the end of data ends the plug-in, so the
+    // next run starts on a clean pipe.
+    struct TExchangeGuard
+    {
+        TPlugins &host;
+        ~TExchangeGuard()
+        {
+            if (host.ExchangeActive())
+                host.Kill();
+        }
+    } guard{host};
+    std::array<TParsedRecord, PARSE_MAX_RECORDS> samples;
+    int32_t pos = -1;
+    int64_t state = 0;
+    int64_t time = 0;
+    bool atEnd = false;
+    TDecodeProgress progress(Name, Limit);
+    const bool raw = Decoder->name == QLatin1String("RAW");
+    // The plug-in channels' own walk, merged with the pre-parser output in time order.
+    int32_t rawPos = -1;
+    int64_t rawState = 0;
+    int64_t rawTime = 0;
+    bool rawDone = raw || PluginMask == 0;
+    if (!rawDone)
+        rawDone = Buffer.IterRuns(rawPos, rawState, rawTime, PluginMask);
+    auto sendRaw = [&]() {
+        if (!SendToPlugin(TParsedRecord::Make(uint64_t(rawState), 0, PREC_SYNC, rawTime)))
+            return false;
+        rawDone = Buffer.IterRuns(rawPos, rawState, rawTime, PluginMask);
+        return true;
+    };
+    while (!atEnd) {
+        atEnd = Buffer.IterRuns(pos, state, time, raw ? PluginMask : PreParserMask);
+        progress.Step(pos);
+        LastTime = time;
+        if (raw) {
+            if (!SendToPlugin(TParsedRecord::Make(uint64_t(state), 0,
+                                                  atEnd ? PREC_SYNCLAST : PREC_SYNC, time)))
+                return;
+        } else {
+            const int32_t n =
+                Decoder->ParseSamples(atEnd, time, state, samples.data(), PARSE_MAX_RECORDS);
+            for (int32_t i = 0; i < n; ++i) {
+                const TParsedRecord &r = samples[size_t(i)];
+                while (!rawDone && rawTime <= r.time)
+                    if (!sendRaw())
+                        return;
+                if (!SendToPlugin(r))
+                    return;
+            }
+        }
+        if (pos >= Limit)
+            break;
+    }
+    while (!rawDone)
+        if (!sendRaw())
+            return;
+
+    bool endSent = false;
+    TParsedRecord in;
+    while (host.ExchangeActive()) {
+        if (!endSent)
+            endSent = host.SendEndOfData();
+        if (host.ReceiveRecord(in) && !StoreRecord(in))
+            return;
+    }
+    StoreRecord(TParsedRecord::Make(0, 0, PREC_END, LastTime));
+}
+
 bool TParsedSignal::Decode()
 {
     if (CaptureStatusId && Animan()) {
@@ -135,28 +255,13 @@ bool TParsedSignal::Decode()
         Store.Budget = int64_t(MemoryInfo.Status.AvailVirtual) - kMemoryReserve;
         if (Store.Budget < kMinBudget)
             throw EParseOutOfMemory();
-        if (Decoder->isPlugin) {
-            // The plug-in exchange of a run is not driven here: fail plainly rather than
-            // show an empty decode as a success.
-            LoadError =
-                QStringLiteral("Decoding with plug-ins is not available: ") + Decoder->pluginName;
+        if (Decoder->isPlugin && !RequirePlugins().Select(true, Decoder->pluginName)) {
+            LoadError = QStringLiteral("Error loading Plugin: ") + Decoder->pluginName;
             SetParserCfgError(true);
         } else {
-            const uint64_t first = uint64_t(buffer->FirstTime);
-            const uint64_t last = uint64_t(buffer->LastTime);
-            Decoder->SetRunParam(0, 0, uint32_t(TimeScale));
-            Decoder->SetRunParam(1, 0, uint32_t(first));
-            Decoder->SetRunParam(1, 1, uint32_t(first >> 32));
-            Decoder->SetRunParam(2, 0, uint32_t(last));
-            Decoder->SetRunParam(2, 1, uint32_t(last >> 32));
-            for (int32_t row = 0; row <= parsercfghigh && row < OptionCount(); ++row) {
-                const TValArray &v = CfgRecords[size_t(row)].values;
-                for (int32_t i = 0; i < int32_t(v.size()); ++i)
-                    Decoder->SetOption(row, i, v[size_t(i)], ParserCfgFwv, ParserFwv,
-                                       Decoder->optionFormatVersion);
-            }
-            Decoder->StartParse();
-
+            if (Decoder->isPlugin)
+                SendPluginConfiguration(*buffer);
+            StartDecoder(*buffer);
             int32_t limit = buffer->Count - 1;
             if (PreviewDecoding) {
                 limit = ProcessingLimit;
@@ -167,8 +272,12 @@ bool TParsedSignal::Decode()
                     Store.RecordLimit = kPreviewNowLimit;
                 }
             }
-            if (StoreRecord(TParsedRecord::Make(0, 0, PREC_FRAMEIDLE, buffer->FirstTime)))
-                DecodeBuiltIn(*buffer, limit, lastTime);
+            if (StoreRecord(TParsedRecord::Make(0, 0, PREC_FRAMEIDLE, buffer->FirstTime))) {
+                if (Decoder->isPlugin)
+                    DecodePlugin(*buffer, limit, lastTime);
+                else
+                    DecodeBuiltIn(*buffer, limit, lastTime);
+            }
         }
     } catch (const std::exception &e) {
         LoadError = QString::fromUtf8(e.what());
