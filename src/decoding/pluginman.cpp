@@ -450,8 +450,6 @@ bool TPlugins::SendRecord(const TParsedRecord &record)
     m_batch[m_batchWords++] = uint64_t(record.time);
     if (m_batchWords >= BatchFull) {
         StartWrite(m_batch, m_batchWords);
-        // The plug-in has taken the batch before: a long run of sends is no silence.
-        m_lastActivity = TickCount32();
     }
     return true;
 }
@@ -469,6 +467,8 @@ bool TPlugins::SendEndOfData()
     StartWrite(m_batch, m_batchWords);
     // Marked as handed over: nothing is appended before the writer is done with it.
     m_batchWords = BatchFull;
+    // The wait for the answer starts now, however long the run of sends before it was.
+    m_lastActivity = TickCount32();
     return true;
 }
 
@@ -497,6 +497,9 @@ bool TPlugins::ReceiveRecord(TParsedRecord &record)
         return true;
     } else {
         FillRxBuffer();
+        if (m_rxFilled - m_rxConsumed >= 16) {
+            return false; // a record has arrived: read on the next call, no time-out
+        }
     }
     if (TimedOut(m_lastActivity)) {
         Kill();

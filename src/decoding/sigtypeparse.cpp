@@ -327,7 +327,8 @@ bool TParsedSignal::EditProperties(QWidget *Owner, bool &Changed, int32_t X, int
         if (!LoadError.isEmpty() && Animan())
             Animan()->TitledMessageDlg(LoadError, QStringLiteral("Signal Initialization Error"),
                                        mtWarning, mbOK);
-        return true;
+        // Cancelled: a new signal that cannot be bound is not kept.
+        return false;
     }
     if (!Editor())
         return false;

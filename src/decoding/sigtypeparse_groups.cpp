@@ -94,9 +94,10 @@ void TParsedSignal::UpdateStateClock()
         if (r.kind != OPT_CHANCLKSELECT)
             continue;
         ClockGroup = int32_t(i);
-        const uint32_t mode = ValueAt(r, 4);
-        if (mode <= 2)
-            ClockEdgeKind = uint8_t(mode + 1);
+        // The edge value (0 rising, 1 falling, 2 both); value 4 is the clock mode.
+        const uint32_t edge = ValueAt(r, 3);
+        if (edge <= 2)
+            ClockEdgeKind = uint8_t(edge + 1);
         const uint64_t mask = uint64_t(OptionMask(r));
         ClockChannel = mask ? uint16_t(64 - std::countl_zero(mask)) : 0;
         return;

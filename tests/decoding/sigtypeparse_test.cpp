@@ -211,8 +211,14 @@ TEST(ParsedSignal, ChannelGroupsAndMasks)
 
     s.UpdateStateClock();
     EXPECT_EQ(s.ClockGroup, 0);
-    EXPECT_EQ(s.ClockEdgeKind, 2);
+    EXPECT_EQ(s.ClockEdgeKind, 1); // the edge value (0 rising), not the clock mode (1)
     EXPECT_EQ(s.ClockChannel, 3);
+    for (uint32_t edge : {1u, 2u}) { // falling, both edges
+        s.CfgRecords[0].values[3] = edge;
+        s.UpdateStateClock();
+        EXPECT_EQ(s.ClockEdgeKind, edge + 1);
+    }
+    s.CfgRecords[0].values[3] = 0;
 
     EXPECT_EQ(s.GetStoredChanGroupBitCount(0), 0);
     EXPECT_EQ(s.GetStoredChanGroupBitCount(0), 1);
@@ -509,6 +515,8 @@ TEST(ParsedSignal, EnablingAndEditingBindOnDemand)
     s.SetEnabled(true);
     EXPECT_FALSE(s.IsBound());
     EXPECT_FALSE(s.Enabled);
+    bool cancelled = true;
+    EXPECT_FALSE(s.EditProperties(nullptr, cancelled, 0, 0)); // cannot be bound: cancelled
 
     s.make = [] { return std::make_unique<TFakeDecoder>(); };
     int calls = 0;
