@@ -60,6 +60,9 @@ void SetParsedSignalEditor(TParsedSignalEditor Editor);
 
 using TParamArray = QStringList;
 
+// Search kind of decoded signals: the protocol search.
+constexpr uint8_t SRCHKIND_PARSEDSEQ = 6;
+
 // Makes SIGTYPE_DECODED signals parsed signals (call once at start-up).
 void RegisterParsedSignalKind();
 
@@ -130,6 +133,34 @@ public:
                            int64_t ChannelMask);
     void MarkOptionsCurrent(Tcfg &Cfg, const QString &Prefix);
 
+    // Identity
+    uint8_t GetSearchKind() override;
+    void GetSearchKindName(QString &Text) override;
+    void GetTypeChar(QChar &Ch) override;
+    int32_t GetRadixCount() override;
+
+    // Navigation over fields (Level != 0) or frames (Level 0)
+    int64_t GetIndexTime(int32_t Index, int32_t Level, bool Clamp) override;
+    int32_t GetIndexAtTime(int32_t Level, bool Clamp, int64_t Time) override;
+    int32_t GetIndexCount(int32_t Level) override;
+    void StepBack(int32_t &Index, int32_t Count, int32_t Level) override;
+    void StepForward(int32_t &Index, int32_t Count, int32_t Level) override;
+    int64_t GetFirstEdgeTime() override;
+    int64_t FindEdge(int32_t Direction, int64_t Time) override;
+    int64_t JumpEdge(int32_t Direction, int64_t Time) override;
+    // The records of a frame; -1 and -1 for an invalid frame number.
+    void GetFrameRecords(int32_t Frame, int32_t &First, bool IncludeEnd, int32_t &Last) const;
+
+    // Value texts; Column != 0 asks for prefixed values
+    void GetDecodedTextAt(int32_t Radix, int32_t Column, QString &Text, int64_t Time) override;
+    void FormatFieldValue(const TParsedRecord &Record, int32_t Format, QString &Text,
+                          bool Prefixed) const;
+    void GetFieldInfo(const TParsedRecord &Record, bool Prefixed, TFieldInfoRecord &Info) const;
+
+    // Painting
+    void DrawTypeIcon(QPainter &Canvas, const QRect &Rect) override;
+    void DrawWave(const QRect &Row, QPainter &Canvas, const TWaveDrawParams &Params) override;
+
     // Decode run: rebuilds the record store from the current capture. True also when the run
     // stopped for lack of memory or at the preview limit.
     virtual bool Decode();
@@ -157,6 +188,9 @@ protected:
     virtual std::unique_ptr<Tbaseparser> CreateDecoder();
 
 private:
+    bool HasRecords() const;
+    // The level edges use: fields without frames, else as SnapToFrames says, SHIFT swapping.
+    int32_t EdgeLevel() const;
     void CarryOverOptionValues();
     void ApplyClockMode();
     void SelectPlugin();
