@@ -259,11 +259,13 @@ int main(int, char **argv)
                 outTime = 0;
                 for (uint64_t c : config) {
                     if ((c >> 48) == 0x4501) {
-                        outTime |= ((c >> 40) & 0xFF) == 0 ? (c & 0xFFFFFFFF) : (c & 0xFFFFFFFF) << 32;
+                        outTime |=
+                            ((c >> 40) & 0xFF) == 0 ? (c & 0xFFFFFFFF) : (c & 0xFFFFFFFF) << 32;
                     }
                 }
                 for (uint64_t c : config) {
-                    emit((((c >> 48) & 0xFF) << 40) | (((c >> 40) & 0xFF) << 32) | (c & 0xFFFFFFFF));
+                    emit((((c >> 48) & 0xFF) << 40) | (((c >> 40) & 0xFF) << 32) |
+                         (c & 0xFFFFFFFF));
                 }
                 config.clear();
                 inData = g_mode != "dechang";

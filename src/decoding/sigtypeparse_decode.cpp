@@ -5,8 +5,8 @@
 #include "core/memutils.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
-#include "decoding/pluginman.h"
 #include "coreui/animateman.h"
+#include "decoding/pluginman.h"
 
 #include <array>
 #include <cmath>
@@ -135,11 +135,10 @@ void TParsedSignal::SendPluginConfiguration(const TLADataBuff &Buffer)
 {
     const uint64_t first = uint64_t(Buffer.FirstTime);
     const uint64_t last = uint64_t(Buffer.LastTime);
-    TCfgCmds words{PluginRunParamWord(0, 0, uint32_t(TimeScale)),
-                   PluginRunParamWord(1, 0, uint32_t(first)),
-                   PluginRunParamWord(1, 1, uint32_t(first >> 32)),
-                   PluginRunParamWord(2, 0, uint32_t(last)),
-                   PluginRunParamWord(2, 1, uint32_t(last >> 32))};
+    TCfgCmds words{
+        PluginRunParamWord(0, 0, uint32_t(TimeScale)), PluginRunParamWord(1, 0, uint32_t(first)),
+        PluginRunParamWord(1, 1, uint32_t(first >> 32)), PluginRunParamWord(2, 0, uint32_t(last)),
+        PluginRunParamWord(2, 1, uint32_t(last >> 32))};
     for (int32_t row = parsercfghigh + 1; row < OptionCount(); ++row) {
         const TValArray &v = CfgRecords[size_t(row)].values;
         for (int32_t i = 0; i < int32_t(v.size()); ++i)

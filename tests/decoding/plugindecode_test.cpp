@@ -106,7 +106,8 @@ protected:
         EXPECT_TRUE(s->BindDecoder(false)) << s->LoadError.toStdString();
         for (int32_t i = s->parsercfghigh + 1; i < s->OptionCount(); ++i) {
             if (s->Option(i).name == QLatin1String("Lines"))
-                s->SetOptionValues(i, lines ? TValArray{0, uint32_t(lines), 0} : TValArray{2, 2, 0});
+                s->SetOptionValues(i,
+                                   lines ? TValArray{0, uint32_t(lines), 0} : TValArray{2, 2, 0});
         }
         for (int32_t i = 0; i <= s->parsercfghigh; ++i) {
             if (IsChannelOption(s->Option(i).kind))
@@ -118,7 +119,8 @@ protected:
 
     // The records the plug-in reported back: first its configuration words, then what it was
     // sent, one pair of fields each.
-    static void Split(const TParsedSignal &s, std::vector<uint64_t> &config, std::vector<Sent> &sent)
+    static void Split(const TParsedSignal &s, std::vector<uint64_t> &config,
+                      std::vector<Sent> &sent)
     {
         const TParsedStore &st = s.Store;
         const int32_t configCount = 5 + int32_t(s.Option(s.OptionCount() - 2).values.size()) +
@@ -129,7 +131,8 @@ protected:
             config.push_back(st.Record(i).Value());
         for (int32_t i = configCount; i + 1 < st.RecordCount; i += 2) {
             const uint64_t v = st.Record(i).Value();
-            sent.push_back({uint8_t(v >> 40), v & 0xFF'FFFFFFFFull, int64_t(st.Record(i + 1).Value())});
+            sent.push_back(
+                {uint8_t(v >> 40), v & 0xFF'FFFFFFFFull, int64_t(st.Record(i + 1).Value())});
         }
     }
 
@@ -137,7 +140,8 @@ protected:
     // the capture's last entry left out.
     std::vector<Sent> RawTransitions(int64_t mask) const
     {
-        std::vector<Sent> out{{PREC_SYNC, uint64_t(m_lines.front().channels), m_lines.front().time}};
+        std::vector<Sent> out{
+            {PREC_SYNC, uint64_t(m_lines.front().channels), m_lines.front().time}};
         for (size_t i = 1; i + 1 < m_lines.size(); ++i)
             if ((m_lines[i].channels ^ m_lines[i - 1].channels) & mask)
                 out.push_back({PREC_SYNC, uint64_t(m_lines[i].channels & mask), m_lines[i].time});
@@ -181,9 +185,10 @@ TEST_F(PluginDecodeTest, RawPluginGetsEveryTransitionOfItsChannelsAndTheConfigur
 
     std::vector<Sent> expected;
     for (size_t i = 0; i < m_lines.size(); ++i)
-        if (i == 0 || i + 1 == m_lines.size() || ((m_lines[i].channels ^ m_lines[i - 1].channels) & 3))
+        if (i == 0 || i + 1 == m_lines.size() ||
+            ((m_lines[i].channels ^ m_lines[i - 1].channels) & 3))
             expected.push_back({i + 1 == m_lines.size() ? PREC_SYNCLAST : PREC_SYNC,
-                            uint64_t(m_lines[i].channels & 3), m_lines[i].time});
+                                uint64_t(m_lines[i].channels & 3), m_lines[i].time});
     expected.front().value = uint64_t(m_lines.front().channels);
     EXPECT_EQ(sent, expected);
     // The first field replaced the seed frame idle; the end marker closes the store.
