@@ -71,6 +71,7 @@ void ResetMainFormGlobals()
     CurrentHwMode = 0;
     HardwareLabel = QStringLiteral("No Hardware");
     TriggerSoundArmed = false;
+    ResetRunGlobals();
     ResetAttachedAnalyzers();
 }
 
@@ -125,6 +126,7 @@ void TForm1::BuildLayout()
     TopBar1->setFixedHeight(34);
     auto *top = new QHBoxLayout(TopBar1);
     top->setContentsMargins(4, 0, 4, 0);
+    BuildRunButtons(TopBar1);
     top->addStretch(1);
     Label1 = new QLabel(HardwareStateText(0), TopBar1);
     Label1->setObjectName(QStringLiteral("Label1"));

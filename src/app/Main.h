@@ -58,6 +58,7 @@
 
 class QLabel;
 class QSplitter;
+class QWidget;
 
 namespace kel {
 
@@ -84,6 +85,13 @@ extern uint32_t CurrentHardwareId; // the open driver's hardware id and sample m
 extern int32_t CurrentHwMode;
 extern QString HardwareLabel; // "No Hardware", or model name + " (" + mode name + ")"
 extern bool TriggerSoundArmed;
+// Run control (Main_run.cpp).
+extern bool PreviewActive;       // the capture controller is in Preview
+extern bool NewCaptureDiscarded; // the last new capture of the run was not stored
+extern int64_t RunCaptureCount;  // captures taken and stored in the current run
+extern int64_t RunStoredCount;
+extern int64_t RunStartTime; // NowMs() at the run's start
+void ResetRunGlobals();
 void ResetMainFormGlobals();
 
 // Receives one line per step of the main form's creation and destruction (tests).
@@ -91,6 +99,11 @@ extern std::function<void(const QString &Step)> LifecycleLog;
 
 // Status texts of the hardware states (" No Device" for states without one).
 QString HardwareStateText(int32_t State);
+
+// The explanation shown when storing a capture reached a history limit (flags 1 count,
+// 2 size, 4 free space, 8 safety minimum).
+QString StoreLimitMessage(uint8_t RunState, int32_t Flags, int64_t StoredCount,
+                          const QString &HistorySize, const QString &FreeLimit);
 
 // Line-by-line comparison of two stores, ignoring letter case; False for different counts.
 bool CfgLinesEqual(const Tcfg &A, const Tcfg &B);
@@ -157,6 +170,29 @@ public:
     void DoHWstateChanged(uint16_t StatusBits, uint8_t State);
     void DoRunStateChanged(uint8_t Event, uint8_t RunState);
     void BuffPosLabelClick();
+
+    // Run control and new-capture processing (Main_run.cpp).
+    void PreviewBtnClick();
+    void ArmClick();
+    void AutoRunbtnClick();
+    void StopClick();
+    void AbortbtnClick();
+    void ClearCaptureForRun();
+    void ClearAllCaptureData();
+    void RecentreAfterCapture(bool Refresh, int32_t Recentre);
+    bool ProcessNewCapture(uint8_t RunState);
+    // False when the capture could not be written (it stays displayed, not stored).
+    bool StoreNewCapture(bool Kept);
+    // The least pre-capture check until the settings subsystem takes it: 0 when signals exist.
+    int32_t LeastCaptureCheck(bool ShowMessages);
+    // The capture-history controls follow the run state through this seam.
+    std::function<void(bool Enabled)> SetHistoryControlsEnabled;
+    bool HistoryControlsEnabled = true;
+    QWidget *PreviewBtn = nullptr;
+    QWidget *Runbtn = nullptr;
+    QWidget *AutoRunbtn = nullptr;
+    QWidget *Abortbtn = nullptr;
+    QLabel *Image1 = nullptr; // trigger indicator
 
     // Global tables. The views report their times through these sources; without them
     // the times are 0 (the global view is what the waveform subsystem publishes).
@@ -279,6 +315,10 @@ private:
     // After a capture was stored: history bar, figures and (with CheckLimits) the limits.
     void HistoryStored(bool CheckLimits);
     void FinishClose();
+    void BuildRunButtons(QWidget *Bar);
+    void StartRun(uint8_t Command);
+    void UpdateRunButtons(uint8_t RunState);
+    void MarkNotStored();
 
     TOptions FOptions;
     bool FModified = false;

@@ -73,9 +73,9 @@ QString HardwareStateText(int32_t State)
 {
     switch (State) {
     case 2:
-        return QStringLiteral(" Idle");
+        return QStringLiteral(" IDLE");
     case 3:
-        return QStringLiteral(" Resetting");
+        return QStringLiteral(" Resetting...");
     case 4:
         return QStringLiteral(" Halted");
     case 5:

@@ -153,25 +153,4 @@ void TForm1::BuffPosLabelClick()
     }
 }
 
-void TForm1::DoHWstateChanged(uint16_t StatusBits, uint8_t State)
-{
-    const QString text = HardwareReady ? HardwareStateText(State) : HardwareStateText(0);
-    Label1->setText(text);
-    if (CaptureStatusId != 0 && CaptureWindowLive && FAniman)
-        FAniman->SetText(CaptureStatusId, 15, text, false);
-    for (THWled *led : LedBar->findChildren<THWled *>(Qt::FindDirectChildrenOnly))
-        led->SetBits(StatusBits);
-}
-
-void TForm1::DoRunStateChanged(uint8_t Event, uint8_t RunState)
-{
-    (void)RunState;
-    if (Event == 0 || Event == 3)
-        SetSleepAllowed(true);
-    else if (Event == 1)
-        SetSleepAllowed(false);
-    if (OnRunStateChanged)
-        OnRunStateChanged(Event, RunState);
-}
-
 } // namespace kel

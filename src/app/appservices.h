@@ -48,6 +48,8 @@ public:
         (void)ShowMessages;
         return 0;
     }
+    // True while the main form's least check (signals exist) stands in for the full one.
+    virtual bool ShellChecksCapture() const { return true; }
     virtual void RunStateChanged() {}
     virtual void RefreshSignalGrid() {}
     virtual void SetChangesPending(bool Pending) { (void)Pending; }

@@ -1,0 +1,535 @@
+// Run control: the run buttons, the handlers of the controller's and the driver's events,
+// and the processing and storing of every new capture.
+
+#include "acquisition/Captureman.h"
+#include "acquisition/hwif_controller.h"
+#include "app/Main.h"
+#include "app/hwLEDobj.h"
+#include "app/kmprefs.h"
+#include "core/LAData.h"
+#include "core/channelmodes.h"
+#include "core/requestqueue.h"
+#include "core/shellglobals.h"
+#include "core/tcolor.h"
+#include "core/themes.h"
+#include "coreui/animateman.h"
+#include "coreui/themebutton.h"
+#include "platform/clock.h"
+#include "signals/marker.h"
+#include "signals/sigman.h"
+#include "windows/WinManClass.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPixmap>
+
+namespace kel {
+
+bool PreviewActive = false;
+bool NewCaptureDiscarded = false;
+int64_t RunCaptureCount = 0;
+int64_t RunStoredCount = 0;
+int64_t RunStartTime = 0;
+
+void ResetRunGlobals()
+{
+    PreviewActive = false;
+    NewCaptureDiscarded = false;
+    RunCaptureCount = 0;
+    RunStoredCount = 0;
+    RunStartTime = 0;
+    StopCaptureRequested = false;
+    DiscardCaptureRequested = false;
+    KeepCaptureRequested = false;
+}
+
+namespace {
+
+// Values and texts of the capture-status window.
+enum : uint8_t
+{
+    csvCaptureValue = 1,
+    csvFill = 4,
+    csvCount = 5,
+    csvSampleCounter = 6,
+    csvDisplay = 7,
+    cstTitle = 1,
+    cstSaveLine = 14,
+    cstInfoLine = 15,
+};
+
+QString runModeText(uint8_t RunState)
+{
+    switch (RunState) {
+    case RUN_PREVIEW:
+        return QStringLiteral("Preview (use RUN or AUTORUN for full captures)");
+    case RUN_RUNONCE:
+        return QStringLiteral("Run Once");
+    case RUN_AUTORUN:
+        return QStringLiteral("Auto Run");
+    default:
+        return QStringLiteral("Run Mode of ") + QString::number(RunState);
+    }
+}
+
+// The trigger indicator's two pictures: a hollow ring, filled once triggered.
+QPixmap triggerPicture(bool Triggered)
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(ToQColor(GetThemeColor(tciFrameText)), 2));
+    g.setBrush(Triggered ? QBrush(ToQColor(GetThemeColor(tciMarker))) : QBrush(Qt::NoBrush));
+    g.drawEllipse(QRectF(2, 2, 12, 12));
+    return p;
+}
+
+void setEnabledIfChanged(QWidget *W, bool Enabled)
+{
+    if (W && W->isEnabled() != Enabled)
+        W->setEnabled(Enabled);
+}
+
+} // namespace
+
+QString StoreLimitMessage(uint8_t RunState, int32_t Flags, int64_t StoredCount,
+                          const QString &HistorySize, const QString &FreeLimit)
+{
+    QString text;
+    const bool disk = (Flags & 8) != 0;
+    if (RunState == RUN_AUTORUN)
+        text =
+            disk ? QStringLiteral("Capture Halted due to Low Disk Space or Aquisition Settings:\r")
+                 : QStringLiteral("Capture halted due to the following Acquisition Settings:\r");
+    else
+        text = disk ? QStringLiteral("Disk Space is too low or Acquisition Settings have been "
+                                     "reached:\r")
+                    : QStringLiteral("The following Acquisition Settings have been reached:\r");
+    const QString bullet(QChar(0x2022));
+    const QString cr = QStringLiteral("\r");
+    if (Flags & 1)
+        text +=
+            cr + bullet + QStringLiteral(" Capture Count is ") + QString::number(StoredCount) + cr;
+    if (Flags & 2)
+        text += cr + bullet + QStringLiteral(" Capture Size is ") + HistorySize + cr;
+    if (Flags & 4)
+        text += cr + bullet + QStringLiteral(" Free Disk Space is less than ") + FreeLimit + cr;
+    if (Flags & 8)
+        text += cr + bullet + QStringLiteral(" Disk Space is below the safety minimum.") + cr;
+    text += QStringLiteral("\rTo avoid a capture file deletion and this message,\r"
+                           "please change Acquisition settings before the next Capture.");
+    return text;
+}
+
+void TForm1::BuildRunButtons(QWidget *Bar)
+{
+    struct TDef
+    {
+        QWidget **Field;
+        const char *Name;
+        const char *Caption;
+        const char *Hint;
+        void (TForm1::*Click)();
+    };
+    const TDef defs[] = {
+        {&PreviewBtn, "PreviewBtn", "&P",
+         "Preview (Repeatedly displays a short example of signal activity)",
+         &TForm1::PreviewBtnClick},
+        {&Runbtn, "Runbtn", "&R", "Run Once (Arm Trigger, Single Capture)", &TForm1::ArmClick},
+        {&AutoRunbtn, "AutoRunbtn", "&A", "Auto Run (Auto re-Arm, repeated captures)",
+         &TForm1::AutoRunbtnClick},
+        {&Abortbtn, "Abortbtn", "X", "Abort", &TForm1::AbortbtnClick},
+    };
+    auto *layout = Bar->layout();
+    for (const TDef &d : defs) {
+        auto *b = new TthemeButton(Bar);
+        b->setObjectName(QString::fromLatin1(d.Name));
+        b->SetButtonCaption(QString::fromLatin1(d.Caption));
+        b->setToolTip(QString::fromLatin1(d.Hint));
+        b->OnClick = [this, click = d.Click] { (this->*click)(); };
+        // Without a ready analyser nothing can run.
+        b->setEnabled(d.Click == &TForm1::AbortbtnClick);
+        layout->addWidget(b);
+        *d.Field = b;
+    }
+    Image1 = new QLabel(Bar);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(triggerPicture(false));
+    Image1->setProperty("triggered", false);
+    layout->addWidget(Image1);
+}
+
+int32_t TForm1::LeastCaptureCheck(bool ShowMessages)
+{
+    if (FSigMan && FSigMan->SignalCount() > 0) {
+        // What the enabled signals need of the channels goes with the capture.
+        FSigMan->BuildChannelUseTable(SignalChannelModes);
+        return 0;
+    }
+    if (ShowMessages && FAniman)
+        FAniman->MessageDlg(QStringLiteral("This Project has no Signals to capture.\r"
+                                           "Please create a Signal before the next Capture."),
+                            mtWarning, mbOK);
+    return 1;
+}
+
+void TForm1::StartRun(uint8_t Command)
+{
+    if (!FKMobj)
+        return;
+    int32_t check = FSettings->CheckBeforeCapture(true);
+    if (check == 0 && FSettings->ShellChecksCapture())
+        check = LeastCaptureCheck(true);
+    if (check != 0)
+        return;
+    if (Prefs.RunClear)
+        ClearCaptureForRun();
+    if (Command != RUNCMD_PREVIEW)
+        TriggerSoundArmed = true;
+    FKMobj->Command(Command);
+}
+
+void TForm1::PreviewBtnClick()
+{
+    StartRun(RUNCMD_PREVIEW);
+}
+
+void TForm1::ArmClick()
+{
+    StartRun(RUNCMD_RUNONCE);
+}
+
+void TForm1::AutoRunbtnClick()
+{
+    StartRun(RUNCMD_AUTORUN);
+}
+
+void TForm1::StopClick()
+{
+    if (FKMobj)
+        FKMobj->Command(RUNCMD_STOP);
+}
+
+void TForm1::AbortbtnClick()
+{
+    if (FKMobj)
+        FKMobj->Command(RUNCMD_ABORT);
+}
+
+void TForm1::MarkNotStored()
+{
+    if (!FCapman)
+        return;
+    FCapman->Position = -1;
+    FCapman->Veto = true;
+    FCapman->NotSaveable = false;
+}
+
+void TForm1::ClearCaptureForRun()
+{
+    CaptureDataValid = false;
+    if (CaptureStatusId != 0 && FAniman)
+        FAniman->SetText(CaptureStatusId, cstInfoLine, QStringLiteral("Clearing Data Storage..."),
+                         false);
+    struct TGuard
+    {
+        TForm1 *F;
+        ~TGuard()
+        {
+            CaptureProcessing = false;
+            if (F->OnHistoryChanged)
+                F->OnHistoryChanged();
+        }
+    } guard{this};
+    if (TLADataBuff *b = FLAData->Buffer())
+        b->Clear();
+    SetModified(true);
+    CopyChannelModes(CaptureChannelModes);
+    CaptureProcessing = true;
+    if (FSigMan) {
+        FSigMan->RebuildAllSignals();
+        if (OnNewCaptureShown)
+            OnNewCaptureShown();
+        RecentreAfterCapture(true, 0);
+    }
+    FSearch->DataChanged(0);
+    if (FCapman) {
+        int32_t flags = 0;
+        FCapman->SaveCapture(FLAData.get(), flags, -1, true, false,
+                             FSigMan ? FSigMan->GetUsedChannels() : 0);
+        FCapman->Position = -1;
+        FCapman->Veto = true;
+    }
+    FSettings->UpdateHistoryButtons();
+}
+
+void TForm1::ClearAllCaptureData()
+{
+    if (FSigMan)
+        FSigMan->ClearAllData();
+    if (FWinMan)
+        FWinMan->SendToWindows(WM_KM_CLEARRESULTS, 0, 0);
+}
+
+void TForm1::RecentreAfterCapture(bool Refresh, int32_t Recentre)
+{
+    if (!FSigMan)
+        return;
+    if (Refresh)
+        FSigMan->NotifyWindows(nullptr, WM_KM_REFRESH, 1);
+    if (Recentre != 1)
+        return;
+    if (CapJmp == 1) {
+        FSigMan->NotifyWindows(nullptr, WM_KM_CENTERTIME, 0);
+    } else if (CapJmp == 2 && FMarkers) {
+        TMarker *m = FMarkers->GetMarker(CapJmpMkr);
+        if (!m)
+            return;
+        if (!m->enabled)
+            FMarkers->PlaceMarker(CapJmpMkr, false, true, m->time);
+        if (FMarkers->Active != CapJmpMkr)
+            FMarkers->ActivateMarker(CapJmpMkr, 0, false);
+        FSigMan->NotifyWindows(nullptr, WM_KM_CENTERTIME, m->time);
+    }
+}
+
+void TForm1::DoHWstateChanged(uint16_t StatusBits, uint8_t State)
+{
+    TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+    const QString text = HardwareReady ? HardwareStateText(State) : HardwareStateText(0);
+    if (!HardwareReady || !driver || text == HardwareStateText(0)) {
+        Label1->setText(text);
+        Label1->repaint();
+        DoRunStateChanged(RUNEV_STATECHANGED, RUN_NODEVICE);
+    } else {
+        const bool triggered = driver->Triggered != 0;
+        if (TriggerSoundArmed && triggered) {
+            TriggerSoundArmed = false;
+            if (Prefs.PlayTrigger)
+                FSound->Play(QStringLiteral("KMTrigger"));
+        }
+        if (Image1->property("triggered").toBool() != triggered) {
+            Image1->setPixmap(triggerPicture(triggered));
+            Image1->setProperty("triggered", triggered);
+        }
+        if (CaptureStatusId != 0 && CaptureWindowLive && FAniman) {
+            const int32_t fill = driver->FillLevel;
+            if (State == HWS_TRANSFERRING) {
+                FAniman->SetValue(CaptureStatusId, csvSampleCounter, -1, false);
+            } else if (State >= HWS_PREFILLING && State <= HWS_FULL) {
+                FAniman->SetValue(CaptureStatusId, csvFill, fill, false);
+                const uint32_t count =
+                    driver->Streaming ? driver->StreamCount.load() : driver->FillCount;
+                FAniman->SetValue(CaptureStatusId, csvCount, static_cast<int32_t>(count), false);
+                if (State <= HWS_POSTFILLING)
+                    FAniman->SetValue(CaptureStatusId, csvSampleCounter, 0, false);
+            } else if (State == HWS_UPDATINGDISPLAY) {
+                FAniman->SetValue(CaptureStatusId, csvDisplay, 0, false);
+                FAniman->SetValue(CaptureStatusId, csvFill, fill, false);
+            }
+        }
+        Label1->setText(text);
+        Label1->repaint();
+    }
+    if (CaptureStatusId != 0 && CaptureWindowLive && FAniman)
+        FAniman->SetText(CaptureStatusId, cstInfoLine, text, false);
+    for (THWled *led : LedBar->findChildren<THWled *>(Qt::FindDirectChildrenOnly))
+        led->SetBits(StatusBits);
+}
+
+void TForm1::DoRunStateChanged(uint8_t Event, uint8_t RunState)
+{
+    TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+    const auto info = [this](const char *Text) {
+        if (CaptureStatusId != 0 && FAniman)
+            FAniman->SetText(CaptureStatusId, cstInfoLine, QString::fromLatin1(Text), false);
+    };
+    switch (Event) {
+    case RUNEV_STATECHANGED:
+        SetSleepAllowed(true);
+        break;
+    case RUNEV_STARTED: {
+        RunCaptureCount = 0;
+        RunStoredCount = 0;
+        RunStartTime = NowMs();
+        FBarStyle = 0;
+        SetSleepAllowed(false);
+        NewCaptureDiscarded = false;
+        FSettings->RunStateChanged();
+        const QString mode = runModeText(RunState);
+        if (CaptureStatusId != 0 && FAniman) {
+            FAniman->SetText(CaptureStatusId, cstTitle, mode, false);
+            info("Starting New Capture...");
+        } else if (FAniman) {
+            if (driver)
+                driver->FillCount = 0;
+            const bool streaming = driver && driver->Streaming;
+            CaptureStatusId =
+                FAniman->Open(skCaptureStatus, 0, 0, streaming ? 0x3000000 : 0x1000000,
+                              QStringLiteral("Capture Mode: "), mode);
+            if (CaptureStatusId != 0) {
+                FAniman->SetButton(CaptureStatusId, 1, QStringLiteral("Stop"),
+                                   [this](Tkmanimate *) { StopClick(); });
+                info("Starting New Capture...");
+                CaptureWindowLive = true;
+            }
+        }
+        break;
+    }
+    case RUNEV_NEWDATA: {
+        ++RunCaptureCount;
+        CopyChannelModes(CaptureChannelModes);
+        info("Processing New Capture...");
+        NewCaptureDiscarded = !ProcessNewCapture(RunState);
+        if (FAniman)
+            FAniman->HandleMessage();
+        if (NewCaptureDiscarded) {
+            MarkNotStored();
+        } else if (StoreNewCapture(true)) {
+            ++RunStoredCount;
+        } else {
+            // Not written: still displayed and valid, and not counted as stored.
+            NewCaptureDiscarded = true;
+            MarkNotStored();
+        }
+        if (OnHistoryChanged)
+            OnHistoryChanged();
+        FSettings->UpdateHistoryButtons();
+        FSettings->RunStateChanged();
+        if (CaptureStatusId != 0 && FAniman)
+            FAniman->SetValue(CaptureStatusId, csvCaptureValue, 0, false);
+        info("Ready For Next Capture...");
+        break;
+    }
+    case RUNEV_FINISHED:
+        SetSleepAllowed(true);
+        if (NewCaptureDiscarded) {
+            if (!GlobalSave || !StoreNewCapture(false))
+                MarkNotStored();
+        }
+        NewCaptureDiscarded = false;
+        if (OnHistoryChanged)
+            OnHistoryChanged();
+        FSettings->RefreshSignalGrid();
+        FSettings->UpdateHistoryStats();
+        FSettings->UpdateHistoryButtons();
+        if (CaptureStatusId != 0 && FAniman)
+            FAniman->Close(CaptureStatusId, 0);
+        CaptureStatusId = 0;
+        CaptureWindowLive = false;
+        break;
+    default:
+        break;
+    }
+    if (OnRunStateChanged)
+        OnRunStateChanged(Event, RunState);
+    if (RunState != LastRunState)
+        UpdateRunButtons(RunState);
+}
+
+void TForm1::UpdateRunButtons(uint8_t RunState)
+{
+    TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+    const bool enabled =
+        RunState != RUN_PREVIEW && RunState != RUN_RUNONCE && RunState != RUN_AUTORUN;
+    PreviewActive = RunState == RUN_PREVIEW;
+    const bool ready = HardwareReady && driver && driver->State > HWS_NODEVICE;
+    for (QWidget *b : {PreviewBtn, Runbtn, AutoRunbtn})
+        setEnabledIfChanged(b, enabled && ready);
+    if (HistoryControlsEnabled != enabled) {
+        HistoryControlsEnabled = enabled;
+        if (SetHistoryControlsEnabled)
+            SetHistoryControlsEnabled(enabled);
+    }
+    LastRunState = ready ? RunState : 0;
+}
+
+bool TForm1::ProcessNewCapture(uint8_t RunState)
+{
+    if (!FSigMan)
+        return false;
+    SetModified(true);
+    struct TGuard
+    {
+        ~TGuard() { CaptureProcessing = false; }
+    } guard;
+    CaptureProcessing = true;
+    StopCaptureRequested = false;
+    DiscardCaptureRequested = false;
+    KeepCaptureRequested = false;
+    bool keep = GlobalSave && CaptureDataValid;
+    const auto info = [this](const char *Text) {
+        if (CaptureStatusId != 0 && FAniman)
+            FAniman->SetText(CaptureStatusId, cstInfoLine, QString::fromLatin1(Text), false);
+    };
+    FSigMan->CheckAllCaptureData();
+    FSigMan->RebuildAllSignals();
+    info("Updating Waveform Data...");
+    if (OnNewCaptureShown)
+        OnNewCaptureShown();
+    UpdateTimeSpans();
+    RecentreAfterCapture(true, 1);
+    info("Updating Measurement Windows...");
+    if (RunState == RUN_PREVIEW)
+        return false;
+    info("Updating Searches...");
+    FSearch->DataChanged(0);
+    if (StopCaptureRequested && FKMobj)
+        FKMobj->Command(RUNCMD_ABORT);
+    if (KeepCaptureRequested)
+        keep = true;
+    else if (DiscardCaptureRequested)
+        keep = false;
+    return keep;
+}
+
+bool TForm1::StoreNewCapture(bool Kept)
+{
+    if (!FCapman)
+        return false;
+    struct TGuard
+    {
+        TForm1 *F;
+        ~TGuard()
+        {
+            CaptureProcessing = false;
+            if (F->OnHistoryChanged)
+                F->OnHistoryChanged();
+        }
+    } guard{this};
+    CaptureProcessing = true;
+    int32_t own = 0;
+    if (FAniman) {
+        if (CaptureStatusId != 0) {
+            FAniman->SetText(CaptureStatusId, cstInfoLine, QStringLiteral("Saving New Capture..."),
+                             false);
+            FAniman->SetText(CaptureStatusId, cstSaveLine, QStringLiteral("Saving New Capture"),
+                             false);
+        } else {
+            own = FAniman->Open(skSpinner, 100, 25, 0, QStringLiteral("Saving New Capture"), {});
+        }
+    }
+    int32_t flags = 0;
+    const bool failed = FCapman->SaveCapture(FLAData.get(), flags, -1, false, Kept,
+                                             FSigMan ? FSigMan->GetUsedChannels() : 0);
+    if (own != 0)
+        FAniman->Close(own, 500);
+    if (FSettings->VisiblePage() == 3)
+        FSettings->UpdateHistoryStats();
+    if (failed)
+        return false;
+    if (flags != 0 && FAniman) {
+        const uint8_t runState = FKMobj ? FKMobj->RunState() : 0;
+        if (FKMobj)
+            FKMobj->Command(RUNCMD_ABORT);
+        FAniman->MessageDlg(StoreLimitMessage(runState, flags, FCapman->StoredCount,
+                                              FCapman->GetHistorySizeText(),
+                                              FCapman->GetFreeSpaceLimitText()),
+                            mtInformation, mbOK);
+    }
+    return true;
+}
+
+} // namespace kel
