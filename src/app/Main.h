@@ -44,8 +44,8 @@
 
 #include "acquisition/U_Usb.h"
 #include "app/appservices.h"
-#include "platform/power.h"
 #include "core/kmmessages.h"
+#include "platform/power.h"
 #include "windows/kmdockwin.h"
 
 #include <QMainWindow>
