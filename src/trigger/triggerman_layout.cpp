@@ -103,43 +103,40 @@ void TtrigBaseObj::LayoutTopRow(const std::vector<TtrigBaseObj *> &List)
     }
 }
 
-void TtrigBaseObj::LayoutLeftEdge(const std::vector<TtrigBaseObj *> &List)
+namespace {
+
+// Pins along the left or right edge of a parent, spread over its client height.
+void layoutEdge(TtrigBaseObj &parent, const std::vector<TtrigBaseObj *> &list, bool right)
 {
-    const int32_t n = static_cast<int32_t>(List.size());
-    ClientHeight = std::max(ClientHeight, 2 * n + 4);
-    const int32_t h = std::max(2, roundDiv(ClientHeight, n + 2));
-    const int32_t gap = roundDiv(ClientHeight - n * h, n + 1);
-    int32_t y = AbsTop + gap;
-    for (TtrigBaseObj *child : List) {
+    const int32_t n = static_cast<int32_t>(list.size());
+    parent.ClientHeight = std::max(parent.ClientHeight, 2 * n + 4);
+    const int32_t h = std::max(2, roundDiv(parent.ClientHeight, n + 2));
+    const int32_t gap = roundDiv(parent.ClientHeight - n * h, n + 1);
+    int32_t y = parent.AbsTop + gap;
+    for (TtrigBaseObj *child : list) {
+        const int32_t d = std::max(2, roundDiv(parent.Width, child->SizeDivisor));
         child->Top = y;
-        child->Left = child->Offset + Left;
-        child->Width = std::max(2, roundDiv(Width, child->SizeDivisor));
+        child->Left =
+            right ? parent.Left + parent.Width - d - child->Offset : child->Offset + parent.Left;
+        child->Width = d;
         child->Height = h;
-        child->Anchor = QPoint(child->Left, child->Top + roundDiv(h, 2));
+        child->Anchor = QPoint(right ? child->Left + d : child->Left, child->Top + roundDiv(h, 2));
         setHotRect(child);
         child->Layout();
         y += h + gap;
     }
 }
 
+} // namespace
+
+void TtrigBaseObj::LayoutLeftEdge(const std::vector<TtrigBaseObj *> &List)
+{
+    layoutEdge(*this, List, false);
+}
+
 void TtrigBaseObj::LayoutRightEdge(const std::vector<TtrigBaseObj *> &List)
 {
-    const int32_t n = static_cast<int32_t>(List.size());
-    ClientHeight = std::max(ClientHeight, 2 * n + 4);
-    const int32_t h = std::max(2, roundDiv(ClientHeight, n + 2));
-    const int32_t gap = roundDiv(ClientHeight - n * h, n + 1);
-    int32_t y = AbsTop + gap;
-    for (TtrigBaseObj *child : List) {
-        const int32_t d = std::max(2, roundDiv(Width, child->SizeDivisor));
-        child->Top = y;
-        child->Left = Left + Width - d - child->Offset;
-        child->Width = d;
-        child->Height = h;
-        child->Anchor = QPoint(child->Left + d, child->Top + roundDiv(h, 2));
-        setHotRect(child);
-        child->Layout();
-        y += h + gap;
-    }
+    layoutEdge(*this, List, true);
 }
 
 void TtrigBaseObj::LayoutStack(const std::vector<TtrigBaseObj *> &List)
