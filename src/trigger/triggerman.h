@@ -363,6 +363,8 @@ class TtrigHint : public TtrigBaseObj
 public:
     TtrigHint();
     void Measure();
+    // Moves the measured box left and up so it ends before (Right, Bottom), and down to top 0.
+    void KeepInside(int32_t Right, int32_t Bottom);
     void PaintBody() override;
 
     int32_t TextX = 0, TextY = 0, LineHeight = 0;

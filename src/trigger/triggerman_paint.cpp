@@ -377,6 +377,22 @@ void TtrigHint::Measure()
     Bounds = {Left + m, Top + m, Left + w + 2 * c - m, Top + h + 2 * c - m};
 }
 
+void TtrigHint::KeepInside(int32_t Right, int32_t Bottom)
+{
+    if (Left + Width > Right) {
+        Left = Right - Width;
+        Measure();
+    }
+    if (Top + Height > Bottom) {
+        Top = Bottom - Height;
+        Measure();
+    }
+    if (Top < 0) {
+        Top = 0;
+        Measure();
+    }
+}
+
 void TtrigHint::PaintBody()
 {
     if (!Canvas || HintKind == 5 || (HintKind == 4 && HintCaption.isEmpty()) ||
@@ -421,18 +437,7 @@ void TtrigMaster::ShowHint(int32_t Right, int32_t Bottom, const QString &Text, T
     if (!show)
         return;
     hint.Measure();
-    if (hint.Left + hint.Width > Right) {
-        hint.Left = Right - hint.Width;
-        hint.Measure();
-    }
-    if (hint.Top + hint.Height > Bottom) {
-        hint.Top = Bottom - hint.Height;
-        hint.Measure();
-    }
-    if (hint.Top < 0) {
-        hint.Top = 0;
-        hint.Measure();
-    }
+    hint.KeepInside(Right, Bottom);
 }
 
 void TtrigMaster::TrackMouse(int32_t X, int32_t Y)
@@ -443,20 +448,8 @@ void TtrigMaster::TrackMouse(int32_t X, int32_t Y)
     hint.Left = X + 20;
     hint.Top = Y - 40;
     hint.Measure();
-    if (hint.HintKind == 5)
-        return;
-    if (hint.Left + hint.Width > Width) {
-        hint.Left = Width - hint.Width;
-        hint.Measure();
-    }
-    if (hint.Top + hint.Height > Height) {
-        hint.Top = Height - hint.Height;
-        hint.Measure();
-    }
-    if (hint.Top < 0) {
-        hint.Top = 0;
-        hint.Measure();
-    }
+    if (hint.HintKind != 5)
+        hint.KeepInside(Width, Height);
 }
 
 void TtrigMaster::PaintHint()

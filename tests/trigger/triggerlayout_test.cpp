@@ -48,6 +48,24 @@ std::unique_ptr<TtrigBaseObj> parentOf(int n, uint8_t align, int32_t width, int3
     return parent;
 }
 
+// A schematic bound to a canvas on a white offscreen image of its size.
+struct PaintedSchematic
+{
+    PaintedSchematic() : image(600, 500, QImage::Format_RGB32), canvas(&image)
+    {
+        image.fill(Qt::white);
+        master.Frame = &frame;
+        master.Canvas = &canvas;
+        master.Width = image.width();
+        master.Height = image.height();
+        master.AttachAndRestore(nullptr, master.Name, nullptr, Tcfg());
+    }
+    QImage image;
+    TCanvas canvas;
+    FrameSpy frame;
+    TestMaster master;
+};
+
 } // namespace
 
 TEST(TriggerLayout, AlignmentClassesRoundHalvesToEvenAndRaiseSmallParents)
@@ -162,16 +180,9 @@ TEST(TriggerLayout, HitTestsGivePinsAndWiresATolerance)
 
 TEST(TriggerPaint, StateColoursOnAnOffscreenRender)
 {
-    QImage image(600, 500, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    TCanvas canvas(&image);
-    FrameSpy frame;
-    TestMaster master;
-    master.Frame = &frame;
-    master.Canvas = &canvas;
-    master.Width = image.width();
-    master.Height = image.height();
-    master.AttachAndRestore(nullptr, master.Name, nullptr, Tcfg());
+    PaintedSchematic painted;
+    QImage &image = painted.image;
+    TestMaster &master = painted.master;
     auto wire = [&](const char *out, const char *in) {
         ASSERT_TRUE(master.FindInTree(in)->CanConnect(master.FindInTree(out), false));
     };
@@ -239,16 +250,10 @@ TEST(TriggerPaint, HintBoxMeasuresStaysInsideAndPaintsOnlyWithText)
 
 TEST(TriggerPaint, WireBeingDrawnAndSubtreesOutsideTheClip)
 {
-    QImage image(600, 500, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    TCanvas canvas(&image);
-    FrameSpy frame;
-    TestMaster master;
-    master.Frame = &frame;
-    master.Canvas = &canvas;
-    master.Width = image.width();
-    master.Height = image.height();
-    master.AttachAndRestore(nullptr, master.Name, nullptr, Tcfg());
+    PaintedSchematic painted;
+    QImage &image = painted.image;
+    TCanvas &canvas = painted.canvas;
+    TestMaster &master = painted.master;
     TtrigBaseObj *pin = master.FindInTree("TC1TGT0POPN");
     master.MouseX = pin->Anchor.x() + 60;
     master.MouseY = pin->Anchor.y();
