@@ -36,6 +36,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QSplitter>
 
 namespace kel {
@@ -97,6 +98,7 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
         return view;
     };
     CreateMainWaveViews();
+    BuildMainMenu();
 }
 
 TForm1::~TForm1()
@@ -535,11 +537,11 @@ bool TForm1::SwallowContextMenu()
 
 void TForm1::contextMenuEvent(QContextMenuEvent *Event)
 {
-    if (SwallowContextMenu()) {
-        Event->accept();
+    Event->accept();
+    if (SwallowContextMenu())
         return;
-    }
-    QMainWindow::contextMenuEvent(Event);
+    if (MainPopupMenu)
+        MainPopupMenu->popup(Event->globalPos());
 }
 
 void TForm1::SetSleepAllowed(bool Allowed)

@@ -53,11 +53,15 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QSplitter;
+class QToolButton;
 class QWidget;
 
 namespace kel {
@@ -72,6 +76,7 @@ class TLinkMan;
 class TMarkers;
 class TPlugins;
 class TSigMan;
+class TSignal;
 class TParrot;
 class TWinMan;
 class TPowerWatcher;
@@ -270,6 +275,37 @@ public:
     Tbasekmform *MainWaveView() const { return FMainView; }
     Tbasekmform *SecondaryWaveView() const { return FSecondView; }
 
+    // Main menu (Main_menu.cpp): the owner-drawn pop-up of the application-menu button and
+    // the form's context menu. Items are QActions named as in Main_menu.cpp; a command of a
+    // subsystem above the shell is registered in MenuCommands under its item's name (the item
+    // is enabled only while it has one, or, for new-window items, while the window manager
+    // knows the window class of the item).
+    using TMenuCommand = std::function<void(QAction *Item)>;
+    std::map<QString, TMenuCommand> MenuCommands;
+    QMenu *MainPopupMenu = nullptr;
+    QMenu *NewWinPopupMenu1 = nullptr;
+    QToolButton *Bappmenu = nullptr;
+    bool WindowPickPrint = false;
+    bool WindowPickToImage = false;
+    QAction *MenuItem(const QString &Name) const;
+    QMenu *SubMenu(const QString &Name) const;
+    void BappmenuClick();
+    void Window1Click();
+    // The window lists of "Existing", "P&rint" and "Save &Image" after their marker item.
+    void BuildWinMenus(QMenu *Menu, QAction *Marker, const TMenuCommand &Click);
+    void ShowWindowFromMenu(QWidget *Window);
+    void PrintPickedWindow(QWidget *Window, bool ToImage);
+    // Up to 24 recent projects of the preferences' "MRU" section, macros expanded.
+    void FillRecentProjects(QStringList &List) const;
+    // Opens a help file of the program folder (default: the desktop's handler).
+    std::function<void(const QString &Path)> OpenHelpFile;
+    // Opens a collapsed dock site that holds a window picked from a menu (the layout's).
+    std::function<void(QWidget *Site)> ExpandDockSite;
+    // Whether the secondary waveform view is shown (the layout's; "Split Waveform View").
+    std::function<bool()> SecondaryViewShown;
+    // Appends the tab windows with their pages to a window list (the tab windows').
+    std::function<void(QMenu *Menu, const TMenuCommand &Click)> TabWindowMenuHook;
+
     // State of the main form.
     bool WaveGroupsLinked = false;
     bool LayoutRestoring = true;
@@ -302,6 +338,12 @@ private:
     void FormCreate();
     void FormDestroy();
     void BuildLayout();
+    void BuildMainMenu();
+    void BuildNewWindowItems(QMenu *Menu, bool Popup);
+    void BuildSearchMenus();
+    void BuildExportMenus();
+    void NewWindowClick(const QString &Item, const QString &ClassName);
+    void ExportPendingSignal();
     void ExecuteRequest(TRequerecord &Req, int32_t Slot);
     void UpdateCaptureProgress();
     void HistoryLoad(uint8_t Code, int64_t Value);
@@ -331,6 +373,7 @@ private:
     QString FStartupPath;
     QPointer<Tbasekmform> FMainView;
     QPointer<Tbasekmform> FSecondView;
+    TSignal *FPendingExport = nullptr; // looked up again before the export runs
 
     // Managers, freed in FormDestroy's order.
     std::unique_ptr<TLAData> FLAData;

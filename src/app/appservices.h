@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QWidget;
@@ -30,6 +31,12 @@ public:
     virtual void Dispatch(TMessage &Msg) { (void)Msg; }
     // The "Auto Search History" dialog at a screen point.
     virtual void ShowHistorySearch(const QPoint &At) { (void)At; }
+    // The main menu's "&Search": the search names by index, a new search for a signal
+    // (NewSrch1Click) and the editor of a search. Unavailable: the menu is disabled.
+    virtual bool Available() const { return false; }
+    virtual QStringList GetNames() const { return {}; }
+    virtual void NewSearchForSignal(int32_t SignalIndex) { (void)SignalIndex; }
+    virtual void EditSearch(int32_t Index) { (void)Index; }
 };
 
 // The project-settings form as the shell sees it.

@@ -31,6 +31,7 @@ TWinMan::~TWinMan() = default;
 
 void TWinMan::RegisterWindowClass(const std::type_info &Class, TWindowClass Description)
 {
+    FClassTypes[Description.Name] = &Class;
     FClasses[std::type_index(Class)] = std::move(Description);
 }
 
@@ -38,6 +39,20 @@ const TWindowClass *TWinMan::FindWindowClass(const std::type_info &Class) const
 {
     const auto it = FClasses.find(std::type_index(Class));
     return it == FClasses.end() ? nullptr : &it->second;
+}
+
+const TWindowClass *TWinMan::FindWindowClassByName(const QString &Name) const
+{
+    for (const auto &[type, c] : FClasses)
+        if (c.Name == Name)
+            return &c;
+    return nullptr;
+}
+
+QWidget *TWinMan::CreateWindowByName(const QString &Name)
+{
+    const auto it = FClassTypes.find(Name);
+    return it == FClassTypes.end() ? nullptr : CreateWindow(*it->second);
 }
 
 bool TWinMan::ofClass(const QWidget &Form, const std::type_info &Class) const

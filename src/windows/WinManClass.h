@@ -43,6 +43,8 @@ struct TWindowClass
     std::function<QWidget *(QWidget *Owner)> Create;
     // The class itself or a descendant.
     std::function<bool(const QWidget &Form)> IsKindOf;
+    // The class itself (window lists group windows by their exact class).
+    std::function<bool(const QWidget &Form)> IsExactly;
     // Extra set-up of an analysis window before the common one (the search manager of
     // search windows), or the whole set-up of the other kinds.
     std::function<void(QWidget &Form, TWinMan &Manager, int32_t Number)> Setup;
@@ -57,6 +59,7 @@ struct TWindowClass
         c.Kind = Kind;
         c.Create = [](QWidget *Owner) -> QWidget * { return new T(Owner); };
         c.IsKindOf = [](const QWidget &Form) { return dynamic_cast<const T *>(&Form) != nullptr; };
+        c.IsExactly = [](const QWidget &Form) { return typeid(Form) == typeid(T); };
         return c;
     }
 };
@@ -81,6 +84,10 @@ public:
         RegisterWindowClass(typeid(T), std::move(Description));
     }
     const TWindowClass *FindWindowClass(const std::type_info &Class) const;
+    // The registered class of the name ("TTableForm1"), or null.
+    const TWindowClass *FindWindowClassByName(const QString &Name) const;
+    // A new window of the registered class of the name (see CreateWindow).
+    QWidget *CreateWindowByName(const QString &Name);
 
     // A new, registered, not yet shown window of the class; null for a class the manager
     // does not know.
@@ -157,6 +164,7 @@ private:
     QWidget *FMainForm;
     std::vector<QPointer<QWidget>> FWindows;
     std::map<std::type_index, TWindowClass> FClasses;
+    std::map<QString, const std::type_info *> FClassTypes;
     std::unique_ptr<Tcfg> FPrintSettings;
     bool FClosingAll = false;
     bool FPrinting = false;
