@@ -150,6 +150,13 @@ public:
     int64_t JumpEdge(int32_t Direction, int64_t Time) override;
     // The records of a frame; -1 and -1 for an invalid frame number.
     void GetFrameRecords(int32_t Frame, int32_t &First, bool IncludeEnd, int32_t &Last) const;
+    // Items around a time at one level (sigtypeparse_around.cpp).
+    void GetIndexesAround(int32_t Shift, int32_t CentreRow, std::vector<int32_t> &Indexes,
+                          std::vector<int64_t> &Times, int32_t Count, int32_t Level,
+                          int64_t Centre) override;
+    // The data records from First to Last (both included); First moves to the first of
+    // them. 0 for a range outside the records.
+    int32_t CountFieldsInRange(int32_t &First, int32_t Last) const;
 
     // Value texts; Column != 0 asks for prefixed values
     void GetDecodedTextAt(int32_t Radix, int32_t Column, QString &Text, int64_t Time) override;

@@ -271,3 +271,55 @@ TEST_F(ParsedViewTest, TypeIconMarksAFailedDecode)
     s.ParseError = true;
     EXPECT_EQ(icon().pixelColor(37, 12), QColor(255, 0, 0));
 }
+
+TEST_F(ParsedViewTest, IndexesAroundACentreAtBothLevels)
+{
+    constexpr int64_t lo = std::numeric_limits<int64_t>::min();
+    constexpr int64_t hi = std::numeric_limits<int64_t>::max();
+    struct Case
+    {
+        int32_t level, shift, centreRow, count;
+        int64_t centre;
+        std::vector<int32_t> indexes;
+        std::vector<int64_t> times;
+    };
+    const Case cases[] = {
+        {1, 0, 2, 5, 250, {-1, 0, 1, 3, 4}, {lo, 100, 200, 400, 500}},
+        // An idle at the centre moves on to the next field; a shift counts fields.
+        {1, 0, 1, 3, 300, {1, 3, 4}, {200, 400, 500}},
+        {1, 1, 1, 3, 250, {1, 3, 4}, {200, 400, 500}},
+        {1, -1, 0, 2, 450, {1, 3}, {200, 400}},
+        // Past the last field: the rows below read the end sentinel.
+        {1, 0, 0, 3, 500, {4, 7, 7}, {500, hi, hi}},
+        {0, 0, 1, 3, 450, {0, 1, 2}, {100, 400, hi}},
+        {0, 5, 0, 1, 150, {1}, {400}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " centre " << c.centre);
+        std::vector<int32_t> indexes;
+        std::vector<int64_t> times;
+        s.GetIndexesAround(c.shift, c.centreRow, indexes, times, c.count, c.level, c.centre);
+        EXPECT_EQ(indexes, c.indexes);
+        EXPECT_EQ(times, c.times);
+    }
+    std::vector<int32_t> indexes;
+    std::vector<int64_t> times;
+    s.Enabled = false;
+    s.GetIndexesAround(0, 1, indexes, times, 2, 1, 250);
+    EXPECT_EQ(indexes, (std::vector<int32_t>{-1, -1}));
+    EXPECT_EQ(times, (std::vector<int64_t>{lo, lo}));
+}
+
+TEST_F(ParsedViewTest, FieldsInARangeSkipIdles)
+{
+    struct Case
+    {
+        int32_t first, last, count, movedFirst;
+    };
+    for (const Case &c : {Case{0, 2, 2, 0}, Case{2, 3, 1, 3}, Case{2, 2, 0, 2}, Case{-1, 3, 0, -1},
+                          Case{3, 7, 0, 3}, Case{4, 3, 0, 4}}) {
+        int32_t first = c.first;
+        EXPECT_EQ(s.CountFieldsInRange(first, c.last), c.count) << c.first << ".." << c.last;
+        EXPECT_EQ(first, c.movedFirst) << c.first << ".." << c.last;
+    }
+}
