@@ -17,6 +17,7 @@ class QWidget;
 namespace kel {
 
 class TKMobj;
+class Tcfg;
 
 // The search manager as the shell sees it.
 class TSearchService
@@ -26,7 +27,8 @@ public:
     // A new capture is in the store; auto searches vote meanwhile.
     virtual void DataChanged(int32_t Value) { (void)Value; }
     virtual void ApplyStoredDefinitions() {}
-    virtual void DeleteSearch(int32_t Index) { (void)Index; }
+    // The value a REQ_DELETESEARCH request carries.
+    virtual void DeleteSearch(int32_t Value) { (void)Value; }
     // Messages the main form passes on (WM_KM_THEMECHANGED).
     virtual void Dispatch(TMessage &Msg) { (void)Msg; }
     // The "Auto Search History" dialog at a screen point.
@@ -37,6 +39,9 @@ public:
     virtual QStringList GetNames() const { return {}; }
     virtual void NewSearchForSignal(int32_t SignalIndex) { (void)SignalIndex; }
     virtual void EditSearch(int32_t Index) { (void)Index; }
+    // The project section "Searches".
+    virtual void SaveToCfg(Tcfg &Cfg) { (void)Cfg; }
+    virtual void LoadFromCfg(const Tcfg &Cfg) { (void)Cfg; }
 };
 
 // The project-settings form as the shell sees it.

@@ -4,6 +4,7 @@
 #include "decoding/debugtimeout.h"
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmesim.h"
+#include "search/searchservice.h"
 
 int main(int argc, char **argv)
 {
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
         // The plug-in debug-timeout dialog lives beside the main form for the whole run.
         kel::Tdebugtimeout debugTimeout(&form);
         // Projects are saved into project files.
+        kel::InstallSearchManager(form);
         kel::TProjectStore projects(form);
         projects.Install();
         form.show();

@@ -73,7 +73,7 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
             FForm.Markers()->SaveToCfg(c);
     });
     if (Full)
-        section("Searches", none);
+        section("Searches", [this](Tcfg &c) { FForm.Search().SaveToCfg(c); });
     section("Wavegrid1", [this](Tcfg &c) {
         if (Tbasekmform *view = FForm.MainWaveView())
             view->SaveToCfg(c, QString());
@@ -156,6 +156,7 @@ void TProjectStore::applySections(const TProjectFileReader &R)
         FForm.SigMan()->LoadFromCfg(R.Section("SigMan"));
     if (FForm.Markers())
         FForm.Markers()->LoadFromCfg(R.Section("Markers"), false, 1);
+    FForm.Search().LoadFromCfg(R.Section("Searches"));
     FForm.CreateMainWaveViews();
     if (Tbasekmform *view = FForm.MainWaveView())
         view->LoadFromCfg(R.Section("Wavegrid1"), QString());

@@ -1,6 +1,7 @@
 #include "search/pattsrch.h"
 
 #include "core/capturescale.h"
+#include "search/pattsrchedit.h"
 #include "signals/sigevents.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"
@@ -191,7 +192,9 @@ void TSearchPatt::SetPatternText(int32_t Row, const QString &Text)
 
 void TSearchPatt::refresh()
 {
-    if (FEditor)
+    if (auto *editor = dynamic_cast<TPattSrchEdit *>(FEditor.data()))
+        editor->RefreshGrid();
+    else if (FEditor)
         FEditor->update();
 }
 
@@ -271,7 +274,7 @@ void TSearchPatt::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
 {
     TSearch::SaveToCfg(Cfg, Prefix);
     if (FDeferred && FStoredCfg.Count() > 0) {
-        FStoredCfg.MergePrefixed(Prefix, Cfg);
+        WriteBackStored(FStoredCfg, Prefix, Cfg);
         return;
     }
     Cfg.AddInt64(Prefix + QStringLiteral("wflistcount"), RowCount());
@@ -485,13 +488,16 @@ void TSearchPatt::SetDurationAtMost(bool AtMost)
 QWidget *TSearchPatt::CreateEditor(TSearchMan *Manager)
 {
     manager = Manager;
-    return FEditor;
+    FreeEditor();
+    auto *editor = new TPattSrchEdit(this);
+    FEditor = editor;
+    return editor;
 }
 
 void TSearchPatt::ApplyTheme()
 {
-    if (FEditor)
-        FEditor->update();
+    if (auto *editor = dynamic_cast<TPattSrchEdit *>(FEditor.data()))
+        editor->ApplyTheme();
 }
 
 void TSearchPatt::FreeEditor()

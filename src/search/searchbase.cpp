@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <iterator>
 
 namespace kel {
 
@@ -20,6 +21,22 @@ void ExtractOwnKeys(const Tcfg &Source, const QString &Prefix, Tcfg &Target)
             continue;
         Target.AddLine(rest);
     }
+}
+
+void WriteBackStored(const Tcfg &Stored, const QString &Prefix, Tcfg &Target)
+{
+    static const char *const written[] = {"name", "FromCenter", "MarkerNum", "SearchType",
+                                          "oldsearchtype"};
+    Tcfg rest;
+    for (const QString &line : Stored.Lines()) {
+        const QString key = line.section(u'=', 0, 0).trimmed();
+        const bool own = std::any_of(std::begin(written), std::end(written), [&](const char *k) {
+            return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+        });
+        if (!own)
+            rest.AddLine(line);
+    }
+    rest.MergePrefixed(Prefix, Target);
 }
 
 // TSearchBase

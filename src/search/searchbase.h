@@ -33,6 +33,11 @@ constexpr int32_t SEARCHSTAT_DEFINITIONERROR = 8;
 // lines of "S10" or "S123").
 void ExtractOwnKeys(const Tcfg &Source, const QString &Prefix, Tcfg &Target);
 
+// Appends the lines of a deferred definition to Target under Prefix, leaving out the keys
+// that the search and its manager write themselves ("name", "FromCenter", "MarkerNum",
+// "SearchType", "oldsearchtype"), so a definition saved again and again never grows.
+void WriteBackStored(const Tcfg &Stored, const QString &Prefix, Tcfg &Target);
+
 // What every search shares: its status and the signal manager it searches.
 class TSearchBase
 {

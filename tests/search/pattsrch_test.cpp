@@ -1,7 +1,6 @@
 #include "search/pattsrch.h"
 
-#include "signals/SignalMan.h"
-#include "signals/exportfixture.h"
+#include "search/searchfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,29 +47,16 @@ TEST(PatternText, ParseTable)
 
 namespace {
 
-// A manager with an 8-bit bus "Bus" (channels 0-7) and a Boolean "Clk" (channel 8) over a
-// capture that the test loads.
-class PattSearchTest : public ExportTest
+// The shared search fixture: an 8-bit bus "Bus" (channels 0-7) and a Boolean "Clk" (channel 8)
+// over a capture that the test loads.
+class PattSearchTest : public SearchFixture
 {
 protected:
-    void SetUp() override
-    {
-        ExportTest::SetUp();
-        ResetSignalKinds();
-        for (int32_t c = 0; c < 16; ++c)
-            CaptureChannelModes[c] = 0xFFFF; // every channel captured in any mode
-        Man.CaptureData = &Capture.Data();
-        Man.AddNewSignal(QStringLiteral("Bus"), true, QString(), SIGTYPE_BUS, true, false, 0xFF);
-        Man.AddNewSignal(QStringLiteral("Clk"), true, QString(), SIGTYPE_BOOLEAN, true, false,
-                         0x100);
-        for (int32_t n = 0; n < Man.SignalCount(); ++n)
-            Man.GetSignal(n)->SetDataValid(true);
-    }
+    void LoadCapture() override {}
     void TearDown() override
     {
         Search.reset();
-        ResetSignalKinds();
-        ExportTest::TearDown();
+        SearchFixture::TearDown();
     }
 
     TSearchPatt &search(std::initializer_list<std::pair<int32_t, const char *>> Rows)
@@ -92,8 +78,6 @@ protected:
         return out;
     }
 
-    ExportCapture Capture;
-    TSigMan Man;
     std::unique_ptr<TSearchPatt> Search;
 };
 

@@ -1,0 +1,165 @@
+// A pattern search over captures of 10 and 100 million transitions: the full match count (what
+// every new capture costs, on the GUI thread) and one next match from the capture's centre,
+// for one bus signal and for a bus and a Boolean signal together (the merged signal); beside
+// them the plain scan of the same arrays through the store's masked-value search. Aim: within
+// a small factor of the plain scan.
+
+#include "core/LAData.h"
+#include "core/capturescale.h"
+#include "core/channelmodes.h"
+#include "core/shellglobals.h"
+#include "search/pattsrch.h"
+#include "signals/SignalMan.h"
+#include "signals/signaltypes.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace kel;
+
+namespace {
+
+// A transition every 10 ticks: channels 0-3 count, channel 4 toggles every 8 entries; the
+// bus value 5 with channel 4 high comes once every 16 entries, and the value 0xF with
+// channel 4 low appears once, three quarters into the capture.
+struct Capture
+{
+    explicit Capture(int32_t Entries) : data(uint64_t(Entries) * 8)
+    {
+        TLADataBuff &b = *data.CreateBuffer(DeviceIdKMCFirst);
+        b.SetCapacity(Entries);
+        b.Clear();
+        const int32_t rare = Entries / 4 * 3;
+        for (int32_t i = 0; i < Entries; ++i) {
+            int64_t state = (i & 0x7) | ((i >> 3) & 1) << 4;
+            if (i == rare)
+                state = 0xF;
+            b.Append(int64_t(i) * 10, state);
+        }
+        b.FinishCapture(Entries / 2, Entries);
+        CaptureDataValid = true;
+        for (int32_t c = 0; c < 8; ++c)
+            CaptureChannelModes[c] = 0xFFFF;
+        man.CaptureData = &data;
+        man.AddNewSignal(QStringLiteral("Bus"), true, QString(), SIGTYPE_BUS, true, false, 0xF);
+        man.AddNewSignal(QStringLiteral("Sel"), true, QString(), SIGTYPE_BOOLEAN, true, false,
+                         0x10);
+        for (int32_t n = 0; n < man.SignalCount(); ++n) {
+            man.GetSignal(n)->SetDataValid(true);
+            man.GetSignal(n)->ProcessCapture();
+        }
+    }
+    // A pattern search with Bus = BusPattern and, when SelPattern is given, Sel as well.
+    std::unique_ptr<TSearchPatt> search(const char *BusPattern, const char *SelPattern)
+    {
+        auto s = std::make_unique<TSearchPatt>(&man);
+        s->AssignSignal(0);
+        s->patterns.back() = QString::fromLatin1(BusPattern);
+        if (SelPattern) {
+            s->AssignSignal(1);
+            s->patterns.back() = QString::fromLatin1(SelPattern);
+        }
+        s->Validate();
+        return s;
+    }
+
+    TLAData data;
+    TSigMan man;
+};
+
+// One capture alive at a time: the 100-million capture takes 1.6 GB.
+std::unique_ptr<Capture> current;
+
+Capture &capture(int32_t Entries)
+{
+    if (!current || current->data.Buffer()->Count != Entries) {
+        current.reset();
+        current = std::make_unique<Capture>(Entries);
+    }
+    return *current;
+}
+
+int64_t centre(const Capture &C)
+{
+    return (C.data.Buffer()->FirstTime + C.data.Buffer()->LastTime) / 2;
+}
+
+void BM_PatternCount(benchmark::State &state)
+{
+    Capture &c = capture(int32_t(state.range(0)));
+    const bool merged = state.range(1) != 0;
+    auto s = c.search("5", merged ? "1" : nullptr);
+    for (auto _ : state) {
+        s->SetStale(true);
+        s->CountMatches(NoTime);
+        benchmark::DoNotOptimize(s->MatchCount());
+    }
+    state.counters["matches"] = s->MatchCount();
+}
+
+void BM_PatternNextFromCentre(benchmark::State &state)
+{
+    Capture &c = capture(int32_t(state.range(0)));
+    const bool merged = state.range(1) != 0;
+    auto s = c.search("0xF", merged ? "0" : nullptr);
+    const int64_t from = centre(c);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s->FindNext(1, 0, from, 0));
+}
+
+// The reference: the store's masked-value search over the same arrays, run to run.
+void BM_PlainScanCount(benchmark::State &state)
+{
+    Capture &c = capture(int32_t(state.range(0)));
+    const int64_t mask = state.range(1) != 0 ? 0x1F : 0xF;
+    const int64_t value = state.range(1) != 0 ? 0x15 : 0x5;
+    int64_t count = 0;
+    for (auto _ : state) {
+        count = 0;
+        int64_t t = c.data.Buffer()->FirstTime;
+        int64_t at = 0;
+        while (c.data.Buffer()->FindMaskedValue(1, mask, value, t, &at)) {
+            ++count;
+            t = at;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["matches"] = double(count);
+}
+
+void BM_PlainScanNextFromCentre(benchmark::State &state)
+{
+    Capture &c = capture(int32_t(state.range(0)));
+    const int64_t mask = state.range(1) != 0 ? 0x1F : 0xF;
+    const int64_t from = centre(c);
+    int64_t at = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.data.Buffer()->FindMaskedValue(1, mask, 0xF, from, &at));
+}
+
+void sizes(benchmark::internal::Benchmark *B)
+{
+    for (const int64_t n : {10000000, 100000000})
+        for (const int64_t merged : {0, 1})
+            B->Args({n, merged});
+}
+
+} // namespace
+
+// Arguments: transitions, one signal (0) or two signals through the merged signal (1).
+BENCHMARK(BM_PatternCount)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanCount)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternNextFromCentre)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanNextFromCentre)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    current.reset();
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// Notes on this unit:
+//
+// - The current index follows the search it designates: deleting a search before it moves it
+//   down by one, and the windows are told the real current index, never the deleted one.
+// - Every search has a serial number for its whole life (`SearchId`). A delete posted for later
+//   (`PostDelete`, request REQ_DELETESEARCH) carries that number and is resolved when it runs,
+//   so it never deletes whichever search happens to sit at the old index.
+// - A failure while deleting a search is reported through the status-window service.
+// - Stored searches of a kind this program does not build (protocol searches, types 1 to 6)
+//   are kept as they were read and written back unchanged, so a save never drops them.
+// - Opening the edit dialog goes through `EditDialogHook`; without it an editable search is
+//   only made current.
+
+#include "core/NotifyListClass.h"
+#include "search/searchbase.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kel {
+
+class TFocusMan;
+class TMarkers;
+class TParrot;
+class TSigMan;
+class TSignals;
+
+// A stored search whose kind is not built here: its definition stays deferred and is
+// written back unchanged; it never runs.
+class TStoredSearch : public TSearch
+{
+public:
+    TStoredSearch(TSigMan *SigMan, int32_t Type);
+
+    void SigManEvent(uint8_t, int32_t) override {}
+    void SaveToCfg(Tcfg &Cfg, const QString &Prefix) override;
+    void LoadFromCfg(const Tcfg &Cfg, int32_t StoredType, const QString &Prefix) override;
+    void ApplyStoredCfg() override {}
+    int32_t GetSearchType() override { return FType; }
+    QWidget *CreateEditor(TSearchMan *) override { return nullptr; }
+    void ApplyTheme() override {}
+    void FreeEditor() override {}
+    int64_t FindNext(uint8_t, uint8_t, int64_t Start, uint8_t) override { return Start; }
+    void Validate() override;
+
+private:
+    int32_t FType;
+};
+
+// The program's one search manager: owns the project's searches, knows the current one,
+// creates, copies, deletes, selects and runs them, moves the search marker to a result and
+// centres the link group there, relays signal events and new captures, and stores it all
+// in the project section "Searches".
+class TSearchMan
+{
+public:
+    TSearchMan();
+    ~TSearchMan();
+    TSearchMan(const TSearchMan &) = delete;
+    TSearchMan &operator=(const TSearchMan &) = delete;
+
+    void SetSigMan(TSigMan *SigMan);
+    TSigMan *SigMan() const { return FSigMan; }
+
+    int32_t GetCount() const { return int32_t(FSearches.size()); }
+    TSearch *GetSearch(int32_t I) const;
+    int32_t IndexOfSearch(const TSearch *Search) const;
+    int32_t IndexOfName(const QString &Name) const;
+    void GetNames(QStringList &List) const;
+    // " " + name + " " of the current search, "- not selected -" without one.
+    void GetCurrentName(QString &Text) const;
+    bool IsUniqueName(const QString &Name) const;
+    // Base when free, else the first free Base + " " + n.
+    void UniqueName(const QString &Base, QString &Name) const;
+    int32_t CurrentIndex() const { return FCurrent; }
+
+    // Type 0 pattern search, 1 to 6 protocol search (not built here: -1); the new index or -1.
+    int32_t NewSearch(int32_t Type, TSearch *CopyFrom);
+    // Appends a search made elsewhere (a kind of its own) as NewSearch would; its index.
+    int32_t AdoptSearch(std::unique_ptr<TSearch> Search);
+    void DeleteSearch(int32_t I);
+    // The serial number of a search, 0 for none; the index of a serial number, -1 when gone.
+    uint32_t SearchId(const TSearch *Search) const;
+    int32_t IndexOfId(uint32_t Id) const;
+    // Queues the deletion of Search; it is resolved by identity when the request runs.
+    bool PostDelete(const TSearch *Search);
+
+    void SelectSearch(int32_t I);
+    void SelectFromWindow(TNotifyReceiver *Window, int32_t I);
+    void EditSearch(int32_t I);
+    void RunSearch(uint8_t Direction, int32_t Index, int32_t LinkGroup);
+    void MoveMarkerToResult(int32_t Marker, int32_t LinkGroup, int64_t Time);
+
+    void DataChanged();
+    void ApplyStoredDefinitions();
+    void SignalListEvent(uint8_t Code, int32_t Index);
+    void ApplyTheme();
+    void Dispatch(TMessage &Msg);
+
+    void SaveToCfg(Tcfg &Cfg) const;
+    void LoadFromCfg(const Tcfg &Cfg);
+
+    TNotifyLst &NotifyList() { return FNotify; }
+
+    TParrot *Parrot = nullptr;
+    TFocusMan *FocusMan = nullptr;
+    TMarkers *Markers = nullptr;
+    // Edit-dialog placement (-1 not stored).
+    int32_t EditLeft = -1;
+    int32_t EditTop = -1;
+    int32_t EditHeight = -1;
+    // Opens the edit dialog on an editable search; the search is made current afterwards.
+    std::function<void(TSearchMan &Manager, TSearch &Search, int32_t Index)> EditDialogHook;
+    // Set while the history search runs over stored captures: signal events are not relayed.
+    bool HistorySearchRunning = false;
+
+private:
+    int32_t append(std::unique_ptr<TSearch> Search);
+    void searchDone(TSearch *Search);
+    void searchEdited(TSearch *Search);
+    void notify(uint32_t Msg, int64_t Param);
+
+    int32_t FCurrent = 0;
+    std::vector<std::unique_ptr<TSearch>> FSearches;
+    std::vector<uint32_t> FIds;
+    uint32_t FNextId = 1;
+    TSigMan *FSigMan = nullptr;
+    TSignals *FSignalList = nullptr;
+    TNotifyLst FNotify;
+};
+
+} // namespace kel

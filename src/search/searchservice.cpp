@@ -1,0 +1,99 @@
+#include "search/searchservice.h"
+
+#include "app/Main.h"
+#include "core/requestqueue.h"
+#include "signals/sigman.h"
+#include "signals/signaltypes.h"
+#include "windows/WinManClass.h"
+
+namespace kel {
+
+TSearchManService::TSearchManService(TForm1 &Form) : FForm(Form)
+{
+    FMan.Markers = Form.Markers();
+    FMan.Parrot = Form.Parrot();
+    FMan.FocusMan = Form.FocusMan();
+    FMan.SetSigMan(Form.SigMan());
+    FMan.NotifyList().Add(this);
+}
+
+TSearchManService::~TSearchManService()
+{
+    FMan.NotifyList().Remove(this);
+}
+
+void TSearchManService::DataChanged(int32_t Value)
+{
+    (void)Value;
+    FMan.DataChanged();
+}
+
+void TSearchManService::ApplyStoredDefinitions()
+{
+    FMan.ApplyStoredDefinitions();
+}
+
+void TSearchManService::DeleteSearch(int32_t Value)
+{
+    FMan.DeleteSearch(FMan.IndexOfId(uint32_t(Value)));
+}
+
+void TSearchManService::Dispatch(TMessage &Msg)
+{
+    FMan.Dispatch(Msg);
+}
+
+QStringList TSearchManService::GetNames() const
+{
+    QStringList names;
+    FMan.GetNames(names);
+    return names;
+}
+
+void TSearchManService::NewSearchForSignal(int32_t SignalIndex)
+{
+    TSignal *signal = FForm.SigMan() ? FForm.SigMan()->GetSignal(SignalIndex) : nullptr;
+    if (!signal)
+        return;
+    const int32_t i = FMan.NewSearch(signal->GetSearchKind(), nullptr);
+    TSearch *search = FMan.GetSearch(i);
+    if (!search)
+        return;
+    FMan.NotifyList().Notify(TNotifySender(), WM_KM_SEARCHADDED, 0);
+    search->AssignSignal(SignalIndex);
+    FMan.EditSearch(i);
+    PostRequest(REQ_VIEWCHANGED);
+}
+
+void TSearchManService::EditSearch(int32_t Index)
+{
+    FMan.EditSearch(Index);
+}
+
+void TSearchManService::SaveToCfg(Tcfg &Cfg)
+{
+    FMan.SaveToCfg(Cfg);
+}
+
+void TSearchManService::LoadFromCfg(const Tcfg &Cfg)
+{
+    FMan.LoadFromCfg(Cfg);
+}
+
+void TSearchManService::DispatchNotify(TMessage &Msg)
+{
+    if (Msg.Msg != WM_KM_SEARCHEDITED && Msg.Msg != WM_KM_SEARCHSELECTED)
+        return;
+    if (TWinMan *windows = FForm.WinMan())
+        windows->SendToWindows(Msg.Msg, Msg.WParam, Msg.LParam);
+}
+
+TSearchMan &InstallSearchManager(TForm1 &Form)
+{
+    auto service = std::make_unique<TSearchManService>(Form);
+    TSearchMan &man = service->Manager();
+    Form.SetSearchService(std::move(service));
+    return man;
+}
+
+} // namespace kel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/appservices.h"
+#include "core/NotifyListClass.h"
+#include "search/searchmanclass.h"
+
+namespace kel {
+
+class TForm1;
+
+// The search manager in the main form's place for it: created over the form's managers,
+// it takes the new-capture notices, the stored definitions, the deferred deletes (by
+// search identity) and the "Searches" section; the form's windows are told of edits and
+// selections.
+class TSearchManService : public TSearchService, private TNotifyReceiver
+{
+public:
+    explicit TSearchManService(TForm1 &Form);
+    ~TSearchManService() override;
+
+    TSearchMan &Manager() { return FMan; }
+
+    void DataChanged(int32_t Value) override;
+    void ApplyStoredDefinitions() override;
+    // Value is the identity a posted delete carries (TSearchMan::PostDelete).
+    void DeleteSearch(int32_t Value) override;
+    void Dispatch(TMessage &Msg) override;
+    bool Available() const override { return true; }
+    QStringList GetNames() const override;
+    // A new search of the kind the signal asks for, bound to it and opened for editing.
+    void NewSearchForSignal(int32_t SignalIndex) override;
+    void EditSearch(int32_t Index) override;
+    void SaveToCfg(Tcfg &Cfg) override;
+    void LoadFromCfg(const Tcfg &Cfg) override;
+
+private:
+    void DispatchNotify(TMessage &Msg) override;
+
+    TForm1 &FForm;
+    TSearchMan FMan;
+};
+
+// Gives the main form its search manager; returns it.
+TSearchMan &InstallSearchManager(TForm1 &Form);
+
+} // namespace kel
