@@ -103,8 +103,10 @@ function(check_includes dir lib tests skip)
       if(tests AND to STREQUAL "sim")
         continue()
       endif()
-      # The program's main is the one source of src/app that sets the simulators up.
-      if(rel STREQUAL "src/app/main.cpp" AND to STREQUAL "sim")
+      # The program's main is the one source of src/app that sets the simulators up. It belongs
+      # to the program, not to kel_app: it links every library and installs the services of the
+      # subsystems above the shell.
+      if(rel STREQUAL "src/app/main.cpp")
         continue()
       endif()
       may_use(${lib} ${to} ok)
