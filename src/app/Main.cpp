@@ -28,6 +28,8 @@
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "windows/WinManClass.h"
+#include "windows/dockmodel.h"
+#include "windows/docksite.h"
 #include "windows/parrot.h"
 
 #include <QApplication>
@@ -112,6 +114,9 @@ TForm1::~TForm1()
     for (const QPointer<Tbasekmform> &w : windows)
         delete w.data();
     FormDestroy();
+    if (DockUtils == FDockUtils.get())
+        DockUtils = nullptr;
+    DockLink = {};
     if (g_form == this)
         g_form = nullptr;
 }
@@ -136,28 +141,8 @@ void TForm1::BuildLayout()
     top->addWidget(Label1);
     v->addWidget(TopBar1);
 
-    // The two built-in waveform views live in WCDock1 and WCDock2 of this splitter until
-    // the dock sites take them.
-    WCpanel = new QWidget(central);
-    WCpanel->setObjectName(QStringLiteral("WCpanel"));
-    auto *wc = new QVBoxLayout(WCpanel);
-    wc->setContentsMargins(0, 0, 0, 0);
-    WCsplit = new QSplitter(Qt::Vertical, WCpanel);
-    WCsplit->setObjectName(QStringLiteral("WCsplit"));
-    WCDock1 = new QWidget(WCsplit);
-    WCDock1->setObjectName(QStringLiteral("WCDock1"));
-    new QVBoxLayout(WCDock1);
-    WCDock1->layout()->setContentsMargins(0, 0, 0, 0);
-    WCDock2 = new QWidget(WCsplit);
-    WCDock2->setObjectName(QStringLiteral("WCDock2"));
-    new QVBoxLayout(WCDock2);
-    WCDock2->layout()->setContentsMargins(0, 0, 0, 0);
-    WCsplit->addWidget(WCDock1);
-    WCsplit->addWidget(WCDock2);
-    WCsplit->setStretchFactor(0, 1);
-    WCsplit->setStretchFactor(1, 0);
-    wc->addWidget(WCsplit);
-    v->addWidget(WCpanel, 1);
+    BuildDockPanels(central, v);
+    BuildLayoutButtons(TopBar1);
 
     bottombar = new QWidget(central);
     bottombar->setObjectName(QStringLiteral("bottombar"));
@@ -711,12 +696,9 @@ void TForm1::CreateMainWaveViews()
         if (secondary)
             v->SetLinkGroup(1);
         v->SetLinkGroupLocked(true);
-        // Until the dock sites exist the views live in the two halves of the splitter.
-        QWidget *host = secondary ? WCDock2 : WCDock1;
-        if (!v->HostDockSite() || v->parentWidget() != host) {
-            v->setParent(host);
-            host->layout()->addWidget(v);
-        }
+        auto *host = static_cast<TDockSite *>(secondary ? WCDock2 : WCDock1);
+        if (v->HostDockSite() != host)
+            host->DockClient(v, -1, false);
         v->show();
     }
 }

@@ -44,6 +44,7 @@
 
 #include "acquisition/U_Usb.h"
 #include "app/appservices.h"
+#include "app/mainlayout.h"
 #include "core/kmmessages.h"
 #include "platform/power.h"
 #include "windows/kmdockwin.h"
@@ -58,6 +59,7 @@
 #include <vector>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -68,6 +70,9 @@ namespace kel {
 
 class TAniman;
 class TCapman;
+class TDockModel;
+class TDockSite;
+class TDockUtils;
 class TComponentUSB;
 class TFocusMan;
 class TKMobj;
@@ -306,6 +311,38 @@ public:
     // Appends the tab windows with their pages to a window list (the tab windows').
     std::function<void(QMenu *Menu, const TMenuCommand &Click)> TabWindowMenuHook;
 
+    // Main window layout (Main_layout.cpp): six dock panels around the waveform area, the
+    // two waveform sites, their splitters and the layout keys of the project.
+    QWidget *MainPanel = nullptr;
+    QWidget *pancenter = nullptr;
+    TDockSite *Tdock = nullptr;
+    TDockSite *Bdock = nullptr;
+    TDockSite *LDock = nullptr;
+    TDockSite *Rdock = nullptr;
+    TDockSite *WTdock = nullptr;
+    TDockSite *WBdock = nullptr;
+    QToolButton *BsplitWaves = nullptr;
+    QToolButton *Blinkedwf = nullptr;
+    int32_t LastSplitHeight = 8; // the secondary view's height before it was shut
+    TDockModel &DockModel();
+    TDockSite *DockPanel(const QString &Name) const;
+    TMainLayoutSizes LayoutSizes() const;
+    void SetPanelExtent(TDockSite &Site, int32_t Extent);
+    void SplitterMoved(QSplitter *Split, int Handle);
+    void FloatWindow(Tbasekmform *Window);
+    void OneWaveView();
+    void SplitWaveView();
+    void UpdateSplitButton();
+    void SetWaveGroupsLinked(bool Linked);
+    void ResetDockBounds();
+    void SaveDockPanel(const QString &Panel, Tcfg &Cfg);
+    // False when the panel's stored layout is damaged (nothing of it applied).
+    bool LoadDockPanel(const QString &Panel, const Tcfg &Cfg);
+    // The six panels from their project sections; a damaged layout gives the default one.
+    void LoadDockPanels(const std::function<Tcfg(const QString &Section)> &Section);
+    void SaveMainViewLayout(Tcfg &Cfg);
+    void LoadMainViewLayout(const Tcfg &Cfg);
+
     // State of the main form.
     bool WaveGroupsLinked = false;
     bool LayoutRestoring = true;
@@ -339,6 +376,9 @@ private:
     void FormDestroy();
     void BuildLayout();
     void BuildMainMenu();
+    void BuildDockPanels(QWidget *Central, QBoxLayout *Into);
+    void BuildLayoutButtons(QWidget *Bar);
+    void UpdateMinimumHeights();
     void BuildNewWindowItems(QMenu *Menu, bool Popup);
     void BuildSearchMenus();
     void BuildExportMenus();
@@ -389,6 +429,8 @@ private:
     QPointer<TComponentUSB> FUSB;
     QPointer<TPowerWatcher> FPower;
     std::unique_ptr<TSearchService> FSearch;
+    std::unique_ptr<TDockModel> FDockModel;
+    std::unique_ptr<TDockUtils> FDockUtils;
     std::unique_ptr<TSettingsService> FSettings;
     std::unique_ptr<TSoundService> FSound;
 };

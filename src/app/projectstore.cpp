@@ -32,6 +32,7 @@ const char *const WindowSections[] = {"Wavegrids",     "SearchesWin", "AutoSrch"
                                       "TableViews",    "TabViews"};
 const char *const DockSections[] = {"LeftDockSite",   "RightDockSite", "TopDockSite",
                                     "BottomDockSite", "WTDockSite",    "WBDockSite"};
+const char *const DockPanels[] = {"LDock", "Rdock", "Tdock", "Bdock", "WTdock", "WBdock"};
 
 QString hexId(uint32_t Value, int Digits)
 {
@@ -101,9 +102,10 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
         W.WriteSection(QStringLiteral("PRNCOM"), FForm.WinMan()->PrintSettings());
     else
         section("PRNCOM", none);
-    section("MainWindow", none);
-    for (const char *name : DockSections)
-        section(QLatin1String(name), none);
+    section("MainWindow", [this](Tcfg &c) { FForm.SaveMainViewLayout(c); });
+    for (size_t i = 0; i < std::size(DockSections); ++i)
+        section(QLatin1String(DockSections[i]),
+                [this, i](Tcfg &c) { FForm.SaveDockPanel(QLatin1String(DockPanels[i]), c); });
 }
 
 bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
@@ -166,6 +168,9 @@ void TProjectStore::applySections(const TProjectFileReader &R)
         Tcfg &print = FForm.WinMan()->PrintSettings();
         print = R.Section("PRNCOM");
     }
+    // The layout after every window exists.
+    FForm.LoadDockPanels([&R](const QString &Name) { return R.Section(Name); });
+    FForm.LoadMainViewLayout(R.Section("MainWindow"));
 }
 
 bool TProjectStore::Load(const QString &Path, QString &Error, QString &Warning)

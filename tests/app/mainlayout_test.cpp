@@ -1,5 +1,15 @@
-#include "app/mainlayout.h"
+#include "appfixture.h"
 
+#include "app/mainlayout.h"
+#include "core/NotifyListClass.h"
+#include "core/cfgclass.h"
+#include "windows/WinManClass.h"
+#include "windows/docksite.h"
+
+#include <QMenu>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kel {
@@ -48,6 +58,188 @@ TEST(MainLayoutLimits, SplittersKeepTheCentreAndSnapShut)
     s.Rdock = 500;
     s.PancenterWidth = 500;
     EXPECT_EQ(SplitterLimit(TMainSplitter::RSplit, 450, s), 450);
+}
+
+class Panel : public Tbasekmform
+{
+public:
+    using Tbasekmform::Tbasekmform;
+    void InitWindow() override
+    {
+        Tbasekmform::InitWindow();
+        FClassTitle = QStringLiteral("TABLE");
+    }
+    void DoCommand(int32_t) override {}
+};
+
+// A shown main form of a fixed size with a window class for docking.
+class MainWindowLayout : public test::AppFixture
+{
+protected:
+    TForm1 &Shown()
+    {
+        TForm1 &f = Form();
+        f.WinMan()->RegisterWindowClass<Panel>(TWindowClass::Of<Panel>(QStringLiteral("TPanel")));
+        f.resize(1200, 800);
+        f.show();
+        QCoreApplication::processEvents();
+        f.LayoutRestoring = false;
+        return f;
+    }
+    Panel *make(const char *Name)
+    {
+        auto *w = Form().WinMan()->CreateWindow<Panel>();
+        w->setObjectName(QLatin1String(Name));
+        w->resize(300, 220);
+        return w;
+    }
+    static QSplitterHandle *handleOf(TDockSite *Site)
+    {
+        auto *split = qobject_cast<QSplitter *>(Site->parentWidget());
+        const int i = split->indexOf(Site);
+        return split->handle(i == 0 ? 1 : i);
+    }
+};
+
+TEST_F(MainWindowLayout, DockingOpensAPanelAndTheLastUndockShutsIt)
+{
+    TForm1 &f = Shown();
+    Panel *a = make("A");
+    Panel *b = make("B");
+    EXPECT_FALSE(handleOf(f.Bdock)->isEnabled()); // empty: the splitter does not move
+    f.Bdock->DockClient(a);
+    EXPECT_EQ(a->HostDockSite(), f.Bdock);
+    EXPECT_TRUE(handleOf(f.Bdock)->isEnabled());
+    // Fitted to the window's height less the 16 of its strip.
+    EXPECT_EQ(f.Bdock->height(), 204);
+    f.Bdock->DockClient(b);
+    EXPECT_EQ(f.Bdock->ClientCount(), 2);
+    EXPECT_EQ(f.Bdock->height(), 204);
+
+    f.FloatWindow(a);
+    EXPECT_TRUE(a->isWindow());
+    EXPECT_EQ(a->size(), QSize(300, 220));
+    EXPECT_EQ(f.Bdock->height(), 204);
+    f.FloatWindow(b);
+    EXPECT_EQ(f.Bdock->height(), 8);
+    EXPECT_FALSE(handleOf(f.Bdock)->isEnabled());
+
+    // A window picked from a menu in a collapsed panel opens it to 100 pixels.
+    f.Rdock->DockClient(a, -1, false);
+    ASSERT_TRUE(f.Rdock->Collapsed());
+    EXPECT_FALSE(f.DockModel().Accepts("Rdock", "B"));
+    f.ShowWindowFromMenu(a);
+    EXPECT_EQ(f.Rdock->width(), 100);
+    EXPECT_TRUE(f.DockModel().Accepts("Rdock", "B"));
+}
+
+TEST_F(MainWindowLayout, DraggingASplitterBelowSixtyShutsThePanel)
+{
+    TForm1 &f = Shown();
+    f.Tdock->DockClient(make("A"));
+    ASSERT_GT(f.Tdock->height(), 100);
+    QSplitterHandle *h = handleOf(f.Tdock);
+    const QPoint grip(h->width() / 2, h->height() / 2);
+    const int lift = f.Tdock->height() - 50;
+    QTest::mousePress(h, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(h, grip - QPoint(0, lift));
+    QTest::mouseRelease(h, Qt::LeftButton, {}, grip - QPoint(0, lift));
+    EXPECT_EQ(f.Tdock->height(), 8);
+}
+
+TEST_F(MainWindowLayout, OneAndSplitViewAndTheirProjectKeys)
+{
+    TForm1 &f = Shown();
+    const int shown = f.WCDock2->height();
+    ASSERT_GT(shown, 8);
+    emit f.SubMenu("Window1")->aboutToShow();
+    EXPECT_TRUE(f.MenuItem("SplitWaveformView1")->isChecked());
+    f.MenuItem("OneWaveformView1")->trigger();
+    EXPECT_EQ(f.WCDock2->height(), 8);
+    EXPECT_FALSE(f.BsplitWaves->isChecked());
+    EXPECT_EQ(f.BsplitWaves->toolTip(), "Click for Split Waveform Window");
+    emit f.SubMenu("Window1")->aboutToShow();
+    EXPECT_TRUE(f.MenuItem("OneWaveformView1")->isChecked());
+    f.MenuItem("SplitWaveformView1")->trigger();
+    EXPECT_EQ(f.WCDock2->height(), shown);
+    EXPECT_TRUE(f.BsplitWaves->isChecked());
+
+    Tcfg cfg;
+    f.MenuItem("OneWaveformView1")->trigger();
+    f.SaveMainViewLayout(cfg);
+    EXPECT_TRUE(cfg.ReadBool("OneWave", false));
+    EXPECT_EQ(cfg.ReadInt64("LastSplitY", 0), shown);
+    f.SplitWaveView();
+    f.LoadMainViewLayout(cfg);
+    EXPECT_EQ(f.WCDock2->height(), 8);
+    f.SplitWaveView();
+    EXPECT_EQ(f.WCDock2->height(), shown);
+
+    // Without keys: one view, and the split height is half the waveform area.
+    f.LoadMainViewLayout(Tcfg());
+    EXPECT_EQ(f.WCDock2->height(), 8);
+    EXPECT_EQ(f.LastSplitHeight, (f.WCpanel->height() - 8) / 2);
+    // Damaged heights are limited to the waveform area.
+    Tcfg bad;
+    bad.AddBool("OneWave", false);
+    bad.AddInt64("SplitY", -5000);
+    f.LoadMainViewLayout(bad);
+    EXPECT_LE(f.WCDock2->height(), f.WCpanel->height() - 16);
+    EXPECT_GE(f.WCDock1->height(), 8);
+}
+
+TEST_F(MainWindowLayout, LinkingGroupsOneAndTwo)
+{
+    TForm1 &f = Shown();
+    f.MainWaveView()->Setcentertime(12345);
+    GetLinkGroup(0)->SetCenterTime(nullptr, false, 5);
+    f.Blinkedwf->click();
+    EXPECT_TRUE(f.WaveGroupsLinked);
+    EXPECT_EQ(GetLinkGroup(0)->Partner(), GetLinkGroup(1));
+    EXPECT_EQ(GetLinkGroup(1)->Partner(), GetLinkGroup(0));
+    EXPECT_EQ(GetLinkGroup(0)->CenterTime(), f.MainWaveView()->centertime());
+    EXPECT_EQ(f.Blinkedwf->toolTip(), "Unlink Waveform Views");
+    const int64_t g2 = GetLinkGroup(1)->CenterTime();
+    f.Blinkedwf->click();
+    EXPECT_EQ(GetLinkGroup(0)->Partner(), nullptr);
+    EXPECT_EQ(GetLinkGroup(1)->CenterTime(), g2);
+    EXPECT_EQ(f.Blinkedwf->toolTip(), "Link Waveform Groups 1 and 2");
+}
+
+TEST_F(MainWindowLayout, PanelKeysRoundTripAndADamagedLayoutFallsBack)
+{
+    TForm1 &f = Shown();
+    Panel *a = make("A");
+    Panel *b = make("B");
+    f.LDock->DockClient(a);
+    f.LDock->DockClient(b);
+    f.SetPanelExtent(*f.LDock, 250);
+    Tcfg left;
+    f.SaveDockPanel("LDock", left);
+    f.FloatWindow(a);
+    f.FloatWindow(b);
+    ASSERT_EQ(f.LDock->width(), 8);
+
+    ASSERT_TRUE(f.LoadDockPanel("LDock", left));
+    EXPECT_EQ(f.LDock->Clients(), (QList<QWidget *>{a, b}));
+    EXPECT_EQ(f.LDock->width(), 250);
+    EXPECT_TRUE(handleOf(f.LDock)->isEnabled());
+
+    // A width beyond the window is cut to what leaves the centre its 600 pixels.
+    Tcfg wide = left;
+    wide.SetInt64("panelwidth", 99999);
+    ASSERT_TRUE(f.LoadDockPanel("LDock", wide));
+    EXPECT_LE(f.LDock->width(), f.width() - 600);
+
+    Tcfg broken;
+    broken.AddStr("DockCount", "-3");
+    answer = mrOk;
+    f.LoadDockPanels(
+        [&](const QString &Section) { return Section == "LeftDockSite" ? broken : Tcfg(); });
+    EXPECT_TRUE(a->isWindow());
+    EXPECT_TRUE(b->isWindow());
+    EXPECT_EQ(f.LDock->width(), 8);
+    EXPECT_EQ(dialogTexts.size(), 1u);
 }
 
 } // namespace
