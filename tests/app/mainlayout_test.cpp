@@ -8,8 +8,8 @@
 
 #include <QMenu>
 #include <QSplitter>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace kel {
