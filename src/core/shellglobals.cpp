@@ -35,6 +35,9 @@ bool AppClosing = false;
 bool CaptureWindowLive = false;
 bool SkipNextContextMenu = false;
 bool PollStepActive = false;
+int64_t FocusedViewStart = 0;
+int64_t FocusedViewSpan = 0;
+int64_t FocusedViewCenter = 0;
 
 void ResetShellGlobals()
 {
@@ -71,6 +74,9 @@ void ResetShellGlobals()
     CaptureWindowLive = false;
     SkipNextContextMenu = false;
     PollStepActive = false;
+    FocusedViewStart = 0;
+    FocusedViewSpan = 0;
+    FocusedViewCenter = 0;
 }
 
 } // namespace kel

@@ -74,6 +74,10 @@ extern bool SkipNextContextMenu;
 // Set while the capture controller's timer step runs: grid windows ignore mouse input and
 // partial repaints meanwhile.
 extern bool PollStepActive;
+// The focused waveform view's view start, span and centre time, published by that view.
+extern int64_t FocusedViewStart;
+extern int64_t FocusedViewSpan;
+extern int64_t FocusedViewCenter;
 
 // Back to the start-up values (tests).
 void ResetShellGlobals();

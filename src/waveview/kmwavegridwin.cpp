@@ -1,5 +1,6 @@
 #include "waveview/kmwavegridwin.h"
 
+#include "acquisition/hwif_controller.h"
 #include "core/LAData.h"
 #include "core/canvas.h"
 #include "core/capturescale.h"
@@ -38,9 +39,9 @@ void TWaveGridModel::RowsChanged()
     m_window.UpdateRows();
 }
 
-void TWaveGridModel::ExpandSignalRow(int32_t Row)
+void TWaveGridModel::ExpandSignalRow(int32_t Row, bool ExpandAll)
 {
-    TWaveViewModel::ExpandSignalRow(Row);
+    TWaveViewModel::ExpandSignalRow(Row, ExpandAll);
     m_window.UpdateRows();
 }
 
@@ -51,7 +52,8 @@ Twavegridwin::Twavegridwin(QWidget *Parent) : Tkmvlineform(Parent), FModel(*this
 {
     FModel.Axis.SetListener(this);
     FModel.OnViewChanged = [] { PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1); };
-    FModel.OnRepaint = [this] { SetNeedRepaint(true); };
+    FModel.OnRepaint = [this] { repaint(); };
+    FModel.OnRedrawWaveCell = [this](int32_t Row) { RedrawWaveCell(Row); };
 }
 
 Twavegridwin::~Twavegridwin()
@@ -86,6 +88,14 @@ void Twavegridwin::InitWindow()
     f.setItalic(false);
     FPainter.WindowFont = f;
     OnColsResized = [this] { ColumnsResized(); };
+    dolinkgroup = [this](int32_t Group) { SyncToLinkGroup(Group); };
+    buildToolbar();
+    buildWaveMenus();
+    OnAbortCapture = [] {
+        if (TKMobj *controller = KMobj())
+            controller->Command(6);
+    };
+    FModel.TextHeight = QFontMetrics(f).height();
     OnBeforeScrollBarAdj = [this] {
         const int32_t w = GridRect.width();
         if (w == FAreaWidth || w <= 0)
@@ -195,17 +205,31 @@ void Twavegridwin::UpdateRows()
 {
     TSignals *list = SignalList();
     const int32_t count = list ? list->Count() : 0;
+    DefaultRowHeight = FModel.DefaultRowHeight;
+    MinRowHeight = std::min(FModel.MinRowHeight, DefaultRowHeight);
     SetRowCount(count + 1);
     ResizeRowArray(count + 1);
     InitRow(0, WaveHeaderHeight);
     for (int32_t r = 0; r < count; ++r) {
         if (!FModel.RowData(r)) // a child row inserted by an expansion
-            list->SetRowData(
-                r, std::make_unique<TGridSig>(QRect(), FModel.DefaultRowHeight, true, 0, 0, false));
-        InitRow(r + 1, FModel.RowData(r)->rowheight);
+            FModel.InitChildRow(r);
+        TGridSig *g = FModel.RowData(r);
+        const int32_t before = Rows[size_t(r) + 1].height;
+        InitRow(r + 1, g->rowheight);
+        if (Rows[size_t(r) + 1].height != before)
+            g->redraw = true;
     }
     RecalcLayout();
-    SetNeedRepaint(true);
+    repaint();
+}
+
+void Twavegridwin::RowMoved(int32_t From, int32_t To)
+{
+    TSignals *list = SignalList();
+    if (!SigMan() || !list || From == To || From < 1 || To < 1)
+        return;
+    list->MoveRow(From - 1, To - 1);
+    UpdateRows();
 }
 
 void Twavegridwin::InvalidateRowCaches()
@@ -230,18 +254,6 @@ void Twavegridwin::AxisCenterTimeChanged(int64_t Time)
     Tbasekmform::Setcentertime(Time);
 }
 
-void Twavegridwin::AxisSpanChanged()
-{
-    const TWaveTimeAxis &axis = FModel.Axis;
-    if (FocusMan() && FocusMan()->LastWaveView() == this) {
-        SetTimeSpanTime(2, -1, 0, axis.ViewStart);
-        SetTimeSpanTime(2, -1, 1, axis.ViewStart + axis.Span);
-        SetTimeSpanTime(1, 0, 1, axis.CenterTime);
-    }
-    if (OnSpanChange)
-        OnSpanChange(this);
-}
-
 void Twavegridwin::AxisRecalculated(bool Notify)
 {
     syncColumnsFromAxis();
@@ -260,13 +272,20 @@ void Twavegridwin::FontChanged()
     Tkmvlineform::FontChanged();
     QFont f = font();
     FPainter.WindowFont = f;
+    FModel.TextHeight = QFontMetrics(f).height();
     InvalidateRowCaches();
+    FModel.SetDefaultRowHeight(FModel.GetMinRowHeight(false), false);
 }
 
 void Twavegridwin::DoCommand(int32_t Command)
 {
     TWaveTimeAxis &axis = FModel.Axis;
     switch (Command) {
+    case 1:
+    case 2:
+        if (OnRunSearch)
+            OnRunSearch(Command - 1, LinkGroup());
+        break;
     case 3:
     case 17:
         axis.ScrollDivisions(-1);
@@ -311,33 +330,6 @@ void Twavegridwin::DoCommand(int32_t Command)
     }
 }
 
-void Twavegridwin::SignalsChanged(uint8_t, int32_t)
-{
-    if (ProjectLoading)
-        return;
-    // A signal that left the list must not stay measured.
-    TSignals *list = SignalList();
-    if (FModel.Instant.Signal && (!list || list->IndexOfSignal(FModel.Instant.Signal) < 0)) {
-        FModel.Instant = TInstantMeasureData{};
-    }
-    UpdateRows();
-}
-
-void Twavegridwin::HandleNotify(TMessage &Msg)
-{
-    if (ProjectLoading)
-        return;
-    if (Msg.Msg == WM_KM_CENTERTIME) {
-        const int64_t t = MessageParam64(Msg);
-        if (t != FModel.Axis.CenterTime)
-            FModel.Axis.SetCenterTime(t);
-        return;
-    }
-    if (Msg.Msg == WM_KM_REFRESH || Msg.Msg == WM_KM_NEWCAPTURE)
-        InvalidateRowCaches();
-    SetNeedRepaint(true);
-}
-
 void Twavegridwin::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
 {
     FModel.SaveToCfg(Cfg, Prefix);
@@ -348,12 +340,14 @@ void Twavegridwin::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
     FModel.Name = objectName().isEmpty() ? FModel.Name : objectName();
     FModel.LoadFromCfg(Cfg, Prefix);
     UpdateRows();
+    UpdateInstantButtonHint();
 }
 
 void Twavegridwin::LoadMainViewFromCfg(const Tcfg &Cfg, bool Convert, int32_t FileTimeScale)
 {
     FModel.LoadMainViewFromCfg(Cfg, Convert, FileTimeScale);
     UpdateRows();
+    UpdateInstantButtonHint();
 }
 
 void Twavegridwin::WheelScroll(bool Down)
@@ -405,8 +399,10 @@ void Twavegridwin::UpdateInstantMeasure(int32_t SignalRow, bool Shift, int64_t T
 
 void Twavegridwin::RedrawWaveCell(int32_t Row)
 {
-    if (Row >= 0)
-        RedrawPart(2, Row + 1, WaveColumn);
+    if (Row < 0)
+        return;
+    ++CellRepaints;
+    RedrawPart(2, Row + 1, WaveColumn);
 }
 
 } // namespace kel

@@ -6,17 +6,23 @@
 #include "windows/kmvlinewin.h"
 
 #include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QToolButton;
 
 namespace kel {
 
 class Twavegridwin;
+struct TMarker;
 
 // The view's data with the window bases' keys saved and loaded around it.
 class TWaveGridModel : public TWaveViewModel
 {
 public:
     explicit TWaveGridModel(Twavegridwin &Window) : m_window(Window) {}
-    void ExpandSignalRow(int32_t Row) override;
+    void ExpandSignalRow(int32_t Row, bool ExpandAll = false) override;
 
 protected:
     void SaveBaseKeys(Tcfg &Cfg, const QString &Prefix) override;
@@ -61,6 +67,76 @@ public:
     bool CanResizeRow(int32_t Row) override;
     void GridMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y) override;
     bool IsWaveformView() const override { return true; }
+    int32_t GetMinRowHeight(int32_t Reserved) override;
+
+    // Events and notifications (waveevents.cpp).
+    void OtherMessage(TMessage &Msg) override;
+    void FocusChanged(bool PreviousFocus) override;
+    void InvalidateView() override;
+    void RefreshContents() override;
+    // Brings the row of the active marker's signal into view (Scroll-n-View), expanding
+    // rows to reach a child row's signal.
+    void GotoActiveMarkerRow();
+    void ScrollRowToView(int32_t Row);
+    // Called after the view joined a link group.
+    void SyncToLinkGroup(int32_t Group);
+    // Publishes the time under the mouse as the mouse-position time reference.
+    void SetMouseTime(int64_t Time);
+    void RefreshRowCount();
+    void ApplyRowHeights();
+    // Toolbar, keys and view commands (wavekeys.cpp).
+    // Centres the view on a time while capture data is valid.
+    void CenterOnTime(int64_t Time);
+    // Activates marker Index (0 the trigger) on its active half and centres on that half.
+    void GotoMarker(int32_t Index);
+    // Number key 1..6 with its modifiers.
+    void MarkerKey(int32_t Index, Qt::KeyboardModifiers Shift);
+    // Zooms to the active marker's pair; OtherHalf first switches (and splits) the marker.
+    void ZoomToActivePair(bool OtherHalf);
+    void ZoomToData();
+    // The key handlers of the paint box; true when the key was consumed.
+    void CRTboxNavigateKeyDown(int &Key, Qt::KeyboardModifiers Shift);
+    bool CRTboxKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    bool CRTboxKeyPress(const QString &Text);
+    // Press and release of a toolbar button (by its tag, 4..11).
+    void ToolButtonDown(int32_t Tag, Qt::MouseButton Button);
+    void ToolButtonUp(int32_t Tag, Qt::MouseButton Button);
+    void BinstantmmClick();
+    void UpdateInstantButtonHint();
+    QToolButton *ToolButton(int32_t Tag) const;
+    // The search run of commands 1 and 2 (direction 0 back, 1 forward) and whether the
+    // current search can repeat; filled by the owner that has the search manager.
+    std::function<void(int32_t Direction, int32_t LinkGroup)> OnRunSearch;
+    std::function<bool()> SearchReady;
+    // Aborts a running capture before a signal is exported (default: the capture controller).
+    std::function<void()> OnAbortCapture;
+
+    // Menus (wavemenus.cpp): the waveform items of the window menu, the signal menu, the
+    // marker quick menu (tag 1..6 a marker, 7..12 its complement half), the all-markers menu
+    // and the value-source menu. Each is prepared from the current state when it opens.
+    QMenu *SigPOP1 = nullptr;
+    QMenu *PopupMarkerflag = nullptr;
+    QMenu *PopupClearflag = nullptr;
+    QMenu *PopupMarkerCol = nullptr;
+    // The signal row pressed with the mouse (-1 none); menus insert and act there.
+    int32_t PressedRow = -1;
+    void PrepareViewMenu();
+    void PrepareSignalMenu();
+    void PrepareMarkerFlagMenu(int32_t Tag);
+    void PrepareClearFlagMenu();
+    void PrepareMarkerColMenu();
+    // An item of any of the view's menus by its name.
+    QAction *MenuItem(const QString &Name) const;
+    void ToggleSignalRow(int32_t Number);
+    void ShowAllSignals();
+    void HideAllSignals();
+    void ClearMarkerItem(int32_t Tag);
+    void ClearAllMarkers();
+    void SetValueSource(int32_t Source);
+
+    // Counts of the full and the one-cell repaints the view asked for (tests read them).
+    int32_t FullRepaints = 0;
+    int32_t CellRepaints = 0;
 
     // Attaches the managers the view works with (the window manager or the main form).
     void Attach(TSigMan *Manager, TMarkers *Markers, TLAData *Store);
@@ -68,6 +144,8 @@ public:
     void AddAllSignals() { FModel.AddAllSignals(); }
     // The grid rows follow the signal list (one header row, then one row per signal).
     void UpdateRows();
+    // A row drag ended: the signal row (grid rows, below the header) moves with its child rows.
+    void RowMoved(int32_t From, int32_t To);
     void ColumnsResized();
     void InvalidateRowCaches();
     void UpdateInstantMeasure(int32_t SignalRow, bool Shift, int64_t Time);
@@ -77,9 +155,9 @@ public:
     void AxisSpanChanged() override;
     void AxisRecalculated(bool Notify) override;
     void AxisRowCachesInvalid() override { InvalidateRowCaches(); }
-    void AxisRepaint() override { SetNeedRepaint(true); }
+    void AxisRepaint() override { repaint(); }
     // TInstantMeasureView
-    void RepaintWholeView() override { SetNeedRepaint(true); }
+    void RepaintWholeView() override { repaint(); }
     void RedrawWaveCell(int32_t Row) override;
 
     TWaveViewModel &Model() { return FModel; }
@@ -93,7 +171,27 @@ private:
     friend class TWaveGridModel;
     void syncColumnsToAxis();
     void syncColumnsFromAxis();
+    void repaint();
+    void buildToolbar();
+    void buildWaveMenus();
+    void buildSignalMenu();
+    void buildMarkerMenus();
+    int32_t topRowOf(int32_t Row) const;
+    void exportQueued(const QString &Text, int64_t Value);
+    void deleteQueued(const QString &Text, int64_t Value);
+    int64_t dataTime(bool End) const;
+    void signalRowChanged(int32_t Number, bool Cell, bool Repaint);
+    void allSignalsChanged(int32_t Index);
+    void signalAdded(int32_t Number);
+    void newCapture();
+    void updateChildRows(bool Process, bool ProcessOnly, int32_t Index);
+    bool findMarkerRow(TMarker &Marker, int32_t Row);
+    int32_t rowOfNumber(int32_t Number) const;
 
+    std::vector<QToolButton *> FToolButtons;
+    // Signals of queued menu requests, with their names to tell a reused address apart.
+    std::pair<TSignal *, QString> FPendingExport{nullptr, {}};
+    std::pair<TSignal *, QString> FPendingDelete{nullptr, {}};
     TWaveGridModel FModel;
     TWaveViewPainter FPainter;
     int32_t FAreaWidth = -1;

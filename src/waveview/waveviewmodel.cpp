@@ -166,29 +166,6 @@ void TWaveViewModel::AddAllSignals()
     RowsChanged();
 }
 
-void TWaveViewModel::ExpandSignalRow(int32_t Row)
-{
-    TGridSig *g = RowData(Row);
-    TSignal *s = FSignals ? FSignals->GetSignal(Row) : nullptr;
-    if (!g || !s)
-        return;
-    g->exp = FSignals->ExpandRow(Row, g->swap, true, QStringLiteral(":"));
-    for (int32_t r = Row; FSignals->FindChildRow(s, r);) {
-        TSignal *child = FSignals->GetSignal(r);
-        auto data = std::make_unique<TGridSig>(QRect(), DefaultRowHeight, true, 0, 0, false);
-        for (SigExpandArray &e : g->ChildSettings) {
-            if (e.Name != child->Name)
-                continue;
-            e.Dmode = child->RadixFromName(e.DmodeStr);
-            data->swap = e.Swap;
-            data->Dmode = e.Dmode;
-            data->WFcft = e.WFcft;
-            data->rowheight = std::max(e.RowHeight, DefaultRowHeight);
-        }
-        FSignals->SetRowData(r, std::move(data));
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Saving
 

@@ -49,8 +49,35 @@ public:
     // Appends (Position outside the rows) or inserts a row; -1 when nothing was added.
     int32_t AddSignalRow(int32_t Number, bool Swap, int32_t Position, int32_t Height, int32_t Mode,
                          uint8_t Format, bool Measure);
-    // Expands a row and applies its remembered child settings to the new child rows.
-    virtual void ExpandSignalRow(int32_t Row);
+    // Row operations (waverowops.cpp). Every one does nothing without a signal list or for
+    // a row outside it.
+    //
+    // Expands a row (a child row: its parent first) and gives the child rows their
+    // remembered settings; a remembered expanded child, the row itself, or with ExpandAll
+    // every expandable child is expanded too.
+    virtual void ExpandSignalRow(int32_t Row, bool ExpandAll = false);
+    // Remembers the settings of the row's child rows by name (a child row: those of its
+    // parent); with Collapse the row is then collapsed.
+    void StoreChildRowStates(int32_t Row, bool Collapse);
+    void ToggleExpand(int32_t Row);
+    // Rebuilds the child rows of an expanded row after its signal changed.
+    void ReexpandRow(int32_t Row);
+    // Reverses the order of an expanded row's child rows, keeping their settings.
+    void SwapChildren(int32_t Row);
+    void CopyColorsToChildRows(int32_t Row);
+    // A fresh row entry for a child row inserted by an expansion.
+    void InitChildRow(int32_t Row);
+    // The measurement band adds MeasureBandHeight pixels to the row.
+    void SetRowMeasure(int32_t Row, bool On);
+    void ToggleRowMeasure(int32_t Row);
+    int32_t GetMinRowHeight(bool BaseOnly) const;
+    // Every row (plot rows only grow) and the child settings take the height, never below
+    // the minimum; Global also sets the program-wide default.
+    void SetDefaultRowHeight(int32_t Height, bool Global);
+    int32_t GetDisplayMode(const TSignal *Signal) const;
+    // Nesting count of expansions; while above 0 the active marker's row is not followed.
+    void SetExpanding(bool On);
+    bool Expanding() const { return ExpansionCount > 0; }
 
     TGridSig *RowData(int32_t Row) const;
     void InvalidateRowCaches();
@@ -71,6 +98,9 @@ public:
     int32_t DefaultRowHeight = 40; // "myDFRH"
     int32_t MinRowHeight = 34;
     bool KeepRowCachesDirty = false;
+    int32_t ExpansionCount = 0;
+    // Text height of "WXYZ" in the window font (the font-fit row height).
+    int32_t TextHeight = 14;
 
     // The marker list and the view's link group (0..3), for the active marker after loading.
     TMarkers *Markers = nullptr;
@@ -84,6 +114,11 @@ public:
     // Posts the deferred request that marks the project modified; repaints the view.
     std::function<void()> OnViewChanged;
     std::function<void()> OnRepaint;
+    // Redraws the waveform cell of one signal row.
+    std::function<void(int32_t Row)> OnRedrawWaveCell;
+
+    // The rows changed in number or height: the widget lays its grid out again.
+    void UpdateRows() { RowsChanged(); }
 
 protected:
     // The keys of the window bases, written before and read around the view's own; the
@@ -103,6 +138,9 @@ private:
     void loadViewKeys(const Tcfg &Cfg, const QString &Prefix);
     void finishLoad();
     void viewChanged();
+    void repaint();
+    void restoreChildRows(int32_t Parent, bool ExpandAll, int32_t StartRow);
+    void ensureChildSettings(TSignal *S, TGridSig &G) const;
 
     TSigMan *FSigMan = nullptr;
     TSignals *FSignals = nullptr;

@@ -1,6 +1,6 @@
 #include "waveview/kmwavegridwin.h"
 
-#include "wavefixture.h"
+#include "wavewindowfixture.h"
 
 #include "core/NotifyListClass.h"
 #include "core/canvas.h"
@@ -11,39 +11,8 @@
 namespace kel {
 namespace {
 
-// The fixture's capture and signals shown by a real window, as a user would see it.
-class WaveGridWindowTest : public test::WaveViewFixture
-{
-protected:
-    void SetUp() override
-    {
-        WaveViewFixture::SetUp();
-        LinkGroups.clear();
-        for (int i = 0; i < 4; ++i)
-            LinkGroups.push_back(std::make_unique<TLinkMan>());
-        win = std::make_unique<Twavegridwin>();
-        win->setAttribute(Qt::WA_DeleteOnClose, false);
-        win->FormCreate();
-        win->Attach(&man, &markers, &builder.Data());
-        win->AddAllSignals();
-        win->resize(1300, 260);
-        win->show();
-        win->RecalcLayout();
-        win->RenderView();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        LinkGroups.clear();
-        WaveViewFixture::TearDown();
-    }
-    // x of a time in the back buffer (the grid's drawing area).
-    int wx(int64_t Time) { return win->Axis().WaveLeft + win->Axis().PixelOfTime(Time); }
-    int rowY(int GridRow) { return win->GetRowEdge(GridRow, true) - win->VertOffset; }
-    QRgb at(int X, int Y) { return win->BackBuffer.pixel(X, Y); }
-
-    std::unique_ptr<Twavegridwin> win;
-};
+class WaveGridWindowTest : public test::WaveWindowFixture
+{};
 
 TEST_F(WaveGridWindowTest, ShowsTheRowsOfItsSignals)
 {
