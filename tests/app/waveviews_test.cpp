@@ -26,7 +26,7 @@ TEST_F(MainFormWaveViews, BothBuiltInViewsAreWaveformViewsOverTheFormsManagers)
                              1);
     main->AddAllSignals();
     EXPECT_EQ(main->SignalList()->Count(), 1);
-    EXPECT_EQ(main->RowCount, 2); // the header and the signal
+    EXPECT_EQ(main->RowCount, 2);   // the header and the signal
     EXPECT_EQ(second->RowCount, 2); // a new signal is shown in every waveform view
 }
 

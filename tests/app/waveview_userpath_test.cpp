@@ -1,0 +1,123 @@
+#include "appfixture.h"
+
+#include "core/capturebuilder.h"
+#include "core/channelmodes.h"
+#include "signals/SignalMan.h"
+#include "signals/marker.h"
+#include "signals/signaltypes.h"
+#include "waveview/kmwavegridwin.h"
+
+#include <QAction>
+#include <QTest>
+#include <QToolButton>
+
+namespace kel {
+namespace {
+
+// The main window with a capture from -3000 to +3000 ticks (a clock on channel 0, a counter
+// on channels 1-4) and its main waveform view, used the way a user would.
+class WaveViewUserPath : public test::AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        std::vector<int64_t> times, states;
+        for (int64_t t = -3000, i = 0; t <= 3000; t += 100, ++i) {
+            times.push_back(t);
+            states.push_back((i & 1) | ((i / 2 % 16) << 1));
+        }
+        builder.Load(times, states);
+        CaptureChannelModes.fill(1);
+        CaptureDataValid = true;
+    }
+    void TearDown() override
+    {
+        ResetChannelModes();
+        AppFixture::TearDown();
+    }
+    void addSignal(const char *Name, uint8_t Type, int64_t Mask)
+    {
+        TSigMan *man = Form().SigMan();
+        man->AddNewSignal(QString::fromLatin1(Name), true, QString(), Type, true, false, Mask);
+        TSignal *s = man->GetSignal(man->SignalCount() - 1);
+        s->SetDataValid(true);
+        s->ProcessCapture();
+        s->UpdateStatus();
+    }
+    void menu(Twavegridwin &V, const char *Item)
+    {
+        V.MenuItem(QString::fromLatin1(Item))->trigger();
+    }
+
+    test::CaptureBuilder builder;
+};
+
+TEST_F(WaveViewUserPath, ExpandReorderNavigateAndPlaceMarkers)
+{
+    TForm1 &f = Form();
+    auto *view = dynamic_cast<Twavegridwin *>(f.MainWaveView());
+    ASSERT_TRUE(view);
+    f.SigMan()->CaptureData = &builder.Data();
+    view->Model().Store = &builder.Data();
+    f.resize(1400, 700);
+    f.show();
+    addSignal("clk", SIGTYPE_BOOLEAN, 1);
+    addSignal("count", SIGTYPE_BUS, 0x1E);
+    TSignals &rows = *view->SignalList();
+    ASSERT_EQ(rows.Count(), 2); // new signals appear as rows of the view
+    view->RecalcLayout();
+    view->RenderView();
+
+    // Expand the bus from its signal menu, then drag the clock below it.
+    view->PressedRow = 1;
+    view->PrepareSignalMenu();
+    menu(*view, "ExpandCollapse1");
+    ASSERT_EQ(rows.Count(), 6);
+    EXPECT_EQ(view->RowCount, 7);
+    view->RowMoved(1, 2);
+    EXPECT_EQ(rows.GetSignal(0)->Name, QStringLiteral("count"));
+    EXPECT_EQ(rows.GetSignal(5)->Name, QStringLiteral("clk"));
+    EXPECT_TRUE(rows.GetSignal(1)->IsChildRow);
+
+    // Keys and toolbar: scroll one division, zoom in, one screen on, hold to repeat.
+    TWaveTimeAxis &axis = view->Axis();
+    axis.SetCenterTime(0);
+    const int64_t div = axis.Span / 10;
+    QTest::keyClick(view->CRTbox, Qt::Key_Right);
+    EXPECT_EQ(axis.CenterTime, div);
+    const int32_t zoom = axis.ZoomIndex;
+    QTest::keyClick(view->CRTbox, Qt::Key_I);
+    EXPECT_EQ(axis.ZoomIndex, zoom - 1);
+    const int64_t screen = axis.Span;
+    const int64_t before = axis.CenterTime;
+    QTest::mouseClick(view->ToolButton(9), Qt::RightButton);
+    EXPECT_EQ(axis.CenterTime, before + screen);
+    QTest::mousePress(view->ToolButton(10), Qt::LeftButton);
+    Tick(6); // the first step after four ticks, then one per tick
+    QTest::mouseRelease(view->ToolButton(10), Qt::LeftButton);
+    EXPECT_EQ(axis.CenterTime, before + screen - 2 * (screen / 10));
+    QTest::mouseClick(view->ToolButton(6), Qt::RightButton); // the whole capture
+    EXPECT_GE(axis.Span, 6000);
+
+    // Markers through the window menu: set M1 at the centre, go there, clear it.
+    axis.SetCenterTime(1200);
+    menu(*view, "SetMarkerM1");
+    const TMarker *m1 = f.Markers()->GetMarker(1);
+    EXPECT_TRUE(m1->enabled);
+    EXPECT_EQ(m1->time, 1200);
+    axis.SetCenterTime(-500);
+    menu(*view, "MarkerM1");
+    EXPECT_EQ(axis.CenterTime, 1200);
+    menu(*view, "ClrAllMarkers");
+    EXPECT_FALSE(m1->enabled);
+
+    view->RenderView();
+    EXPECT_GT(view->Painter().DrawWaveCalls, 0);
+    const QString path = qEnvironmentVariable("KEL_WAVEVIEW_PNG");
+    if (!path.isEmpty())
+        view->grab().save(path);
+}
+
+} // namespace
+} // namespace kel
