@@ -371,6 +371,8 @@ void Twavegridwin::AfterPaintRows(int32_t FirstRow, int32_t LastRow, QPainter &C
                                   const QRect &Rect)
 {
     Tkmvlineform::AfterPaintRows(FirstRow, LastRow, Canvas, Rect);
+    TCanvas canvas(&Canvas);
+    FPainter.PaintZoomBand(canvas, Rect);
 }
 
 void Twavegridwin::GridMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y)

@@ -299,6 +299,36 @@ void TWaveViewPainter::paintMarkerSpans(TSignal *S, TCanvas &Canvas, const QRect
         drawSpan(active);
 }
 
+void TWaveViewPainter::paintDragPreview(TSignal *S, TCanvas &Canvas, int32_t Top, int32_t Bottom)
+{
+    const int32_t active = m_model.ActiveMarkerIndex;
+    const TMarker *m = m_model.Markers ? m_model.Markers->GetMarker(active) : nullptr;
+    if (m_model.DraggedMarker < 0 || active <= 0 || !m || !markerOnSignal(active, S))
+        return;
+    TWaveTimeAxis &axis = m_model.Axis;
+    const int32_t offset = axis.PixelOfTime(m_model.DragTime);
+    if (offset == PixelLeftOfView || offset == PixelRightOfView)
+        return;
+    const int32_t x = axis.WaveLeft + offset;
+    if (x < axis.WaveLeft || x > axis.WaveRight)
+        return;
+    Canvas.Pen.Color = m->color;
+    Canvas.Brush.Clear = true;
+    Canvas.Rectangle(RectLTRB(x - 2, Top, x + 3, Bottom));
+    Canvas.Brush.Clear = false;
+}
+
+void TWaveViewPainter::PaintZoomBand(TCanvas &Canvas, const QRect &Area)
+{
+    if (!m_model.ZoomBandShown || m_model.ZoomBandStart < 0 || m_model.ZoomBandEnd < 0)
+        return;
+    const int32_t x1 = std::min(m_model.ZoomBandStart, m_model.ZoomBandEnd);
+    const int32_t x2 = std::max(m_model.ZoomBandStart, m_model.ZoomBandEnd);
+    const int32_t top = std::max(WaveHeaderHeight, Area.top() + 2);
+    if (x2 > x1 && RectBottom(Area) > top)
+        DimRect(&Canvas, RectLTRB(x1, top, x2, RectBottom(Area)), 70);
+}
+
 void TWaveViewPainter::paintWaveCell(int32_t Row, TCanvas &Canvas, const QRect &Cell)
 {
     TSignal *s = m_model.Signals()->GetSignal(Row);
@@ -348,7 +378,9 @@ void TWaveViewPainter::paintWaveCell(int32_t Row, TCanvas &Canvas, const QRect &
         Canvas.Painter()->drawLine(axis.CenterPixel, Cell.top(), axis.CenterPixel,
                                    RectBottom(Cell) - 1);
     }
-    // 7. Marker lines under the waveform.
+    // 6. Where the dragged active marker would go, 7. marker lines under the waveform.
+    if (s && ready)
+        paintDragPreview(s, Canvas, bandTop, RectBottom(Cell) - 1);
     paintMarkerLines(Canvas, Cell);
     if (!s || !g)
         return;

@@ -31,6 +31,8 @@ public:
     // Height of a grid row and the grid row at a y position (-1 below the last row).
     int32_t RowHeight(int32_t GridRow) const;
     int32_t GridRowAt(int32_t Y, int32_t FirstRow = 0) const;
+    // The zoom-selection band over the rows of Area, darkened.
+    void PaintZoomBand(TCanvas &Canvas, const QRect &Area);
 
     QFont WindowFont;
     // DrawWave calls so far (the costly step; tests and benchmarks read it).
@@ -45,6 +47,7 @@ private:
     void paintValueCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
     void paintMeasureCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
     void paintMarkerLines(TCanvas &Canvas, const QRect &Cell);
+    void paintDragPreview(TSignal *S, TCanvas &Canvas, int32_t Top, int32_t Bottom);
     void paintMarkerSpans(TSignal *S, TCanvas &Canvas, const QRect &Cell);
     void updateRowBitmap(TSignal *S, TGridSig &G, int32_t Width, int32_t Height);
     bool markerOnSignal(int32_t Index, TSignal *S) const;

@@ -99,6 +99,13 @@ public:
     int32_t MinRowHeight = 34;
     bool KeepRowCachesDirty = false;
     int32_t ExpansionCount = 0;
+    // Mouse state the painter shows: the marker being dragged (-1 none) and its drag time,
+    // and the zoom-selection band (drawing-area x positions).
+    int32_t DraggedMarker = -1;
+    int64_t DragTime = -2'147'483'647 - 1;
+    bool ZoomBandShown = false;
+    int32_t ZoomBandStart = -1;
+    int32_t ZoomBandEnd = -1;
     // Text height of "WXYZ" in the window font (the font-fit row height).
     int32_t TextHeight = 14;
 
