@@ -176,7 +176,6 @@ private:
     void buildWaveMenus();
     void buildSignalMenu();
     void buildMarkerMenus();
-    int32_t topRowOf(int32_t Row) const;
     void exportQueued(const QString &Text, int64_t Value);
     void deleteQueued(const QString &Text, int64_t Value);
     int64_t dataTime(bool End) const;

@@ -268,19 +268,6 @@ void Twavegridwin::SetValueSource(int32_t Source)
 // ---------------------------------------------------------------------------------------
 // Signal menu
 
-int32_t Twavegridwin::topRowOf(int32_t Row) const
-{
-    TSignals *list = SignalList();
-    for (int guard = 0; list && guard < 4; ++guard) {
-        TSignal *s = list->GetSignal(Row);
-        const int32_t parent = s && s->IsChildRow ? list->GetParentRow(Row) : Row;
-        if (parent == Row)
-            break;
-        Row = parent;
-    }
-    return Row;
-}
-
 void Twavegridwin::buildSignalMenu()
 {
     SigPOP1 = newMenu(this, "SigPOP1", "SignalMenu1", QStringLiteral("Signal"));
@@ -408,7 +395,7 @@ void Twavegridwin::PrepareSignalMenu()
             show(name, false, false, -1);
         return;
     }
-    const int32_t t = topRowOf(r);
+    const int32_t t = FModel.TopRowOf(r);
     TSignal *rs = list->GetSignal(r);
     const int32_t m = rs->IsChildRow && !rs->Expandable ? list->GetParentRow(r) : r;
     TSignal *top = list->GetSignal(t);

@@ -101,31 +101,15 @@ void TWaveViewPainter::PaintCell(int32_t Column, int32_t GridRow, TCanvas &Canva
     }
     const int32_t row = GridRow - 1;
     switch (Column) {
-    case 0: {
-        Canvas.Brush.Color = GetThemeColor(tciWindow);
-        Canvas.FillRect(Cell);
-        if (TSignal *s = m_model.Signals()->GetSignal(row); s && !s->IsChildRow) {
-            // The drag handle: three short grip lines centred in the cell.
-            Canvas.Pen.Color = GetThemeColor(tciGrid);
-            const int32_t cx = Cell.left() + Cell.width() / 2;
-            const int32_t cy = Cell.top() + Cell.height() / 2;
-            for (int32_t d = -3; d <= 3; d += 3)
-                line(Canvas, cx - 5, cy + d, cx + 6, cy + d);
-        }
+    case 0:
+        paintHandleCell(GridRow, Canvas, Cell);
         break;
-    }
     case 1:
         paintNameCell(row, Canvas, Cell);
         break;
-    case 2: {
-        TSignal *s = m_model.Signals()->GetSignal(row);
-        if (!s)
-            break;
-        Canvas.Brush.Color = s->BgColor;
-        Canvas.Pen.Color = GetThemeColor(tciGrid);
-        Canvas.Rectangle(Cell);
+    case 2:
+        paintTriggerCell(row, Canvas, Cell);
         break;
-    }
     case 3:
         paintValueCell(row, Canvas, Cell);
         break;
@@ -391,10 +375,16 @@ void TWaveViewPainter::paintWaveCell(int32_t Row, TCanvas &Canvas, const QRect &
     // 9.-10. Overlays.
     paintMarkerSpans(s, Canvas, Cell);
     TInstantMeasureData &im = m_model.Instant;
-    if (m_model.InstantMeasure && !im.NothingShown && im.Signal == s && !s->ShowAsPlot) {
-        Canvas.Font = MakeFont(QStringLiteral("Arial"), 8);
-        DrawInstantOverlay(Canvas, im, axis, Cell);
+    if (m_model.InstantMeasure && !im.NothingShown && im.Signal == s) {
+        if (!s->ShowAsPlot) {
+            Canvas.Font = MakeFont(QStringLiteral("Arial"), 8);
+            DrawInstantOverlay(Canvas, im, axis, Cell);
+        } else if (s->InstantPinned) {
+            s->DrawPlotValueTag(Cell, *Canvas.Painter(), true, g->Plotndx, g->Dmode, Cell.left(),
+                                s->InstantPinTime, axis.Span, axis.ViewStart);
+        }
     }
+    paintQuickMeasure(Row + 1, Canvas, Cell);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -414,6 +404,7 @@ void TWaveViewPainter::paintHeaderCell(int32_t Column, TCanvas &Canvas, const QR
             in.LastTime = b->LastTime;
         }
         PaintTimeRuler(Canvas, Cell, axis, in);
+        paintQuickMeasure(0, Canvas, Cell);
         return;
     }
     DimRect(&Canvas, Cell, 56);
@@ -422,7 +413,11 @@ void TWaveViewPainter::paintHeaderCell(int32_t Column, TCanvas &Canvas, const QR
     line(Canvas, Cell.left(), Cell.top(), RectRight(Cell), Cell.top());
     const TMarker *active =
         m_model.Markers ? m_model.Markers->GetMarker(m_model.ActiveMarkerIndex) : nullptr;
-    if (Column >= 1 && Column <= 3) {
+    if (Column == 0) {
+        Canvas.Pen.Color = GetThemeColor(tciWindow);
+        line(Canvas, Cell.left(), Cell.top(), Cell.left(), RectBottom(Cell));
+        paintHelpButtons(Canvas, Cell);
+    } else if (Column >= 1 && Column <= 3) {
         line(Canvas, Cell.left(), RectBottom(Cell) - 1, RectRight(Cell), RectBottom(Cell) - 1);
         // The active-marker readout spans the name, trigger and value columns.
         const std::vector<TWaveColumn> &c = axis.Columns;
@@ -446,6 +441,8 @@ void TWaveViewPainter::paintHeaderCell(int32_t Column, TCanvas &Canvas, const QR
                             active->name + QStringLiteral(" @ ") + text,
                             tfVCenter | tfSingleLine | tfEndEllipsis);
         }
+        if (Column == 2)
+            paintTriggerModeButton(Canvas, Cell);
         if (Column == 3 && Cell.width() > Canvas.TextHeight(QStringLiteral("X"))) {
             static const char *const kSources[] = {"@", "A", "M", "T"};
             const int32_t src = m_model.ColumnValueSource;
@@ -509,6 +506,7 @@ void TWaveViewPainter::paintNameCell(int32_t Row, TCanvas &Canvas, const QRect &
     Canvas.FontColor = GetThemeColor(tciFrameText);
     Canvas.TextRect(RectLTRB(box.left() + 4, box.top(), RectRight(Cell), RectBottom(box)), s->Name,
                     tfVCenter | tfSingleLine | tfEndEllipsis);
+    paintDropLines(Row + 1, Canvas, Cell);
 }
 
 void TWaveViewPainter::paintValueCell(int32_t Row, TCanvas &Canvas, const QRect &Cell)
@@ -523,32 +521,8 @@ void TWaveViewPainter::paintValueCell(int32_t Row, TCanvas &Canvas, const QRect 
     const int32_t active = m_model.ActiveMarkerIndex;
     const TMarker *marker =
         m_model.Markers && active > 0 ? m_model.Markers->GetMarker(active) : nullptr;
-    bool haveTime = true;
-    int64_t t = 0;
-    switch (m_model.ColumnValueSource) {
-    case 0:
-        t = m_model.Axis.CenterTime;
-        break;
-    case 1:
-        haveTime = marker != nullptr;
-        t = marker ? marker->ActiveTime() : 0;
-        break;
-    case 2:
-        t = m_model.Instant.MouseTime;
-        break;
-    default:
-        t = 0;
-        break;
-    }
-    QString text = QStringLiteral("?");
-    if (haveTime) {
-        if (s->IsDecoded())
-            s->GetDecodedTextAt(g->Dmode, 0, text, t);
-        else if (s->GetSigType() == 0)
-            s->FormatValueAtTime(2, false, text, t);
-        else
-            s->FormatValueAtTime(g->Dmode, true, text, t);
-    }
+    QString upper;
+    const QString text = ValueText(Row, upper);
     if (marker && markerOnSignal(active, s)) {
         const bool comp = marker->shadowactive;
         Canvas.Brush.Color = comp ? marker->complementColor : marker->color;
@@ -565,7 +539,59 @@ void TWaveViewPainter::paintValueCell(int32_t Row, TCanvas &Canvas, const QRect 
     Canvas.Pen.Color = GetThemeColor(tciGrid);
     line(Canvas, Cell.left(), Cell.top(), RectRight(Cell), Cell.top());
     line(Canvas, Cell.left(), RectBottom(Cell) - 1, RectRight(Cell), RectBottom(Cell) - 1);
-    Canvas.TextRect(Cell, text, tfCenter | tfVCenter | tfSingleLine | tfEndEllipsis);
+    if (upper.isEmpty()) {
+        Canvas.TextRect(Cell, text, tfCenter | tfVCenter | tfSingleLine | tfEndEllipsis);
+        return;
+    }
+    // The series name sits on the middle, the value below it.
+    const int32_t middle = Cell.top() + Cell.height() / 2;
+    const int32_t th = Canvas.TextHeight(upper);
+    Canvas.TextRect(
+        RectLTRB(Cell.left(), std::max(Cell.top(), middle - th), RectRight(Cell), middle), upper,
+        tfCenter | tfVCenter | tfSingleLine | tfEndEllipsis);
+    Canvas.TextRect(RectLTRB(Cell.left(), middle, RectRight(Cell), RectBottom(Cell)), text,
+                    tfCenter | tfVCenter | tfSingleLine | tfEndEllipsis);
+}
+
+QString TWaveViewPainter::ValueText(int32_t Row, QString &UpperLine)
+{
+    UpperLine.clear();
+    TSignal *s = m_model.Signals() ? m_model.Signals()->GetSignal(Row) : nullptr;
+    const TGridSig *g = m_model.RowData(Row);
+    QString text = QStringLiteral("?");
+    if (!s || !g)
+        return text;
+    const int32_t active = m_model.ActiveMarkerIndex;
+    const TMarker *marker =
+        m_model.Markers && active > 0 ? m_model.Markers->GetMarker(active) : nullptr;
+    int64_t t = 0;
+    switch (m_model.ColumnValueSource) {
+    case 0:
+        t = m_model.Axis.CenterTime;
+        break;
+    case 1:
+        if (!marker)
+            return text;
+        t = marker->ActiveTime();
+        break;
+    case 2:
+        t = m_model.Instant.MouseTime;
+        break;
+    default:
+        break;
+    }
+    if (s->ShowAsPlot) {
+        const int32_t series = std::clamp(g->Plotndx, 0, int32_t(s->PlotSeries.size()) - 1);
+        s->PlotValueTextAtTime(series, g->Dmode, text, t);
+        UpperLine = s->PlotSeries[size_t(series)].name;
+    } else if (s->IsDecoded()) {
+        s->GetDecodedTextAt(g->Dmode, 0, text, t);
+    } else if (s->GetSigType() == 0) {
+        s->FormatValueAtTime(2, false, text, t);
+    } else {
+        s->FormatValueAtTime(g->Dmode, true, text, t);
+    }
+    return text;
 }
 
 void TWaveViewPainter::paintMeasureCell(int32_t Row, TCanvas &Canvas, const QRect &Cell)

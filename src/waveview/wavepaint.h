@@ -34,6 +34,10 @@ public:
     // The zoom-selection band over the rows of Area, darkened.
     void PaintZoomBand(TCanvas &Canvas, const QRect &Area);
 
+    // The value-column text of a signal row at the column's source time ("?" without a
+    // time); a plotted signal also gives its series name as the upper line.
+    QString ValueText(int32_t Row, QString &UpperLine);
+
     QFont WindowFont;
     // DrawWave calls so far (the costly step; tests and benchmarks read it).
     int64_t DrawWaveCalls = 0;
@@ -47,6 +51,13 @@ private:
     void paintValueCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
     void paintMeasureCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
     void paintMarkerLines(TCanvas &Canvas, const QRect &Cell);
+    // wavecells.cpp
+    void paintHandleCell(int32_t GridRow, TCanvas &Canvas, const QRect &Cell);
+    void paintHelpButtons(TCanvas &Canvas, const QRect &Cell);
+    void paintTriggerCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
+    void paintTriggerModeButton(TCanvas &Canvas, const QRect &Cell);
+    void paintDropLines(int32_t GridRow, TCanvas &Canvas, const QRect &Cell);
+    void paintQuickMeasure(int32_t GridRow, TCanvas &Canvas, const QRect &Cell);
     void paintDragPreview(TSignal *S, TCanvas &Canvas, int32_t Top, int32_t Bottom);
     void paintMarkerSpans(TSignal *S, TCanvas &Canvas, const QRect &Cell);
     void updateRowBitmap(TSignal *S, TGridSig &G, int32_t Width, int32_t Height);

@@ -278,6 +278,47 @@ void TWaveViewModel::SetDefaultRowHeight(int32_t Height, bool Global)
     repaint();
 }
 
+int32_t TWaveViewModel::TopRowOf(int32_t Row) const
+{
+    for (int level = 0; FSignals && level < 4; ++level) {
+        const TSignal *s = FSignals->GetSignal(Row);
+        const int32_t parent = s && s->IsChildRow ? FSignals->GetParentRow(Row) : Row;
+        if (parent == Row)
+            break;
+        Row = parent;
+    }
+    return Row;
+}
+
+int32_t TWaveViewModel::RowDropTarget(int32_t DraggedGridRow, int32_t MouseGridRow) const
+{
+    int32_t r = MouseGridRow - 1;
+    if (!FSignals || !RowData(r))
+        return DraggedGridRow;
+    const int32_t dragged = DraggedGridRow - 1;
+    const int32_t last = FSignals->Count() - 1;
+    const auto isChild = [this](int32_t Row) {
+        const TSignal *s = FSignals->GetSignal(Row);
+        return s && s->IsChildRow;
+    };
+    // The last row of the run of child rows that follows Row (Row itself without one).
+    const auto runEnd = [&](int32_t Row) {
+        while (Row < last && isChild(Row + 1))
+            ++Row;
+        return Row;
+    };
+    const TSignal *s = FSignals->GetSignal(r);
+    if (r < dragged) {
+        if (s->IsChildRow)
+            r = TopRowOf(r);
+    } else if (s->IsChildRow || s->Expandable) {
+        r = runEnd(r);
+        if (isChild(r) && TopRowOf(r) == dragged)
+            r = r == last ? dragged : runEnd(r + 1);
+    }
+    return r + 1;
+}
+
 int32_t TWaveViewModel::GetDisplayMode(const TSignal *Signal) const
 {
     const TGridSig *g = FSignals ? RowData(FSignals->IndexOfSignal(Signal)) : nullptr;

@@ -75,6 +75,11 @@ public:
     // the minimum; Global also sets the program-wide default.
     void SetDefaultRowHeight(int32_t Height, bool Global);
     int32_t GetDisplayMode(const TSignal *Signal) const;
+    // The top-level row of a row (the row itself when it is one).
+    int32_t TopRowOf(int32_t Row) const;
+    // Grid row a dragged grid row would be dropped before with the mouse over MouseGridRow;
+    // a top-level row never lands between a signal and its child rows.
+    int32_t RowDropTarget(int32_t DraggedGridRow, int32_t MouseGridRow) const;
     // Nesting count of expansions; while above 0 the active marker's row is not followed.
     void SetExpanding(bool On);
     bool Expanding() const { return ExpansionCount > 0; }
@@ -103,6 +108,13 @@ public:
     // and the zoom-selection band (drawing-area x positions).
     int32_t DraggedMarker = -1;
     int64_t DragTime = -2'147'483'647 - 1;
+    // Hot item under the mouse (3 trigger-mode button, 4 simple-trigger button, 21 mouse
+    // help, 22 keyboard help) and its grid row; the row drag in grid rows.
+    int32_t HotItem = 0;
+    int32_t HotItemRow = -1;
+    bool RowDragActive = false;
+    int32_t RowDragFrom = -1;
+    int32_t RowDragTo = -1;
     bool ZoomBandShown = false;
     int32_t ZoomBandStart = -1;
     int32_t ZoomBandEnd = -1;

@@ -157,7 +157,15 @@ TEST_F(WaveEventsTest, MessagesToTheView)
 
 TEST_F(WaveEventsTest, TheFocusedViewPublishesItsSpanAndMouseTime)
 {
-    TTimeSpans = {{2, -1, 0}, {2, -1, 1}, {1, 0, 1}, {4, -1, 0}};
+    TTimeSpans.clear();
+    for (const auto &[kind, key, part] :
+         {std::tuple{2, -1, 0}, {2, -1, 1}, {1, 0, 1}, {4, -1, 0}}) {
+        TTimeSpanItem item;
+        item.Kind = uint8_t(kind);
+        item.Key = key;
+        item.Part = uint8_t(part);
+        TTimeSpans.push_back(item);
+    }
     TFocusMan focus;
     win->SetFocusMan(&focus);
     win->Axis().ZoomIn(); // not the focused view: nothing published
