@@ -97,6 +97,8 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
         auto *view = new Twavegridwin(Owner);
         view->Model().Markers = Markers();
         view->Model().Store = LAData();
+        view->OnSetupChangesPending = [this] { FSettings->SetChangesPending(true); };
+        view->OnSignalGridChanged = [this] { FSettings->RefreshSignalGrid(); };
         return view;
     };
     CreateMainWaveViews();

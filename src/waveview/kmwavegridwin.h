@@ -110,6 +110,14 @@ public:
     std::function<bool()> SearchReady;
     // Aborts a running capture before a signal is exported (default: the capture controller).
     std::function<void()> OnAbortCapture;
+    // The current search's name for the search button's hint.
+    std::function<QString()> CurrentSearchName;
+    // The project-settings form: changes are pending (a signal was enabled or disabled),
+    // and its signal grid is rebuilt (a signal was deleted).
+    std::function<void()> OnSetupChangesPending;
+    std::function<void()> OnSignalGridChanged;
+    // Space: the plotted signal under the mouse shows its next enabled plot series.
+    void CyclePlotSeries();
 
     // Menus (wavemenus.cpp): the waveform items of the window menu, the signal menu, the
     // marker quick menu (tag 1..6 a marker, 7..12 its complement half), the all-markers menu
@@ -172,6 +180,7 @@ private:
     void syncColumnsToAxis();
     void syncColumnsFromAxis();
     void repaint();
+    void closePopups(bool KeepTriggerPopup);
     void buildToolbar();
     void buildWaveMenus();
     void buildSignalMenu();

@@ -14,6 +14,8 @@
 #include "signals/signaltypes.h"
 
 #include <QCursor>
+#include <QToolButton>
+#include <QWidget>
 
 namespace kel {
 
@@ -56,11 +58,18 @@ void Twavegridwin::signalRowChanged(int32_t Number, bool Cell, bool Repaint)
         repaint();
 }
 
+void Twavegridwin::closePopups(bool KeepTriggerPopup)
+{
+    if (SigMan() && SigMan()->FlyForm && !KeepTriggerPopup)
+        SigMan()->FlyForm->close();
+}
+
 void Twavegridwin::SignalsChanged(uint8_t Event, int32_t Row)
 {
     TSignals *list = SignalList();
     if (!SigMan() || !list || BeingDestroyed())
         return;
+    closePopups(Event == SIGEV_TRIGGERMODE || Event == SIGEV_SIMPLETRIGGER);
     // A signal that left the list must not stay measured.
     if (FModel.Instant.Signal && list->IndexOfSignal(FModel.Instant.Signal) < 0)
         FModel.Instant = TInstantMeasureData{};
@@ -227,6 +236,7 @@ void Twavegridwin::HandleNotify(TMessage &Msg)
 {
     if (ProjectLoading)
         return;
+    closePopups(Msg.Msg == WM_KM_FOCUSCHANGED);
     switch (Msg.Msg) {
     case WM_KM_CENTERTIME: {
         const int64_t t = MessageParam64(Msg);
@@ -254,6 +264,12 @@ void Twavegridwin::HandleNotify(TMessage &Msg)
             else
                 repaint();
         }
+        break;
+    case WM_KM_SEARCHEDITED:
+    case WM_KM_SEARCHSELECTED:
+        if (CurrentSearchName && ToolButton(4))
+            ToolButton(4)->setToolTip(QStringLiteral("Search: ") + CurrentSearchName() +
+                                      QStringLiteral("(Left/Right)"));
         break;
     case WM_KM_NEWCAPTURE:
         newCapture();

@@ -5,6 +5,8 @@
 #include "core/capturescale.h"
 #include "core/shellglobals.h"
 #include "signals/marker.h"
+#include "signals/signallist.h"
+#include "signals/signaltypes.h"
 #include "windows/parrot.h"
 
 #include <QKeyEvent>
@@ -318,6 +320,7 @@ bool Twavegridwin::CRTboxKeyDown(int Key, Qt::KeyboardModifiers Shift)
     TWaveTimeAxis &axis = FModel.Axis;
     switch (Key) {
     case Qt::Key_Space:
+        CyclePlotSeries();
         return true;
     case Qt::Key_I:
         if (shift)
@@ -339,6 +342,25 @@ bool Twavegridwin::CRTboxKeyDown(int Key, Qt::KeyboardModifiers Shift)
         return true;
     default:
         return false;
+    }
+}
+
+void Twavegridwin::CyclePlotSeries()
+{
+    const int32_t row = HotRow - 1;
+    TSignal *s = SignalList() ? SignalList()->GetSignal(row) : nullptr;
+    TGridSig *g = FModel.RowData(row);
+    if (!s || !g || !s->ShowAsPlot)
+        return;
+    const int32_t count = int32_t(s->PlotSeries.size());
+    for (int32_t step = 1; step < count; ++step) {
+        const int32_t next = (g->Plotndx + step) % count;
+        if (s->PlotSeries[size_t(next)].enabled) {
+            g->Plotndx = next;
+            g->redraw = true;
+            repaint();
+            return;
+        }
     }
 }
 

@@ -307,6 +307,8 @@ void Twavegridwin::buildSignalMenu()
         if (number < 0)
             return;
         s->SetEnabled(!s->Enabled);
+        if (OnSetupChangesPending)
+            OnSetupChangesPending();
         SigMan()->RevalidateSignal(number, SIGEV_SIGNALCHANGED);
         repaint();
     });
@@ -362,6 +364,8 @@ void Twavegridwin::deleteQueued(const QString &, int64_t)
     if (number < 0 || s->Name != name)
         return;
     SigMan()->DeleteSignal(number);
+    if (OnSignalGridChanged)
+        OnSignalGridChanged();
     repaint();
 }
 

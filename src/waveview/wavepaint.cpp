@@ -605,17 +605,38 @@ void TWaveViewPainter::paintMeasureCell(int32_t Row, TCanvas &Canvas, const QRec
     Canvas.Rectangle(Cell);
     const int32_t middle = Cell.top() + Cell.height() / 2;
     g->MeasureRect = RectLTRB(Cell.left() + 2, middle - 10, RectRight(Cell) - 2, middle + 10);
-    Canvas.Brush.Color = s->BgColor;
-    Canvas.Pen.Color = s->Color;
+    // A plot whose series is switched off shows its first enabled series.
+    const TPlotSeriesRec *series = nullptr;
+    if (s->ShowAsPlot) {
+        const auto enabled = [&](int32_t I) {
+            return I >= 0 && I < int32_t(s->PlotSeries.size()) && s->PlotSeries[size_t(I)].enabled;
+        };
+        for (int32_t i = 0; !enabled(g->Plotndx) && i < int32_t(s->PlotSeries.size()); ++i)
+            if (enabled(i))
+                g->Plotndx = i;
+        if (enabled(g->Plotndx))
+            series = &s->PlotSeries[size_t(g->Plotndx)];
+    }
+    const bool hot = m_model.HotItem == 11 && m_model.HotItemRow == Row + 1;
+    TColor fill = series ? series->color : s->BgColor;
+    TColor ink = series ? GetThemeColor(tciWindow) : s->Color;
+    if (hot)
+        std::swap(fill, ink);
+    Canvas.Brush.Color = fill;
+    Canvas.Pen.Color = series ? TColor(clBlack) : (hot ? fill : ink);
     Canvas.Rectangle(g->MeasureRect);
     // Left and right triangles: the previous and next change of the signal.
-    Canvas.Brush.Color = s->Color;
+    Canvas.Brush.Color = ink;
+    Canvas.Pen.Color = ink;
     const QRect &r = g->MeasureRect;
     const int32_t cy = middle;
     Canvas.Polygon(
         {QPoint(r.left() + 2, cy), QPoint(r.left() + 7, cy - 5), QPoint(r.left() + 7, cy + 5)});
     Canvas.Polygon({QPoint(RectRight(r) - 3, cy), QPoint(RectRight(r) - 8, cy - 5),
                     QPoint(RectRight(r) - 8, cy + 5)});
+    Canvas.Pen.Color = GetThemeColor(tciGrid);
+    line(Canvas, Cell.left(), Cell.top(), RectRight(Cell), Cell.top());
+    line(Canvas, Cell.left(), RectBottom(Cell) - 1, RectRight(Cell), RectBottom(Cell) - 1);
 }
 
 } // namespace kel

@@ -89,6 +89,12 @@ TEST_F(WaveCellsTest, ValueTexts)
     bus->ShowAsPlot = true;
     painter.ValueText(1, upper);
     EXPECT_EQ(upper, bus->PlotSeries[0].name); // a plot shows its series name above the value
+    // A row whose series was switched off shows the first enabled one after a paint.
+    for (size_t i = 0; i < bus->PlotSeries.size(); ++i)
+        bus->PlotSeries[i].enabled = i == 1;
+    model.RowData(1)->Plotndx = 3;
+    render();
+    EXPECT_EQ(model.RowData(1)->Plotndx, 1);
 }
 
 TEST_F(WaveCellsTest, QuickMeasurementOverTheRows)

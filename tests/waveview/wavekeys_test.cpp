@@ -168,5 +168,53 @@ TEST_F(WaveKeysTest, ToolbarButtonsStepOnceOrRepeatWhileHeld)
     EXPECT_EQ(im->toolTip(), QStringLiteral("Show Instant Measurements"));
 }
 
+TEST_F(WaveKeysTest, RowScrollZoomToThePairAndEscape)
+{
+    win->Model().SetDefaultRowHeight(120, false); // the rows no longer fit
+    key(Qt::Key_Down);
+    EXPECT_EQ(win->VertOffset, 12);
+    key(Qt::Key_Up);
+    EXPECT_EQ(win->VertOffset, 0);
+
+    // Z zooms to the active marker's pair; Shift+Z first switches to the other half.
+    markers.PlaceMarker(4, true, false, -1000);
+    markers.ActivateMarker(4, win->LinkGroup(), true);
+    markers.SetMarkerTime(4, false, 1000);
+    win->Model().ActiveMarkerIndex = 4;
+    win->Axis().SetCenterTime(-2500);
+    key(Qt::Key_Z);
+    EXPECT_EQ(center(), 0);
+    EXPECT_LE(win->Axis().Span, 3000);
+    const TMarker *m4 = markers.GetMarker(4);
+    ASSERT_TRUE(m4->shadowactive);
+    key(Qt::Key_Z, Qt::ShiftModifier);
+    EXPECT_FALSE(m4->shadowactive);
+
+    // Escape dismisses a shown quick measurement and is consumed; a second one is not.
+    win->Model().Quick.Shown = true;
+    EXPECT_TRUE(win->CRTboxKeyDown(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(win->Model().Quick.Shown);
+    EXPECT_FALSE(win->CRTboxKeyDown(Qt::Key_Escape, Qt::NoModifier));
+    CaptureDataValid = false;
+    EXPECT_FALSE(win->CRTboxKeyDown(Qt::Key_Z, Qt::NoModifier)); // ignored without data
+    CaptureDataValid = true;
+}
+
+TEST_F(WaveKeysTest, SpaceShowsTheNextEnabledPlotSeriesOfTheRowUnderTheMouse)
+{
+    TSignal *bus = list().GetSignal(1);
+    bus->ShowAsPlot = true;
+    for (size_t i = 0; i < bus->PlotSeries.size(); ++i)
+        bus->PlotSeries[i].enabled = i == 0 || i == 2;
+    win->HotRow = 2;
+    key(Qt::Key_Space);
+    EXPECT_EQ(row(1)->Plotndx, 2);
+    key(Qt::Key_Space);
+    EXPECT_EQ(row(1)->Plotndx, 0);
+    win->HotRow = 1; // a Boolean row: nothing
+    key(Qt::Key_Space);
+    EXPECT_EQ(row(0)->Plotndx, 0);
+}
+
 } // namespace
 } // namespace kel

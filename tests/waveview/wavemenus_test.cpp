@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 
 namespace kel {
 namespace {
@@ -65,6 +66,24 @@ TEST_F(WaveMenusTest, SignalMenuActsOnTheTopSignalOfAChildRow)
     win->PressedRow = 9;
     win->PrepareSignalMenu();
     EXPECT_EQ(item("SignalMenu1")->text(), QStringLiteral("{not on a Signal}"));
+}
+
+TEST_F(WaveMenusTest, DisableTellsTheSettingsFormAndTheSearchButtonNamesTheSearch)
+{
+    int pending = 0;
+    win->OnSetupChangesPending = [&pending] { ++pending; };
+    win->PressedRow = 0;
+    win->PrepareSignalMenu();
+    item("Disable1")->trigger();
+    EXPECT_FALSE(man.GetSignal(0)->Enabled);
+    EXPECT_EQ(pending, 1);
+    win->PrepareSignalMenu();
+    EXPECT_EQ(item("Disable1")->text(), QStringLiteral("Enable"));
+
+    win->CurrentSearchName = [] { return QStringLiteral("Edges"); };
+    TMessage selected{WM_KM_SEARCHSELECTED, 0, 0, 0};
+    win->DispatchNotify(selected);
+    EXPECT_EQ(win->ToolButton(4)->toolTip(), QStringLiteral("Search: Edges(Left/Right)"));
 }
 
 TEST_F(WaveMenusTest, SignalMenuWithoutSignalList)
