@@ -192,7 +192,7 @@ private:
     void allSignalsChanged(int32_t Index);
     void signalAdded(int32_t Number);
     void newCapture();
-    void updateChildRows(bool Process, bool ProcessOnly, int32_t Index);
+    void updateChildRows(bool Process, bool ProcessOnly, bool ShowStatus);
     bool findMarkerRow(TMarker &Marker, int32_t Row);
     int32_t rowOfNumber(int32_t Number) const;
 

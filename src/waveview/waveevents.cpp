@@ -159,12 +159,12 @@ void Twavegridwin::SignalsChanged(uint8_t Event, int32_t Row)
     }
 }
 
-void Twavegridwin::updateChildRows(bool Process, bool ProcessOnly, int32_t Index)
+void Twavegridwin::updateChildRows(bool Process, bool ProcessOnly, bool ShowStatus)
 {
     TSignals *list = SignalList();
     TAniman *animan = Animan();
     int32_t status = 0;
-    if (animan && CaptureStatusId == 0 && !(ProcessOnly && PreviewDisplayed))
+    if (animan && ShowStatus && CaptureStatusId == 0)
         status =
             animan->Open(1, 0, list->Count(), 0,
                          windowTitle() + QStringLiteral(" Updating Expanded Signals "), QString());
@@ -192,12 +192,11 @@ void Twavegridwin::updateChildRows(bool Process, bool ProcessOnly, int32_t Index
     }
     if (status)
         animan->Close(status, 0);
-    (void)Index;
 }
 
 void Twavegridwin::allSignalsChanged(int32_t Index)
 {
-    updateChildRows(Index < 0, false, Index);
+    updateChildRows(Index < 0, false, Index < 0);
     UpdateRows();
 }
 
@@ -227,9 +226,14 @@ void Twavegridwin::newCapture()
 {
     InvalidateRowCaches();
     FModel.KeepRowCachesDirty = true;
-    updateChildRows(true, true, -1);
+    updateChildRows(true, true, !PreviewDisplayed);
     FModel.KeepRowCachesDirty = false;
-    repaint();
+    // Drawn at once, from the new data; afterwards the caches count as drawn.
+    ++FullRepaints;
+    if (isVisible())
+        RenderView();
+    else
+        SetNeedRepaint(true);
 }
 
 void Twavegridwin::HandleNotify(TMessage &Msg)

@@ -261,7 +261,8 @@ void Twavegridwin::ClearAllMarkers()
 void Twavegridwin::SetValueSource(int32_t Source)
 {
     FModel.ColumnValueSource = Source >= 0 && Source <= 3 ? Source : 0;
-    HotRow = -1;
+    FModel.HotItem = 0;
+    FModel.HotItemRow = -1;
     repaint();
 }
 

@@ -28,7 +28,7 @@ protected:
             states.push_back((i & 1) | ((i / 2 % 16) << 1));
         }
         builder.Load(times, states);
-        CaptureChannelModes.fill(1);
+        CaptureChannelModes.fill(kAnyChannelMode);
         CaptureDataValid = true;
     }
     void TearDown() override

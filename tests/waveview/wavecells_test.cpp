@@ -21,7 +21,7 @@ protected:
 
 TEST_F(WaveCellsTest, RowDragNeverDropsBetweenASignalAndItsChildRows)
 {
-    CaptureChannelModes.fill(1);
+    CaptureChannelModes.fill(kAnyChannelMode);
     model.ToggleExpand(1); // rows: clk, count, its four child rows, off
     ASSERT_EQ(model.Signals()->Count(), 7);
     const struct

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         WaveWindowFixture::SetUp();
-        CaptureChannelModes.fill(1);
+        CaptureChannelModes.fill(kAnyChannelMode);
         MarkerWindowHooks.SendToWindows = [this](uint32_t Msg, int32_t W, int32_t L) {
             sent.push_back({Msg, W, L});
         };
@@ -115,6 +115,31 @@ TEST_F(WaveEventsTest, StructuralEventsFollowTheSignalList)
     EXPECT_EQ(win->RowCount, 4);
     list().Clear();
     EXPECT_EQ(win->RowCount, 1);
+}
+
+TEST_F(WaveEventsTest, AllChangedAndNewCaptureRecheckTheChildRows)
+{
+    win->Model().ToggleExpand(1);
+    TSignal *bus = man.GetSignal(1);
+    TSignal *child = list().GetSignal(2);
+    ASSERT_TRUE(child->IsChildRow);
+    // Re-validation: the child rows follow their parent's enabled state.
+    bus->Enabled = false;
+    win->SignalsChanged(SIGEV_ALLCHANGED, 0);
+    EXPECT_FALSE(child->Enabled);
+    bus->Enabled = true;
+    win->SignalsChanged(SIGEV_ALLCHANGED, -1);
+    EXPECT_TRUE(child->Enabled);
+    EXPECT_TRUE(child->DataValid);
+
+    // A new capture draws every row afresh at once; afterwards the caches count as drawn.
+    settle();
+    const int64_t draws = win->Painter().DrawWaveCalls;
+    deliver(WM_KM_NEWCAPTURE, 0, 0);
+    EXPECT_GT(win->Painter().DrawWaveCalls, draws);
+    EXPECT_EQ(list().GetSignal(0)->StatusCode(), SIGSTAT_READY);
+    EXPECT_FALSE(row(0)->redraw);
+    EXPECT_FALSE(row(1)->redraw);
 }
 
 TEST_F(WaveEventsTest, MessagesToTheView)

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         WaveWindowFixture::SetUp();
-        CaptureChannelModes.fill(1);
+        CaptureChannelModes.fill(kAnyChannelMode);
     }
     QAction *item(const char *Name)
     {

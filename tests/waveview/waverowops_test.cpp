@@ -16,7 +16,7 @@ protected:
         WaveViewFixture::SetUp();
         CaptureChannelModes.fill(0);
         for (int c = 0; c < 6; ++c)
-            CaptureChannelModes[size_t(c)] = 1;
+            CaptureChannelModes[size_t(c)] = kAnyChannelMode;
     }
     TSignals &list() { return *model.Signals(); }
     QStringList childNames(int32_t Row)
