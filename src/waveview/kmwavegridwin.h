@@ -182,6 +182,7 @@ private:
     void repaint();
     void closePopups(bool KeepTriggerPopup);
     void buildToolbar();
+    void installScrollSteps();
     void buildWaveMenus();
     void buildSignalMenu();
     void buildMarkerMenus();

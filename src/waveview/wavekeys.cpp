@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace kel {
@@ -134,6 +135,7 @@ void Twavegridwin::buildToolbar()
         FToolButtons.push_back(b);
         AddToolControl(b, d.tag);
     }
+    installScrollSteps();
     CRTbox->OnNavigateKeyDown = [this](QWidget *, int &Key, Qt::KeyboardModifiers Shift) {
         CRTboxNavigateKeyDown(Key, Shift);
     };
@@ -144,6 +146,41 @@ void Twavegridwin::buildToolbar()
         const bool press = CRTboxKeyPress(Event->text());
         Event->setAccepted(down || press);
     };
+}
+
+void Twavegridwin::installScrollSteps()
+{
+    // Line steps move half a default row, page steps one default row; the grid scrolls by
+    // pixels, so the bar's own steps are not used.
+    disconnect(VScrollBar, &QScrollBar::actionTriggered, this, nullptr);
+    connect(VScrollBar, &QScrollBar::actionTriggered, this, [this](int Action) {
+        int32_t pos = VScrollBar->value();
+        const int32_t row = FModel.DefaultRowHeight;
+        TScrollCode code = scTrack;
+        switch (Action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            pos -= row / 2;
+            code = scLineUp;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            pos += row / 2;
+            code = scLineDown;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            pos -= row;
+            code = scPageUp;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            pos += row;
+            code = scPageDown;
+            break;
+        default:
+            pos = VScrollBar->sliderPosition();
+            break;
+        }
+        VScrollBarScroll(code, pos);
+        VScrollBar->setSliderPosition(pos);
+    });
 }
 
 QToolButton *Twavegridwin::ToolButton(int32_t Tag) const

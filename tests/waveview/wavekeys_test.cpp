@@ -3,6 +3,7 @@
 #include "core/shellglobals.h"
 #include "windows/parrot.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -174,6 +175,16 @@ TEST_F(WaveKeysTest, RowScrollZoomToThePairAndEscape)
     key(Qt::Key_Down);
     EXPECT_EQ(win->VertOffset, 12);
     key(Qt::Key_Up);
+    EXPECT_EQ(win->VertOffset, 0);
+    // The scroll bar's line steps are half a default row, its page steps one row.
+    QScrollBar *bar = win->VScrollBar;
+    ASSERT_GE(bar->maximum(), 120);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(win->VertOffset, 60);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(win->VertOffset, std::min(180, bar->maximum()));
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(win->VertOffset, 0);
 
     // Z zooms to the active marker's pair; Shift+Z first switches to the other half.
