@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/Main_history.h"
 
 #include "waveview/kmwavegridwin.h"
 
@@ -157,7 +158,8 @@ void TForm1::BuildLayout()
     LedBar = new QWidget(bottombar);
     LedBar->setObjectName(QStringLiteral("LedBar"));
     bottom->addWidget(LedBar);
-    bottom->addStretch(1);
+    // The capture-history buttons and bar take the rest of the bar.
+    new TCapHistoryControls(*this, bottom);
     v->addWidget(bottombar);
 
     setCentralWidget(central);

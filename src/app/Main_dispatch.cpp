@@ -668,10 +668,14 @@ void TForm1::ClearHistory()
     if (!FCapman || !FLAData)
         return;
     FKMobj->HoldCapture();
-    FCapman->RemoveHistoryFiles(FCapman->Folder, 0);
+    // Every stored capture goes, with the bookmarks that named them; the track file stays, so
+    // the ids of new captures go on from the last one.
+    FCapman->ClearAllBookmarks();
+    FCapman->RemoveHistoryFiles(FCapman->Folder, 2);
     FCapman->DisplayedId = 0;
     FCapman->Position = 0;
     FCapman->RebuildDatabase(0);
+    FCapman->SaveTrackFile();
     CaptureDataValid = false;
     if (TLADataBuff *b = FLAData->Buffer())
         b->Clear();

@@ -1,4 +1,4 @@
-#include "appfixture.h"
+#include "simkmcfixture.h"
 
 #include "acquisition/Captureman.h"
 #include "acquisition/hwif_controller.h"
@@ -40,60 +40,7 @@ struct VotingSearch : TSearchService
     }
 };
 
-class RunControlTest : public AppFixture
-{
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        SetUsbBackends({&backend});
-        ProgramFolder = root + "/opt/kel/";
-        QFile logic(ProgramFolder + "kml.bin");
-        ASSERT_TRUE(logic.open(QIODevice::WriteOnly));
-        logic.write(BuildSimLogicFile());
-    }
-    void TearDown() override
-    {
-        AppFixture::TearDown();
-        backend.UnplugAll();
-        SetUsbBackends({});
-    }
-
-    // The KMC20 of an untitled project, connected to a simulated analyser, with two signals
-    // over the stimulus: the counter bus (channels 0-7) and the serial line (channel 8).
-    void connectKmc()
-    {
-        backend.Plug(std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20")));
-        ASSERT_TRUE(Form().CreateHardware("$5A3C1003", "1"));
-        Form().KMobj()->Wait = [](int32_t) {};
-        auto *kmc = dynamic_cast<TKMC *>(Form().KMobj()->Driver());
-        ASSERT_NE(kmc, nullptr);
-        kmc->Pause = [](int32_t) {};
-        Form().LAData()->Buffer()->SetCapacity(1 << 16);
-        Form().Capman()->SetLocation(root + "/Documents/run.kmdat", "run", true);
-        Form().SigMan()->AddNewSignal("Counter", true, {}, SIGTYPE_BUS, true, false, 0xFF);
-        Form().SigMan()->AddNewSignal("Serial", true, {}, SIGTYPE_BOOLEAN, true, false, 0x100);
-        for (int i = 0; i < 40 && driver()->State != HWS_HALTED; ++i)
-            Form().KMobj()->PollTimer();
-        ASSERT_EQ(driver()->State, HWS_HALTED);
-        ASSERT_TRUE(Form().Runbtn->isEnabled());
-    }
-    TKMHW *driver() { return Form().KMobj()->Driver(); }
-    // Ticks the controller until the run ends (bounded).
-    void runToEnd()
-    {
-        Form().KMobj()->PollTimer();
-        for (int i = 0; i < 60 && Form().KMobj()->InRun(); ++i)
-            Form().KMobj()->PollTimer();
-        ASSERT_FALSE(Form().KMobj()->InRun());
-    }
-    void click(QWidget *Button)
-    {
-        QTest::mouseClick(Button, Qt::LeftButton, {}, Button->rect().center());
-    }
-
-    TSimUsbBackend backend;
-};
+using RunControlTest = SimKmcFixture;
 
 TEST_F(RunControlTest, StatusLabelByHardwareState)
 {
