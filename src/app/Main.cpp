@@ -32,6 +32,7 @@
 #include "windows/dockmodel.h"
 #include "windows/docksite.h"
 #include "windows/parrot.h"
+#include "windows/tabform.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -114,8 +115,13 @@ TForm1::~TForm1()
     std::vector<QPointer<Tbasekmform>> windows;
     for (Tbasekmform *w : findChildren<Tbasekmform *>())
         windows.emplace_back(w);
+    std::vector<QPointer<TTabForm>> tabs;
+    for (TTabForm *t : findChildren<TTabForm *>())
+        tabs.emplace_back(t);
     for (const QPointer<Tbasekmform> &w : windows)
         delete w.data();
+    for (const QPointer<TTabForm> &t : tabs)
+        delete t.data();
     FormDestroy();
     if (DockUtils == FDockUtils.get())
         DockUtils = nullptr;

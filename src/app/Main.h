@@ -298,6 +298,7 @@ public:
     void Window1Click();
     // The window lists of "Existing", "P&rint" and "Save &Image" after their marker item.
     void BuildWinMenus(QMenu *Menu, QAction *Marker, const TMenuCommand &Click);
+    void BuildTabWinMenu(QMenu *Menu, const TMenuCommand &Click);
     void ShowWindowFromMenu(QWidget *Window);
     void PrintPickedWindow(QWidget *Window, bool ToImage);
     // Up to 24 recent projects of the preferences' "MRU" section, macros expanded.
@@ -378,6 +379,7 @@ private:
     void BuildMainMenu();
     void BuildDockPanels(QWidget *Central, QBoxLayout *Into);
     void BuildLayoutButtons(QWidget *Bar);
+    void RegisterTabWindows();
     void UpdateMinimumHeights();
     void BuildNewWindowItems(QMenu *Menu, bool Popup);
     void BuildSearchMenus();

@@ -17,6 +17,7 @@
 #include "windows/WinManClass.h"
 #include "windows/dockmodel.h"
 #include "windows/docksite.h"
+#include "windows/tabform.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -223,6 +224,11 @@ void TForm1::BuildDockPanels(QWidget *Central, QBoxLayout *Into)
     DockLink.FloatForm = [this](Tbasekmform *W) { FloatWindow(W); };
 }
 
+void TForm1::RegisterTabWindows()
+{
+    FWinMan->RegisterWindowClass<TTabForm>(TabWindowClass());
+}
+
 TMainLayoutSizes TForm1::LayoutSizes() const
 {
     TMainLayoutSizes s;
@@ -300,17 +306,24 @@ void TForm1::SplitterMoved(QSplitter *Split, int Handle)
 
 void TForm1::FloatWindow(Tbasekmform *W)
 {
-    auto *site = qobject_cast<TDockSite *>(HostSiteOf(W));
-    if (!site)
+    // The built-in views leave their sites only while the form goes or a project loads.
+    const QString name = W ? W->objectName() : QString();
+    if (!W || ((name == QLatin1String("wavegridwin") || name == QLatin1String("wavegridwin_1")) &&
+               !FDestroying && !ProjectLoading))
         return;
-    const QPoint at = W->mapToGlobal(QPoint(0, 0));
-    const QSize size = site->UndockedSize(W);
-    if (!site->UndockClient(W))
+    if (TTabForm *tab = TabWindowOf(W)) {
+        // A page floats at its tab window's place.
+        const QPoint at = tab->mapToGlobal(QPoint(0, 0));
+        if (!tab->TakePage(W))
+            return;
+        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+        W->setParent(this, Qt::Window);
+        W->move(at);
+        W->show();
         return;
-    PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
-    W->setParent(this, Qt::Window);
-    W->setGeometry(QRect(at, size));
-    W->show();
+    }
+    if (FloatFromSite(W))
+        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
 }
 
 void TForm1::OneWaveView()

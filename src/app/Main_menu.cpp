@@ -14,6 +14,7 @@
 #include "signals/signaltypes.h"
 #include "waveview/kmwavegridwin.h"
 #include "windows/WinManClass.h"
+#include "windows/tabform.h"
 #include "windows/thememenustyle.h"
 
 #include <QAction>
@@ -160,6 +161,11 @@ void TForm1::BuildMainMenu()
         };
         FWinMan->RegisterWindowClass<Twavegridwin>(std::move(c));
     }
+    if (FWinMan && !FWinMan->FindWindowClass(typeid(TTabForm)))
+        RegisterTabWindows();
+    TabWindowMenuHook = [this](QMenu *Menu, const TMenuCommand &Click) {
+        BuildTabWinMenu(Menu, Click);
+    };
     if (TopBar1 && !Bappmenu) {
         Bappmenu = new QToolButton(TopBar1);
         Bappmenu->setObjectName(QStringLiteral("Bappmenu"));
@@ -507,11 +513,12 @@ void TForm1::BuildWinMenus(QMenu *Menu, QAction *Marker, const TMenuCommand &Cli
             added = true;
         }
     }
-    if (added) {
+    // Tab windows come after a separator; they are listed even when no other window is, so
+    // that windows inside tabs can always be reached.
+    if (added)
         addSeparator(Menu);
-        if (TabWindowMenuHook)
-            TabWindowMenuHook(Menu, click);
-    }
+    if (TabWindowMenuHook)
+        TabWindowMenuHook(Menu, click);
     const QList<QAction *> all = Menu->actions();
     const qsizetype from = Marker ? all.indexOf(Marker) + 1 : 0;
     const bool any = all.size() > from;
@@ -526,6 +533,32 @@ void TForm1::BuildWinMenus(QMenu *Menu, QAction *Marker, const TMenuCommand &Cli
         Marker->setVisible(now.size() > now.indexOf(Marker) + 1);
     }
     ApplyThemedMenu(Menu);
+}
+
+void TForm1::BuildTabWinMenu(QMenu *Menu, const TMenuCommand &Click)
+{
+    const auto &list = FWinMan->Windows();
+    for (const QPointer<QWidget> &w : list) {
+        auto *tab = qobject_cast<TTabForm *>(w.data());
+        if (!tab)
+            continue;
+        QString caption = QStringLiteral("TAB Window: ") + QString::number(tab->Tag);
+        if (tab->IsDocked())
+            caption += QStringLiteral("\t| Docked");
+        QMenu *sub = Menu->addMenu(caption);
+        for (QWidget *page : tab->Pages()) {
+            int32_t index = -1;
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i] && list[i]->objectName() == page->objectName())
+                    index = static_cast<int32_t>(i);
+            if (index < 0)
+                continue;
+            auto *a = new QAction(page->windowTitle(), sub);
+            a->setData(index);
+            QObject::connect(a, &QAction::triggered, a, [Click, a] { Click(a); });
+            sub->addAction(a);
+        }
+    }
 }
 
 void TForm1::ShowWindowFromMenu(QWidget *Window)

@@ -180,7 +180,12 @@ TDockSite::TDockSite(TDockModel &Model, const QString &Name, const QString &Capt
     setMinimumSize(8, 8);
 }
 
-TDockSite::~TDockSite() = default;
+TDockSite::~TDockSite()
+{
+    // The clients go with the site's children; their ends need not reach the site.
+    for (QWidget *c : Clients())
+        QObject::disconnect(c, &QObject::destroyed, this, nullptr);
+}
 
 TDockSiteState &TDockSite::State() const
 {
@@ -303,6 +308,55 @@ bool TDockSite::UndockClient(QWidget *Client, bool TargetIsSelf)
     if (d.NewExtent >= 0 && OnExtentRequest)
         OnExtentRequest(*this, std::max(d.NewExtent, State().MinExtent()));
     update();
+    return true;
+}
+
+bool TDockSite::ReplaceClient(QWidget *Old, QWidget *New)
+{
+    const int32_t index = Clients().indexOf(Old);
+    if (index < 0 || !New)
+        return false;
+    const QString oldName = Old->objectName();
+    const QSize undocked = UndockedSize(Old);
+    QObject::disconnect(Old, &QObject::destroyed, this, nullptr);
+    TDockFrame *frame = FrameOf(Old);
+    FUndocked.erase(Old);
+    Old->setParent(nullptr);
+    delete frame;
+    TDockSiteState &st = State();
+    const int32_t mi = st.IndexOf(oldName);
+    const int32_t extent = mi >= 0 ? st.Clients[static_cast<size_t>(mi)].Extent : 0;
+    if (mi >= 0)
+        st.Clients.erase(st.Clients.begin() + mi);
+    // The newcomer keeps the place and the panel its size.
+    FUndocked[New] = New->isWindow() ? New->size() : undocked;
+    const QString name = New->objectName();
+    auto *item = new TDockFrame(*this, New);
+    FSplit->insertWidget(index, item);
+    item->show();
+    New->show();
+    st.Clients.insert(st.Clients.begin() +
+                          std::min<int32_t>(index, static_cast<int32_t>(st.Clients.size())),
+                      TDockedClient{name, extent, true});
+    QObject::connect(New, &QObject::destroyed, this,
+                     [this, New, name] { clientClosed(New, name); });
+    update();
+    return true;
+}
+
+bool FloatFromSite(QWidget *Client)
+{
+    auto *site = qobject_cast<TDockSite *>(HostSiteOf(Client));
+    if (!site)
+        return false;
+    const QPoint at = Client->mapToGlobal(QPoint(0, 0));
+    const QSize size = site->UndockedSize(Client);
+    QWidget *owner = site->window();
+    if (!site->UndockClient(Client))
+        return false;
+    Client->setParent(owner, Qt::Window);
+    Client->setGeometry(QRect(at, size));
+    Client->show();
     return true;
 }
 

@@ -68,6 +68,8 @@ public:
     // caller floats or re-docks it). False when the site keeps it. Neither posts
     // REQ_VIEWCHANGED: docking done by the program does not mark the project modified.
     bool UndockClient(QWidget *Client, bool TargetIsSelf = false);
+    // ReplaceDockedControl: New takes Old's place (Old becomes a parentless widget).
+    bool ReplaceClient(QWidget *Old, QWidget *New);
     int32_t ClientCount() const;
     QList<QWidget *> Clients() const;
     TDockFrame *FrameOf(const QWidget *Client) const;
@@ -103,5 +105,8 @@ private:
 
 // The dock site (or tab page control) a window is docked in, null while it floats.
 QWidget *HostSiteOf(const QWidget *Window);
+// Takes a client out of its dock site and floats it at its place with its undocked size,
+// a top-level window owned by the site's window; false when the site keeps it.
+bool FloatFromSite(QWidget *Client);
 
 } // namespace kel

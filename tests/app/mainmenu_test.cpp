@@ -4,9 +4,11 @@
 #include "signals/SignalMan.h"
 #include "waveview/kmwavegridwin.h"
 #include "windows/WinManClass.h"
+#include "windows/tabform.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTabWidget>
 
 namespace kel {
 namespace {
@@ -226,6 +228,27 @@ TEST_F(MainMenu, WindowListsOrderDockSuffixesAndPrintPicks)
     EXPECT_FALSE(f.WindowPickPrint);
     s->setParent(nullptr);
     delete s;
+}
+
+TEST_F(MainMenu, WindowsInsideATabWindowAreListedUnderIt)
+{
+    TForm1 &f = Form();
+    registerTables();
+    auto *a = f.WinMan()->CreateWindow<FakeTable>();
+    auto *b = f.WinMan()->CreateWindow<FakeTable>();
+    a->resize(400, 300);
+    TTabForm *tab = DockOntoWindow(b, *a, QPoint(200, 150), *f.WinMan());
+    ASSERT_NE(tab, nullptr);
+    emit f.SubMenu("Window1")->aboutToShow();
+    QMenu *existing = f.SubMenu("Existing1");
+    ASSERT_EQ(captions(existing), (QStringList{"-", "TAB Window: 0"}));
+    QMenu *pages = existing->actions()[1]->menu();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(captions(pages), (QStringList{"TABLE", "TABLE: 1"}));
+    // Picking a page brings its tab forward.
+    tab->PageControl1->setCurrentIndex(0);
+    pages->actions()[1]->trigger();
+    EXPECT_EQ(tab->PageControl1->currentWidget(), b);
 }
 
 TEST_F(MainMenu, SearchListIsNewestFirstAndItsSeparatorFollowsIt)

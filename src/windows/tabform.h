@@ -1,0 +1,108 @@
+#pragma once
+
+// The tab window: a floating or docked host that shows analysis windows as the pages of
+// one page control. It is made when one window is dropped onto the centre of another
+// (DockOntoWindow) and takes the pages of a tab window dropped onto it
+// (DockOntoTabWindow). The window manager numbers, saves and restores it; its pages must
+// be restored before it.
+//
+// The page control is a QTabWidget with a themed tab bar. QTabBar has no several rows and
+// no button styles: "Tab Rows" and "Style" are kept, saved and drive the menu rules, while
+// the bar shows one row of tabs (scroll buttons when they do not fit), buttons as
+// document-mode tabs.
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+
+namespace kel {
+
+class Tcfg;
+class TWinMan;
+class Tbasekmform;
+
+class TTabForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TTabForm(QWidget *Parent = nullptr);
+    ~TTabForm() override;
+
+    // Pages. AddPage makes a window the last page; TakePage lets one leave (it becomes a
+    // parentless widget) with the undock rules: a close is posted when one page would
+    // remain. Neither touches a window that is not a page.
+    void AddPage(QWidget *Window);
+    bool TakePage(QWidget *Window);
+    QList<QWidget *> Pages() const;
+    int32_t PageCount() const;
+
+    void SetTabPosition(int32_t Position); // 0 top, 1 bottom, 2 left, 3 right
+    void SetMultiLine(bool Multiple);
+    void SetRaggedRight(bool Normal);
+    void SetTabStyle(int32_t Style); // 0 tabs, 1 buttons, 2 flat buttons
+    int32_t TabPosition() const { return FTabPos; }
+    int32_t TabStyle() const { return FTabStyle; }
+    bool MultiLine() const { return FMulti; }
+    bool RaggedRight() const { return FRagged; }
+    void UpdateCaption();
+    void ApplyColorScheme();
+    void SaveLayout(Tcfg &Cfg, const QString &Prefix) const;
+    void LoadLayout(const Tcfg &Cfg, const QString &Prefix);
+    void PopTabMenu1Popup();
+    QAction *MenuItem(const QString &Name) const;
+    // The docked tab window floats ("Undock").
+    void Undock1Click();
+    // Creation or the first docking is complete: layout changes count from now on (unless
+    // a project is loading).
+    void FinishCreation();
+    bool IsDocked() const;
+
+    // Set while pages move between tab windows or a tab window closes all its pages.
+    static bool MovingTabs;
+    void BeginMoveTabs();
+    void EndMoveTabs();
+
+    TWinMan *WinMan = nullptr;
+    bool Restoring = true;
+    bool NoSnap = false;
+    int32_t Tag = 0;
+    QTabWidget *PageControl1 = nullptr;
+    QMenu *PopTabMenu1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void viewChanged() const;
+    void postClose();
+
+    int32_t FTabPos = 0;
+    int32_t FTabStyle = 0;
+    bool FMulti = true;
+    bool FRagged = true;
+};
+
+// A window dropped at Point (target coordinates) onto an analysis window: in the centre
+// zone the two become the pages of a new tab window (or of the dropped tab window).
+// Returns the tab window, null when nothing docked.
+TTabForm *DockOntoWindow(QWidget *Dropped, Tbasekmform &Target, const QPoint &Point,
+                         TWinMan &Manager);
+// A window dropped onto a tab window: an analysis window becomes a page; a tab window
+// hands over all its pages and closes.
+bool DockOntoTabWindow(QWidget *Dropped, TTabForm &Tab, const QPoint &Point);
+
+// The window manager's description of the class: number, caption "Tab Window : n" and
+// the manager set up on creation, the layout saved and loaded with the window lists.
+struct TWindowClass;
+TWindowClass TabWindowClass();
+
+// The tab window a window is a page of, or null.
+TTabForm *TabWindowOf(const QWidget *Window);
+
+} // namespace kel
