@@ -20,9 +20,9 @@ using namespace kel;
 
 namespace {
 
-// A transition every 10 ticks: channels 0-3 count, channel 4 toggles every 8 entries; the
-// bus value 5 with channel 4 high comes once every 16 entries, and the value 0xF with
-// channel 4 low appears once, three quarters into the capture.
+// A transition every 10 ticks: channels 0-2 count, channel 4 toggles every 8 entries; the
+// bus value 5 comes once every 8 entries (with channel 4 high once every 16), and the value
+// 0xF appears once, three quarters into the capture.
 struct Capture
 {
     explicit Capture(int32_t Entries) : data(uint64_t(Entries) * 8)

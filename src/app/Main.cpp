@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "app/Main_history.h"
+#include "app/Main_search.h"
 
 #include "waveview/kmwavegridwin.h"
 
@@ -101,6 +102,7 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
         view->Model().Store = LAData();
         view->OnSetupChangesPending = [this] { FSettings->SetChangesPending(true); };
         view->OnSignalGridChanged = [this] { FSettings->RefreshSignalGrid(); };
+        AttachSearchToView(*this, *view);
         return view;
     };
     CreateMainWaveViews();

@@ -10,6 +10,8 @@
 #include "core/shellglobals.h"
 #include "coreui/animateman.h"
 #include "coreui/themebutton.h"
+#include "signals/sigman.h"
+#include "windows/thememenustyle.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -131,6 +133,7 @@ void TCapHistoryControls::buildMenu()
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    SetMenuItemHandlers(title, {&MenuCaptionDraw, &MenuCaption1MeasureItem});
     connect(add(CapHisPopup, "CapHisOptions", QStringLiteral("Options...")), &QAction::triggered,
             this, [this] { FForm.Settings().ShowPage(3); });
     connect(add(CapHisPopup, "CapHisToggle", QStringLiteral("&Toggle Bookmark")),
@@ -174,6 +177,7 @@ void TCapHistoryControls::buildMenu()
                 [this, r = d.Request] { DeleteCaptures(r, r == REQ_CLEARHISTORY); });
     }
     connect(CapHisPopup, &QMenu::aboutToShow, this, [this] { CapHisPopupPopup(); });
+    ApplyThemedMenu(CapHisPopup);
 }
 
 QAction *TCapHistoryControls::item(const char *Name) const

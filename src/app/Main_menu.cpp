@@ -2,6 +2,7 @@
 // window-pick command and the recent-projects list.
 
 #include "app/Main.h"
+#include "app/Main_search.h"
 
 #include "acquisition/hwif_controller.h"
 #include "app/kmprefs.h"
@@ -158,6 +159,7 @@ void TForm1::BuildMainMenu()
             auto &view = static_cast<Twavegridwin &>(Form);
             view.Model().Markers = Markers();
             view.Model().Store = LAData();
+            AttachSearchToView(*this, view);
         };
         FWinMan->RegisterWindowClass<Twavegridwin>(std::move(c));
     }

@@ -39,6 +39,18 @@ public:
     virtual QStringList GetNames() const { return {}; }
     virtual void NewSearchForSignal(int32_t SignalIndex) { (void)SignalIndex; }
     virtual void EditSearch(int32_t Index) { (void)Index; }
+    // Runs a search (Index -1 the current one) in a direction (0 back, 1 forward) from the
+    // centre of a link group (-1 the one of the last focused view) or from its marker.
+    virtual void RunSearch(uint8_t Direction, int32_t Index, int32_t LinkGroup)
+    {
+        (void)Direction;
+        (void)Index;
+        (void)LinkGroup;
+    }
+    // The current search exists and can run.
+    virtual bool CurrentSearchReady() const { return false; }
+    // " " + name + " " of the current search, "- not selected -" without one.
+    virtual QString CurrentSearchName() const { return QStringLiteral("- not selected -"); }
     // The project section "Searches".
     virtual void SaveToCfg(Tcfg &Cfg) { (void)Cfg; }
     virtual void LoadFromCfg(const Tcfg &Cfg) { (void)Cfg; }

@@ -70,6 +70,24 @@ void TSearchManService::EditSearch(int32_t Index)
     FMan.EditSearch(Index);
 }
 
+void TSearchManService::RunSearch(uint8_t Direction, int32_t Index, int32_t LinkGroup)
+{
+    FMan.RunSearch(Direction, Index, LinkGroup);
+}
+
+bool TSearchManService::CurrentSearchReady() const
+{
+    const TSearch *s = FMan.GetSearch(FMan.CurrentIndex());
+    return s && s->Status() == SEARCHSTAT_READY && !s->Deferred();
+}
+
+QString TSearchManService::CurrentSearchName() const
+{
+    QString name;
+    FMan.GetCurrentName(name);
+    return name;
+}
+
 void TSearchManService::SaveToCfg(Tcfg &Cfg)
 {
     FMan.SaveToCfg(Cfg);

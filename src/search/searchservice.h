@@ -30,6 +30,9 @@ public:
     // A new search of the kind the signal asks for, bound to it and opened for editing.
     void NewSearchForSignal(int32_t SignalIndex) override;
     void EditSearch(int32_t Index) override;
+    void RunSearch(uint8_t Direction, int32_t Index, int32_t LinkGroup) override;
+    bool CurrentSearchReady() const override;
+    QString CurrentSearchName() const override;
     void SaveToCfg(Tcfg &Cfg) override;
     void LoadFromCfg(const Tcfg &Cfg) override;
 

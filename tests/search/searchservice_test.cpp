@@ -3,10 +3,14 @@
 #include "app/appfixture.h"
 #include "app/projectstore.h"
 #include "core/LAData.h"
+#include "core/channelmodes.h"
+#include "core/shellglobals.h"
 #include "search/pattsrch.h"
+#include "signals/marker.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
+#include "waveview/kmwavegridwin.h"
 
 namespace kel::test {
 
@@ -26,6 +30,7 @@ protected:
         for (int i = 0; i < 21; ++i)
             buff->Append(int64_t(i) * 10, i & 1);
         buff->FinishCapture(10, 21);
+        CaptureChannelModes[0] = 0xFFFF; // channel 0 captured in any mode
         Form().SigMan()->GetSignal(0)->SetDataValid(true);
         return InstallSearchManager(Form());
     }
@@ -73,6 +78,7 @@ TEST_F(SearchServiceTest, SearchesTravelWithTheProject)
     TSearchMan &man = build();
     clkSearch(man, "Odd").Duration = 5;
     clkSearch(man, "Other");
+    EXPECT_EQ(man.GetSearch(1)->MatchCount(), 10);
     man.SelectSearch(1);
     TProjectStore store(Form());
     QString error, warning;
@@ -90,6 +96,28 @@ TEST_F(SearchServiceTest, SearchesTravelWithTheProject)
     EXPECT_EQ(odd->Duration, 5);
     EXPECT_EQ(odd->patterns, QStringList{"1"});
     EXPECT_EQ(man.CurrentIndex(), 1);
+    EXPECT_EQ(odd->MatchCount(), 10) << odd->StatusText().toStdString();
+}
+
+TEST_F(SearchServiceTest, AWaveformViewRunsTheCurrentSearchInItsGroup)
+{
+    TSearchMan &man = build();
+    auto *view = dynamic_cast<Twavegridwin *>(Form().MainWaveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->SearchReady && view->OnRunSearch && view->CurrentSearchName);
+    EXPECT_FALSE(view->SearchReady());
+    EXPECT_EQ(view->CurrentSearchName(), "- not selected -");
+    clkSearch(man, "Rise");
+    man.SelectSearch(0);
+    EXPECT_TRUE(view->SearchReady());
+    EXPECT_EQ(view->CurrentSearchName(), " Rise ");
+    CaptureDataValid = true;
+    GetLinkGroup(1)->SetCenterTime(nullptr, false, 35);
+    view->OnRunSearch(1, 1);
+    EXPECT_EQ(Form().Markers()->GetMarker(1)->time, 50);
+    EXPECT_EQ(GetLinkGroup(1)->CenterTime(), 50);
+    view->OnRunSearch(0, 1);
+    EXPECT_EQ(GetLinkGroup(1)->CenterTime(), 30);
 }
 
 } // namespace kel::test
