@@ -6,6 +6,7 @@
 
 #include "acquisition/Captureman.h"
 #include "acquisition/U_Usb.h"
+#include "acquisition/capbuffbar.h"
 #include "acquisition/hwfactory.h"
 #include "acquisition/hwif_controller.h"
 #include "acquisition/kmewords.h"
@@ -678,6 +679,8 @@ void TForm1::WMThemeChanged()
     paint(WCDock2, tciFrame, tciFrame);
     for (THWled *led : LedBar->findChildren<THWled *>())
         led->update();
+    if (TCapHistoryControls *history = CapHistoryControls(*this))
+        history->Capbuffbar->UpdateColors();
     update();
 }
 

@@ -144,6 +144,10 @@ TEST_F(HistoryTest, MenuEnablingFollowsTheHistory)
         EXPECT_EQ(sub("CapHisClearBookmark")->actions().size(), c.Bookmark ? 1 : 0);
         Controls->CapHisPopup->hide();
     }
+    // A right click opens it too, and the context menu that follows is swallowed.
+    press(Controls->BloadCapselect, Qt::RightButton);
+    EXPECT_TRUE(SkipNextContextMenu);
+    EXPECT_TRUE(Controls->CapHisPopup->isVisible());
 }
 
 TEST_F(HistoryTest, BookmarksJumpAndClear)
@@ -356,6 +360,94 @@ TEST_F(HistoryTest, HistoryBarShowsAndPicksCaptures)
     QTest::mouseClick(bar->Bdeletethiscap, Qt::LeftButton);
     EXPECT_EQ(requests(), (std::vector<std::pair<int, int64_t>>{{REQ_SHOWCAPTUREID, 4},
                                                                 {REQ_DELETEDISPLAYED, 0}}));
+}
+
+TEST(HistoryBarStates, LabelButtonAndRequestsByHistoryState)
+{
+    struct Case
+    {
+        const char *Name;
+        int Stored;
+        int64_t Position;
+        bool Veto, NotSaveable, Preview;
+        const char *Label, *Button;
+        bool Enabled;
+        std::vector<std::pair<int, int64_t>> Click;
+    } cases[] = {
+        {"stored displayed",
+         3,
+         2,
+         false,
+         false,
+         false,
+         "#2 (2/3) ",
+         "Delete This Capture",
+         true,
+         {{REQ_DELETEDISPLAYED, 0}}},
+        {"discarded",
+         3,
+         -1,
+         true,
+         false,
+         false,
+         "Discarded Capture Displayed, [Stored Captures = 3]",
+         "Save this Capture",
+         true,
+         {{REQ_SAVECAPTURE, -1}}},
+        {"discarded, not saveable",
+         3,
+         -1,
+         true,
+         true,
+         false,
+         " [Stored Captures = 3]",
+         "No Capture Displayed",
+         false,
+         {}},
+        {"previewed discard",
+         0,
+         -1,
+         true,
+         true,
+         true,
+         "Discarded Capture Displayed, [Stored Captures = 0]",
+         "Save this Capture",
+         true,
+         {{REQ_SAVECAPTURE, -1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetRequestQueue();
+        TCapman man;
+        for (int i = 1; i <= c.Stored; ++i)
+            man.DB.Append(i);
+        man.StoredCount = man.DB.StoredCount;
+        man.Position = c.Position;
+        man.DisplayedId = man.CurrentId = c.Position;
+        man.Veto = c.Veto;
+        man.NotSaveable = c.NotSaveable;
+        PreviewDisplayed = c.Preview;
+        Tbbuffbar bar;
+        bar.Manager = &man;
+        bar.UpdateBar();
+        EXPECT_EQ(bar.LabCapViewCount->text(), c.Label);
+        EXPECT_EQ(bar.Bdeletethiscap->ButtonCaption(), c.Button);
+        EXPECT_EQ(bar.Bdeletethiscap->isEnabled(), c.Enabled);
+        bar.BdeletethiscapClick();
+        std::vector<std::pair<int, int64_t>> posted;
+        TRequerecord r;
+        for (int32_t slot = -1; FetchRequest(r, slot); slot = -1)
+            posted.emplace_back(r.Code, r.Value);
+        EXPECT_EQ(posted, c.Click);
+        // While previewing, disabling the bar says so and the button waits.
+        if (c.Preview) {
+            bar.SetBarEnabled(false);
+            EXPECT_EQ(bar.LabCapViewCount->text(), "Previewing, [Stored Captures = 0]");
+            EXPECT_FALSE(bar.Bdeletethiscap->isEnabled());
+        }
+    }
+    PreviewDisplayed = false;
+    ResetRequestQueue();
 }
 
 TEST(HistoryBarScale, PositionsTicksAndBands)
