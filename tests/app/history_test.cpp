@@ -15,6 +15,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <functional>
 
 namespace kel::test {
 namespace {
@@ -480,6 +482,43 @@ TEST(HistoryBarScale, PositionsTicksAndBands)
         EXPECT_EQ(bar.HalfTick(), c.Half);
         EXPECT_EQ(bar.HoverPosition(), c.Position);
     }
+}
+
+} // namespace kel::test
+
+namespace kel::test {
+
+// A capture file that cannot be deleted (made immutable; skipped where the file system or the
+// user cannot do that): the failure is reported and the index keeps what is still on disk.
+TEST_F(HistoryTest, ADeleteThatFailsIsReportedAndTheIndexStaysTrue)
+{
+    capture(3);
+    const QString file = man().Folder + man().FilePrefix + QString::number(man().DB.IndexToId(2));
+    ASSERT_TRUE(QFile::exists(file));
+    const auto attr = [&](const char *Flag) {
+        return QProcess::execute(QStringLiteral("chattr"), {QLatin1String(Flag), file});
+    };
+    if (attr("+i") != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
+    struct Release
+    {
+        std::function<void()> Undo;
+        ~Release() { Undo(); }
+    } release{[&] { attr("-i"); }};
+    QStringList boxes;
+    Form().Animan()->ModalRunner = [&](QDialog &D) {
+        for (const QLabel *l : D.findChildren<QLabel *>())
+            boxes << l->text();
+        return int(mrOk);
+    };
+    openMenu();
+    entry("CapHisDelUndisplayed")->trigger();
+    Controls->CapHisPopup->hide();
+    Tick(5);
+    EXPECT_EQ(boxes.filter("could not be deleted").size(), 1) << boxes.join('|').toStdString();
+    ASSERT_EQ(man().DB.StoredCount, 2);
+    EXPECT_EQ(man().DB.IndexToId(1), 2);
+    EXPECT_EQ(man().DB.IndexToId(2), 3);
 }
 
 } // namespace kel::test
