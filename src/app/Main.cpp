@@ -31,6 +31,7 @@
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "windows/WinManClass.h"
+#include "windows/dockdrag.h"
 #include "windows/dockmodel.h"
 #include "windows/docksite.h"
 #include "windows/parrot.h"
@@ -129,6 +130,13 @@ TForm1::~TForm1()
     if (DockUtils == FDockUtils.get())
         DockUtils = nullptr;
     DockLink = {};
+    TDragDockController &drag = TDragDockController::Instance();
+    drag.Cancel();
+    drag.Sites.clear();
+    drag.SiteAccepts = nullptr;
+    drag.OnDropped = nullptr;
+    drag.WinMan = nullptr;
+    qApp->removeEventFilter(&drag);
     if (g_form == this)
         g_form = nullptr;
 }

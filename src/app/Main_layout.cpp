@@ -15,6 +15,7 @@
 #include "coreui/animateman.h"
 #include "coreui/formpos.h"
 #include "windows/WinManClass.h"
+#include "windows/dockdrag.h"
 #include "windows/dockmodel.h"
 #include "windows/docksite.h"
 #include "windows/tabform.h"
@@ -222,6 +223,23 @@ void TForm1::BuildDockPanels(QWidget *Central, QBoxLayout *Into)
         return s ? s->Align() : TAlign::alNone;
     };
     DockLink.FloatForm = [this](Tbasekmform *W) { FloatWindow(W); };
+
+    // Drags dock into the six panels and the waveform sites (each only its own view).
+    TDragDockController &drag = TDragDockController::Instance();
+    drag.Sites.clear();
+    for (TDockSite *s : {Tdock, Bdock, LDock, Rdock, WTdock, WBdock,
+                         static_cast<TDockSite *>(WCDock1), static_cast<TDockSite *>(WCDock2)})
+        drag.Sites.emplace_back(s);
+    drag.SiteAccepts = [this](TDockSite &S, QWidget *Client) {
+        return FDockModel &&
+               FDockModel->Accepts(S.SiteName(), Client ? Client->objectName() : QString());
+    };
+    drag.OnDropped = [this](QWidget *W, bool Floating) {
+        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+        if (auto *b = qobject_cast<Tbasekmform *>(W))
+            b->FormEndDock(Floating);
+        ResetDockBounds();
+    };
 }
 
 void TForm1::RegisterTabWindows()

@@ -15,6 +15,7 @@
 #include "signals/signaltypes.h"
 #include "waveview/kmwavegridwin.h"
 #include "windows/WinManClass.h"
+#include "windows/dockdrag.h"
 #include "windows/tabform.h"
 #include "windows/thememenustyle.h"
 
@@ -165,6 +166,10 @@ void TForm1::BuildMainMenu()
     }
     if (FWinMan && !FWinMan->FindWindowClass(typeid(TTabForm)))
         RegisterTabWindows();
+    TDragDockController::Instance().WinMan = FWinMan.get();
+    // The program docks windows dragged by their free areas.
+    if (FOptions.StartTimers)
+        qApp->installEventFilter(&TDragDockController::Instance());
     TabWindowMenuHook = [this](QMenu *Menu, const TMenuCommand &Click) {
         BuildTabWinMenu(Menu, Click);
     };

@@ -7,6 +7,7 @@
 #include "core/themebuttons.h"
 #include "core/themecontrols.h"
 #include "core/themes.h"
+#include "windows/dockdrag.h"
 #include "windows/kmdockwin.h"
 
 #include <QBoxLayout>
@@ -138,19 +139,33 @@ void TDockFrame::mousePressEvent(QMouseEvent *Event)
 
 void TDockFrame::mouseMoveEvent(QMouseEvent *Event)
 {
+    TDragDockController &drag = TDragDockController::Instance();
+    const QPoint at = Event->globalPosition().toPoint();
+    if (drag.Active()) {
+        drag.Move(at, Event->modifiers());
+        return;
+    }
     if (!FPressed)
         return QWidget::mouseMoveEvent(Event);
-    const QPoint at = Event->globalPosition().toPoint();
     if ((at - FPress).manhattanLength() < 4)
         return;
     FPressed = false;
     if (FSite.OnStartDrag && FClient)
         FSite.OnStartDrag(FClient, at);
+    if (FClient) {
+        drag.Begin(FClient, FPress);
+        drag.Move(at, Event->modifiers());
+    }
 }
 
 void TDockFrame::mouseReleaseEvent(QMouseEvent *Event)
 {
     FPressed = false;
+    TDragDockController &drag = TDragDockController::Instance();
+    if (drag.Active() && Event->button() == Qt::LeftButton) {
+        drag.End(Event->globalPosition().toPoint(), Event->modifiers());
+        return;
+    }
     QWidget::mouseReleaseEvent(Event);
 }
 

@@ -84,7 +84,7 @@ public:
     // drag controller starts drags from caption strips.
     std::function<void(TDockSite &Site, int32_t Extent)> OnExtentRequest;
     std::function<void(TDockSite &Site, bool Enabled)> OnSplitterEnable;
-    std::function<void(QWidget *Client, const QPoint &GlobalPos)> OnStartDrag;
+    std::function<void(QWidget *Client, const QPoint &GlobalPos)> OnStartDrag; // before it starts
     // The space the panel may grow into (its parent's height or width).
     std::function<int32_t()> AvailableExtent;
 

@@ -1,56 +1,17 @@
-#include "windowfixture.h"
+#include "dockfixture.h"
 
 #include "core/cfgclass.h"
-#include "windows/WinManClass.h"
-#include "windows/docksite.h"
-#include "windows/tabform.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QTabWidget>
 
 namespace kel::test {
 namespace {
 
-class Pane : public Tbasekmform
-{
-public:
-    using Tbasekmform::Tbasekmform;
-    void DoCommand(int32_t) override {}
-};
-
-class TabWindows : public WindowFixture
+class TabWindows : public DockFixture
 {
 protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        owner = std::make_unique<QWidget>();
-        wm = std::make_unique<TWinMan>(owner.get());
-        wm->RegisterWindowClass<Pane>(TWindowClass::Of<Pane>("TPane"));
-        wm->RegisterWindowClass<TTabForm>(TabWindowClass());
-        wm->CursorPos = [] { return QPoint(100, 100); };
-        DockLink.HostDockSite = [](const Tbasekmform *W) { return HostSiteOf(W); };
-    }
-    void TearDown() override
-    {
-        wm->CloseAllWindows();
-        // Tab windows go before their manager, as the main form frees them.
-        for (TTabForm *t : owner->findChildren<TTabForm *>())
-            delete t;
-        wm.reset();
-        owner.reset();
-        WindowFixture::TearDown();
-    }
-    Pane *pane(const char *Name)
-    {
-        auto *p = wm->CreateWindow<Pane>();
-        p->setObjectName(QLatin1String(Name));
-        p->SetWindowCaption(QLatin1String(Name));
-        p->resize(400, 300);
-        p->show();
-        return p;
-    }
+    Pane *pane(const char *Name) { return DockFixture::pane(Name, QRect(100, 100, 400, 300)); }
     static void turn()
     {
         QCoreApplication::processEvents();
@@ -64,9 +25,6 @@ protected:
             n += qobject_cast<TTabForm *>(w.data()) != nullptr;
         return n;
     }
-
-    std::unique_ptr<QWidget> owner;
-    std::unique_ptr<TWinMan> wm;
 };
 
 TEST_F(TabWindows, MenuRulesOfPositionAndStyle)
