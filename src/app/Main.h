@@ -371,6 +371,7 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
 
 private:
     void FormCreate();

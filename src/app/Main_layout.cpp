@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace kel {
 
@@ -342,6 +343,17 @@ void TForm1::FloatWindow(Tbasekmform *W)
     }
     if (FloatFromSite(W))
         PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+}
+
+void TForm1::wheelEvent(QWheelEvent *Event)
+{
+    // Every wheel step that reaches the form goes to the focused analysis window.
+    Event->accept();
+    if (CaptureWindowLive || !FFocusMan)
+        return;
+    const int delta = Event->angleDelta().y();
+    if (delta != 0)
+        FFocusMan->MouseWheel(delta <= 0);
 }
 
 void TForm1::OneWaveView()

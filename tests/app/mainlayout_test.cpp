@@ -1,6 +1,7 @@
 #include "appfixture.h"
 
 #include "app/mainlayout.h"
+#include "app/projectstore.h"
 #include "core/NotifyListClass.h"
 #include "core/cfgclass.h"
 #include "windows/WinManClass.h"
@@ -10,6 +11,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace kel {
@@ -64,6 +66,8 @@ class Panel : public Tbasekmform
 {
 public:
     using Tbasekmform::Tbasekmform;
+    void WheelScroll(bool Down) override { wheel.push_back(Down); }
+    std::vector<bool> wheel;
     void InitWindow() override
     {
         Tbasekmform::InitWindow();
@@ -240,6 +244,45 @@ TEST_F(MainWindowLayout, PanelKeysRoundTripAndADamagedLayoutFallsBack)
     EXPECT_TRUE(b->isWindow());
     EXPECT_EQ(f.LDock->width(), 8);
     EXPECT_EQ(dialogTexts.size(), 1u);
+}
+
+TEST_F(MainWindowLayout, TheWheelGoesToTheFocusedWindowUnlessTheCaptureWindowIsLive)
+{
+    TForm1 &f = Shown();
+    Panel *a = make("A");
+    f.FocusMan()->SetFocused(a);
+    const auto wheel = [&](int Delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, Delta), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&f, &e);
+    };
+    wheel(-120);
+    wheel(120);
+    CaptureWindowLive = true;
+    wheel(-120);
+    EXPECT_EQ(a->wheel, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainWindowLayout, LayoutKeysTravelWithTheProject)
+{
+    TForm1 &f = Shown();
+    ASSERT_FALSE(f.OpenProject(2));
+    f.SetWaveGroupsLinked(true);
+    f.OneWaveView();
+    const int32_t split = f.LastSplitHeight;
+    TProjectStore store(f);
+    QString error, warning;
+    const QString file = root + "/Documents/layout.kmdat";
+    ASSERT_TRUE(store.Save(file, TProjectStore::Project, error)) << error.toStdString();
+    f.SetWaveGroupsLinked(false);
+    f.SplitWaveView();
+    f.LastSplitHeight = 77;
+    ASSERT_TRUE(store.Load(file, error, warning)) << error.toStdString();
+    EXPECT_TRUE(f.WaveGroupsLinked);
+    EXPECT_EQ(f.WCDock2->height(), 8);
+    EXPECT_EQ(f.LastSplitHeight, split);
+    EXPECT_TRUE(dialogTexts.isEmpty()); // a sound layout loads without a message
+    EXPECT_EQ(f.Rdock->width(), 8);
 }
 
 } // namespace
