@@ -129,8 +129,13 @@ void TDockFrame::mousePressEvent(QMouseEvent *Event)
     if (Event->button() != Qt::LeftButton || !CaptionStrip().contains(Event->pos()))
         return QWidget::mousePressEvent(Event);
     if (CaptionButton().contains(Event->pos())) {
-        if (FClient && !isTabHost(FClient))
+        // A tab window's button shuts its panel; any other window's closes it.
+        if (FClient && isTabHost(FClient)) {
+            if (FSite.OnExtentRequest)
+                FSite.OnExtentRequest(FSite, FSite.State().MinExtent());
+        } else if (FClient) {
             FClient->close();
+        }
         return;
     }
     FPress = Event->globalPosition().toPoint();

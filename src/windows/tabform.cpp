@@ -8,6 +8,7 @@
 #include "core/themes.h"
 #include "coreui/themewidgets.h"
 #include "windows/WinManClass.h"
+#include "windows/dockdrag.h"
 #include "windows/docksite.h"
 #include "windows/dockutil.h"
 #include "windows/kmdockwin.h"
@@ -84,6 +85,7 @@ TTabForm::TTabForm(QWidget *Parent) : QWidget(Parent)
         update();
     });
     PageControl1->tabBar()->installEventFilter(this);
+    PageControl1->installEventFilter(this); // the free part beside the tabs
 
     PopTabMenu1 = new QMenu(this);
     PopTabMenu1->setObjectName(QStringLiteral("PopTabMenu1"));
@@ -325,19 +327,53 @@ void TTabForm::PopTabMenu1Popup()
 
 bool TTabForm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == PageControl1->tabBar()) {
-        if (Event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent *>(Event)->button() == Qt::RightButton) {
+    QTabBar *bar = PageControl1->tabBar();
+    if (Watched != bar && Watched != PageControl1)
+        return QWidget::eventFilter(Watched, Event);
+    const auto type = Event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(Watched, Event);
+    auto *me = static_cast<QMouseEvent *>(Event);
+    const QPoint global = me->globalPosition().toPoint();
+    TDragDockController &drag = TDragDockController::Instance();
+    if (type == QEvent::MouseButtonPress) {
+        if (me->button() == Qt::RightButton) {
             SkipNextContextMenu = true;
             return true;
         }
-        if (Event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(Event)->button() == Qt::RightButton) {
-            PopTabMenu1->popup(static_cast<QMouseEvent *>(Event)->globalPosition().toPoint());
+        if (me->button() == Qt::LeftButton) {
+            // A tab drags its page out; the free part of the bar drags the whole window.
+            const int index = Watched == bar ? bar->tabAt(me->position().toPoint()) : -1;
+            FDragSource = index >= 0 ? PageControl1->widget(index) : this;
+            FDragFrom = global;
+        }
+        return false;
+    }
+    if (type == QEvent::MouseMove) {
+        if (drag.Active()) {
+            drag.Move(global, me->modifiers());
             return true;
         }
+        if (FDragSource && (me->buttons() & Qt::LeftButton) &&
+            (global - FDragFrom).manhattanLength() >= 4) {
+            drag.Begin(FDragSource, FDragFrom);
+            FDragSource = nullptr;
+            drag.Move(global, me->modifiers());
+            return true;
+        }
+        return false;
     }
-    return QWidget::eventFilter(Watched, Event);
+    FDragSource = nullptr;
+    if (me->button() == Qt::RightButton) {
+        PopTabMenu1->popup(global);
+        return true;
+    }
+    if (drag.Active() && me->button() == Qt::LeftButton) {
+        drag.End(global, me->modifiers());
+        return true;
+    }
+    return false;
 }
 
 void TTabForm::closeEvent(QCloseEvent *Event)

@@ -82,6 +82,8 @@ private:
     void viewChanged() const;
     void postClose();
 
+    QPointer<QWidget> FDragSource; // a page, or this window, pressed in the tab bar
+    QPoint FDragFrom;
     int32_t FTabPos = 0;
     int32_t FTabStyle = 0;
     bool FMulti = true;

@@ -2,6 +2,8 @@
 
 #include "windows/dockdrag.h"
 
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 namespace kel::test {
@@ -130,6 +132,33 @@ TEST_F(DockDrags, ADockedWindowDroppedOnAFloatingOnesCentreBecomesAPage)
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->Pages(), (QList<QWidget *>{a, b}));
     EXPECT_EQ(site->ClientCount(), 0);
+}
+
+TEST_F(DockDrags, PagesDragOutByTheirTabsAndTheFreePartDragsTheTabWindow)
+{
+    Pane *a = pane("A", QRect(700, 0, 500, 400));
+    Pane *b = pane("B", QRect(700, 500, 300, 200));
+    QPointer<TTabForm> tab(DockOntoWindow(b, *a, QPoint(250, 200), *wm));
+    ASSERT_TRUE(tab);
+    QTabBar *bar = tab->PageControl1->tabBar();
+    const QRect tabB = bar->tabRect(1);
+    ASSERT_FALSE(tabB.isEmpty());
+    // The free part beside the tabs: the whole tab window docks into the site.
+    tab->SetRaggedRight(true);
+    QTabWidget *pages = tab->PageControl1;
+    const QPoint free(pages->width() - 3, bar->height() / 2);
+    ASSERT_EQ(pages->childAt(free), nullptr);
+    dragTo(pages, free, {site->mapToGlobal(QPoint(-10, 100)), site->mapToGlobal(QPoint(-20, 100))});
+    ASSERT_EQ(site->Clients(), QList<QWidget *>{tab.data()});
+
+    // The tab of B: B floats; one page would remain, so the tab window goes.
+    const QPoint away(1000, 700);
+    dragTo(bar, tabB.center(), {away - QPoint(40, 0), away});
+    EXPECT_TRUE(b->isWindow());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tab.isNull());
+    EXPECT_EQ(site->Clients(), QList<QWidget *>{a}); // its last page took its place
 }
 
 TEST_F(DockDrags, CtrlSuppressesSnapping)
