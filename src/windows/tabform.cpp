@@ -179,6 +179,17 @@ void TTabForm::ApplyColorScheme()
     update();
 }
 
+void TTabForm::DispatchNotify(TMessage &Msg)
+{
+    if (Msg.Msg != WM_KM_THEMECHANGED)
+        return;
+    ApplyColorScheme();
+    PageControl1->setEnabled(false);
+    PageControl1->tabBar()->update();
+    PageControl1->setEnabled(true);
+    update();
+}
+
 void TTabForm::SetTabPosition(int32_t Position)
 {
     viewChanged();

@@ -11,6 +11,8 @@
 // the bar shows one row of tabs (scroll buttons when they do not fit), buttons as
 // document-mode tabs.
 
+#include "core/NotifyListClass.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -25,7 +27,7 @@ class Tcfg;
 class TWinMan;
 class Tbasekmform;
 
-class TTabForm : public QWidget
+class TTabForm : public QWidget, public TNotifyReceiver
 {
     Q_OBJECT
 
@@ -51,6 +53,9 @@ public:
     bool RaggedRight() const { return FRagged; }
     void UpdateCaption();
     void ApplyColorScheme();
+    // WM_KM_THEMECHANGED re-applies the colours and redraws the tabs; other messages are
+    // not for tab windows.
+    void DispatchNotify(TMessage &Msg) override;
     void SaveLayout(Tcfg &Cfg, const QString &Prefix) const;
     void LoadLayout(const Tcfg &Cfg, const QString &Prefix);
     void PopTabMenu1Popup();

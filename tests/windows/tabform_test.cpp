@@ -1,6 +1,7 @@
 #include "dockfixture.h"
 
 #include "core/cfgclass.h"
+#include "core/tcolor.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -62,6 +63,20 @@ TEST_F(TabWindows, MenuRulesOfPositionAndStyle)
     }
     tab.PopTabMenu1Popup();
     EXPECT_FALSE(tab.MenuItem("Undock1")->isEnabled());
+}
+
+TEST_F(TabWindows, ThemeChangesReachTabWindows)
+{
+    auto *tab = wm->CreateWindow<TTabForm>();
+    const QColor before = tab->palette().color(QPalette::Window);
+    const int32_t was = CurrentTheme;
+    for (int32_t t = 0; t < ThemeCount && CurrentTheme == was; ++t)
+        if (GetThemeColorOf(t, tciWindow) != GetThemeColorOf(was, tciWindow))
+            CurrentTheme = t;
+    ASSERT_NE(CurrentTheme, was);
+    wm->BroadcastColorScheme();
+    EXPECT_EQ(tab->palette().color(QPalette::Window), ToQColor(GetThemeColor(tciWindow)));
+    EXPECT_NE(tab->palette().color(QPalette::Window), before);
 }
 
 TEST_F(TabWindows, DropOntoTheCentreMakesARegisteredTabWindowThatCountsItsChanges)
