@@ -330,18 +330,21 @@ void TForm1::FloatWindow(Tbasekmform *W)
     if (!W || ((name == QLatin1String("wavegridwin") || name == QLatin1String("wavegridwin_1")) &&
                !FDestroying && !ProjectLoading))
         return;
+    // Windows floated while everything closes (a project being replaced) change no layout.
+    const bool byUser = !AppClosing && !(FWinMan && FWinMan->ClosingAll());
     if (TTabForm *tab = TabWindowOf(W)) {
         // A page floats at its tab window's place.
         const QPoint at = tab->mapToGlobal(QPoint(0, 0));
         if (!tab->TakePage(W))
             return;
-        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+        if (byUser)
+            PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
         W->setParent(this, Qt::Window);
         W->move(at);
         W->show();
         return;
     }
-    if (FloatFromSite(W))
+    if (FloatFromSite(W) && byUser)
         PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
 }
 
