@@ -91,6 +91,7 @@ void Twavegridwin::InitWindow()
     dolinkgroup = [this](int32_t Group) { SyncToLinkGroup(Group); };
     buildToolbar();
     buildWaveMenus();
+    buildOverviewStrip();
     OnAbortCapture = [] {
         if (TKMobj *controller = KMobj())
             controller->Command(6);
@@ -257,6 +258,7 @@ void Twavegridwin::AxisCenterTimeChanged(int64_t Time)
 void Twavegridwin::AxisRecalculated(bool Notify)
 {
     syncColumnsFromAxis();
+    InvalidateOverview();
     if (Notify)
         PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
 }
@@ -265,6 +267,7 @@ void Twavegridwin::ApplyColorScheme()
 {
     InvalidateRowCaches();
     Tkmvlineform::ApplyColorScheme();
+    InvalidateOverview();
 }
 
 void Twavegridwin::FontChanged()
@@ -373,13 +376,6 @@ void Twavegridwin::AfterPaintRows(int32_t FirstRow, int32_t LastRow, QPainter &C
     Tkmvlineform::AfterPaintRows(FirstRow, LastRow, Canvas, Rect);
     TCanvas canvas(&Canvas);
     FPainter.PaintZoomBand(canvas, Rect);
-}
-
-void Twavegridwin::GridMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y)
-{
-    Tkmvlineform::GridMouseMove(Sender, Shift, X, Y);
-    UpdateInstantMeasure(HotRow - 1, Shift.testFlag(Qt::ShiftModifier),
-                         FModel.Axis.TimeAtMouseX(X));
 }
 
 void Twavegridwin::UpdateInstantMeasure(int32_t SignalRow, bool Shift, int64_t Time)

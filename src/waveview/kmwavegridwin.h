@@ -1,10 +1,16 @@
 #pragma once
 
+#include "waveview/QMnoteform.h"
+#include "waveview/WFnoteform.h"
 #include "waveview/instantmeasure.h"
+#include "waveview/overviewstrip.h"
+#include "waveview/waveareas.h"
+#include "waveview/wavemouse.h"
 #include "waveview/wavepaint.h"
 #include "waveview/waveviewmodel.h"
 #include "windows/kmvlinewin.h"
 
+#include <QPointer>
 #include <functional>
 #include <vector>
 
@@ -66,6 +72,10 @@ public:
     void InitRow(int32_t Row, int32_t Height) override;
     bool CanResizeRow(int32_t Row) override;
     void GridMouseMove(QWidget *Sender, Qt::KeyboardModifiers Shift, int X, int Y) override;
+    void GridMouseDown(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                       int Y) override;
+    void GridMouseUp(QWidget *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                     int Y) override;
     bool IsWaveformView() const override { return true; }
     int32_t GetMinRowHeight(int32_t Reserved) override;
 
@@ -158,6 +168,62 @@ public:
     void InvalidateRowCaches();
     void UpdateInstantMeasure(int32_t SignalRow, bool Shift, int64_t Time);
 
+    // Mouse (wavemouse.cpp: areas, hints, marker hits, repeat steps; wavegestures.cpp: press,
+    // move, release and the drag gestures). X and Y are paint-box positions.
+    TWaveMouseState Mouse;
+    // The signal of the middle-button quick measurement (none when off the rows).
+    TSignal *MeasuredSignal = nullptr;
+    // The quick measurement's range changed, and it ended (the note follows them).
+    std::function<void(TSignal *Signal, int64_t Start, int64_t End)> OnQuickMeasure;
+    std::function<void()> OnQuickMeasureClosed;
+    // The area code under (X, Y); unless Keep it becomes the hot area. Gives the grid row
+    // (0 the header) and the column.
+    int32_t HitTestArea(int32_t X, int32_t Y, bool Keep, int32_t &GridRow, int32_t &Col);
+    TWaveAreaCell AreaCell(int32_t Col, int32_t GridRow);
+    QString AreaHintText(int32_t Area, int32_t GridRow, int32_t X);
+    // Finds the marker flag or line under the pointer (Mouse.GrabbedMarker, its half and the
+    // cursor); may activate it.
+    void MarkerHitTest(int32_t Area, int32_t X, int32_t Y, int32_t GridRow,
+                       Qt::KeyboardModifiers Shift, bool FromMove);
+    // 15 / 16: centre on the previous / next edge of the pressed row; 29 / 30: snap the
+    // active marker to its signal's previous / next edge or plot point.
+    void RepeatStep(int32_t Code);
+    void Code2Step(int32_t Code);
+    void ShowMarkerQuickMenu(int32_t Marker, bool Complement, const QPoint &Point);
+    int64_t FindEdgeOnRow(int32_t GridRow, int32_t Direction, int64_t Time);
+    int64_t TimeAtGridX(int32_t X) const;
+    int32_t MouseXOfTime(int64_t Time) const;
+    TSignal *RowSignal(int32_t GridRow) const;
+    bool RowMeasurable(int32_t GridRow) const;
+    // Span / Divisor, or half a sample period when that is below one sample.
+    int64_t EdgeTolerance(int64_t Divisor, bool Round) const;
+    void ApplyCursor(int32_t Cursor);
+    int32_t DragMarkerStep(int32_t X, int32_t GridRow, Qt::KeyboardModifiers Shift);
+    int32_t DragScroll(int32_t X, int32_t Y);
+    int32_t TrackZoomBox(int32_t X, int32_t GridRow, int32_t Col);
+    void StartQuickMeasure(int32_t GridRow, int32_t X, Qt::KeyboardModifiers Shift);
+    void TrackQuickMeasure(int32_t GridRow, int32_t X, int32_t Y, Qt::KeyboardModifiers Shift);
+    void EndQuickMeasure(bool Repaint);
+    void ClickOnWaveform(int32_t GridRow, int32_t X, Qt::KeyboardModifiers Shift);
+    // The notes beside the pointer: the quick-measurement note and the help note (topic 0
+    // mouse, 1 key functions) of the header's help boxes.
+    QPointer<TQMnotes> QuickNote;
+    QPointer<TWFnotes> HelpNote;
+    void ShowHelpNote(int32_t Topic, const QPoint &Screen);
+    void HelpNoteClosed();
+    void CloseQuickNote();
+
+    // The overview strip under the grid (wavebirdbox.cpp).
+    QWidget *birdpanel = nullptr;
+    TOurPaintBox *BirdBox = nullptr;
+    TOverviewStrip Overview;
+    void InvalidateOverview();
+    void BirdBoxPaint(QPainter &Canvas);
+    void BirdBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void BirdBoxMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void BirdBoxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void BirdBoxWantFocus();
+
     // TWaveAxisListener
     void AxisCenterTimeChanged(int64_t Time) override;
     void AxisSpanChanged() override;
@@ -177,6 +243,12 @@ public:
 
 private:
     friend class TWaveGridModel;
+    void startRepeat(int32_t Code, bool Immediate);
+    bool repeaterFired() const;
+    int32_t Col0Left() const;
+    void buildOverviewStrip();
+    void updateOverviewRange();
+    QString FBirdHint;
     void syncColumnsToAxis();
     void syncColumnsFromAxis();
     void repaint();

@@ -36,6 +36,7 @@ void Twavegridwin::repaint()
 {
     ++FullRepaints;
     SetNeedRepaint(true);
+    InvalidateOverview();
 }
 
 int32_t Twavegridwin::rowOfNumber(int32_t Number) const
@@ -416,6 +417,7 @@ void Twavegridwin::InvalidateView()
     if (ProjectLoading)
         return;
     Tkmvlineform::InvalidateView();
+    InvalidateOverview();
 }
 
 void Twavegridwin::RefreshContents()

@@ -341,9 +341,15 @@ void Twavegridwin::CRTboxNavigateKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 bool Twavegridwin::CRTboxKeyDown(int Key, Qt::KeyboardModifiers Shift)
 {
     if (Key == Qt::Key_Escape) {
+        if (QuickNote || Mouse.Measuring) {
+            EndQuickMeasure(true);
+            return true;
+        }
+        if (HelpNote)
+            return true; // the key press that follows closes it
         if (!FModel.Quick.Shown)
             return false;
-        FModel.Quick.Shown = false;
+        FModel.Quick.Shown = Mouse.QuickShown = false;
         repaint();
         return true;
     }
@@ -405,9 +411,13 @@ bool Twavegridwin::CRTboxKeyPress(const QString &Text)
 {
     if (Text.size() != 1)
         return false;
-    if (FModel.Quick.Shown) {
-        FModel.Quick.Shown = false;
+    if (FModel.Quick.Shown && !Mouse.Measuring) {
+        FModel.Quick.Shown = Mouse.QuickShown = false;
         repaint();
+        return true;
+    }
+    if (HelpNote) {
+        delete HelpNote.data();
         return true;
     }
     if (!CaptureDataValid)

@@ -8,6 +8,8 @@
 #include "waveview/kmwavegridwin.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -117,6 +119,65 @@ TEST_F(WaveViewUserPath, ExpandReorderNavigateAndPlaceMarkers)
     const QString path = qEnvironmentVariable("KEL_WAVEVIEW_PNG");
     if (!path.isEmpty())
         view->grab().save(path);
+}
+
+TEST_F(WaveViewUserPath, DragAMarkerOntoAnEdgeAndReadTheQuickMeasurement)
+{
+    TForm1 &f = Form();
+    auto *view = dynamic_cast<Twavegridwin *>(f.MainWaveView());
+    ASSERT_TRUE(view);
+    f.SigMan()->CaptureData = &builder.Data();
+    view->Model().Store = &builder.Data();
+    f.resize(1400, 700);
+    f.show();
+    addSignal("clk", SIGTYPE_BOOLEAN, 1);
+    view->RecalcLayout();
+    view->Axis().ZoomToRange(1000, -1000);
+    view->Axis().SetCenterTime(0);
+    view->RenderView();
+    QWidget *box = view->CRTbox;
+    auto y = [&] {
+        return view->GridRect.top() + view->GetRowEdge(1, true) - view->VertOffset + 10;
+    };
+    auto move = [&](int64_t Time, Qt::MouseButtons Held) {
+        const QPoint p(view->MouseXOfTime(Time), y());
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::NoButton,
+                      Held, Qt::NoModifier);
+        QApplication::sendEvent(box, &e);
+    };
+
+    // Shift+2 puts M2 at the centre; dragging it right lets it land on the next edge.
+    QTest::keyClick(box, Qt::Key_2, Qt::ShiftModifier);
+    const TMarker *m2 = f.Markers()->GetMarker(2);
+    ASSERT_TRUE(m2->enabled);
+    ASSERT_EQ(m2->time, 0);
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(view->MouseXOfTime(0), y()));
+    for (int64_t t = 20; t <= 240; t += 20)
+        move(t, Qt::LeftButton);
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(view->MouseXOfTime(240), y()));
+    EXPECT_EQ(m2->time, 300);
+
+    // A middle click on the clock from that edge, then the pointer two edges on: the quick
+    // measurement note lists the clock's measurements over the range.
+    QTest::mousePress(box, Qt::MiddleButton, Qt::NoModifier, QPoint(view->MouseXOfTime(302), y()));
+    QTest::mouseRelease(box, Qt::MiddleButton, Qt::NoModifier,
+                        QPoint(view->MouseXOfTime(302), y()));
+    move(508, Qt::NoButton);
+    ASSERT_TRUE(view->QuickNote);
+    TQMnotes &note = *view->QuickNote;
+    EXPECT_EQ(note.Title, QStringLiteral("Quick Measure - clk"));
+    EXPECT_EQ(note.RangeStart, 300);
+    EXPECT_EQ(note.RangeEnd, 500);
+    for (int i = 0; i < 1000 && (note.Running || note.ItemIndex == 0); ++i)
+        note.Timer1Timer();
+    ASSERT_FALSE(note.Lines.isEmpty());
+    for (const QString &line : note.Lines)
+        EXPECT_FALSE(line.trimmed().isEmpty() || line.startsWith(QStringLiteral("Calculating")))
+            << line.toStdString();
+    // Any click ends it.
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(view->MouseXOfTime(508), y()));
+    EXPECT_FALSE(view->QuickNote);
+    EXPECT_EQ(view->Axis().CenterTime, 0);
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+#include "wavewindowfixture.h"
+
+#include "core/shellglobals.h"
+#include "waveview/waveareas.h"
+#include "windows/parrot.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace kel {
+namespace {
+
+// The window over -1000..1000 ticks (about 2 ticks per pixel); edges of "clk" every 100 ticks.
+class WaveGestureTest : public test::WaveWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WaveWindowFixture::SetUp();
+        win->Parrot = &parrot;
+        win->Axis().ZoomToRange(1000, -1000);
+        win->Axis().SetCenterTime(0);
+        win->RenderView();
+    }
+    void TearDown() override
+    {
+        win->Parrot = nullptr;
+        WaveWindowFixture::TearDown();
+    }
+    // Paint-box positions of a time and of the middle of a grid row (1 "clk", 2 "count").
+    int px(int64_t Time) { return win->MouseXOfTime(Time); }
+    int py(int GridRow)
+    {
+        return win->GridRect.top() + rowY(GridRow) + win->Rows[size_t(GridRow)].height / 2;
+    }
+    QPoint at(int64_t Time, int GridRow) { return QPoint(px(Time), py(GridRow)); }
+    void press(Qt::MouseButton B, QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier)
+    {
+        held |= B;
+        QTest::mousePress(win->CRTbox, B, M, P);
+    }
+    // A move with the buttons held since the last press and the given keys.
+    void move(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier)
+    {
+        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(win->CRTbox->mapToGlobal(P)),
+                      Qt::NoButton, held, M);
+        QApplication::sendEvent(win->CRTbox, &e);
+    }
+    void release(Qt::MouseButton B, QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier)
+    {
+        held &= ~Qt::MouseButtons(B);
+        QTest::mouseRelease(win->CRTbox, B, M, P);
+    }
+    int64_t center() const { return win->Axis().CenterTime; }
+
+    TParrot parrot;
+    Qt::MouseButtons held;
+};
+
+TEST_F(WaveGestureTest, DraggedMarkerSnapsToTheNextEdgeInItsDirectionUnlessCtrl)
+{
+    struct Case
+    {
+        const char *Name;
+        int64_t To;
+        Qt::KeyboardModifiers Mods;
+        int64_t Lands;
+    };
+    const Case cases[] = {
+        {"right, past the nearest edge", 240, Qt::NoModifier, 300},
+        {"right, before the nearest edge", 180, Qt::NoModifier, 200},
+        {"ctrl keeps the release point", 240, Qt::ControlModifier, -1},
+    };
+    for (const Case &c : cases) {
+        markers.PlaceMarker(2, true, false, 0);
+        const QPoint start = at(0, 1);
+        press(Qt::LeftButton, start, c.Mods);
+        for (int64_t t = 20; t <= c.To; t += 20)
+            move(at(t, 1), c.Mods);
+        const QPoint end = at(c.To, 1);
+        const int64_t released = win->Axis().TimeAtMouseX(end.x());
+        release(Qt::LeftButton, end, c.Mods);
+        EXPECT_EQ(markers.GetMarker(2)->time, c.Lands < 0 ? released : c.Lands) << c.Name;
+        EXPECT_EQ(win->Model().DraggedMarker, -1) << c.Name;
+        EXPECT_EQ(markers.GetMarker(2)->wf, list().GetSignal(0)) << c.Name;
+    }
+}
+
+TEST_F(WaveGestureTest, MarkerDraggedFromItsFlagWaitsUntilThePointerLeavesIt)
+{
+    markers.PlaceMarker(3, true, false, -500);
+    const int flagX = win->GridRect.left() + win->Columns[WaveColumn].left + 3 * 16 + 8;
+    const int flagY = win->GridRect.top() + rowY(0) + 6;
+    press(Qt::LeftButton, QPoint(flagX, flagY));
+    EXPECT_EQ(win->Mouse.GrabbedMarker, 3);
+    move(QPoint(flagX + 20, flagY + 3)); // right and only 3 down: still on the flag
+    EXPECT_EQ(win->Mouse.DraggedMarker, -1);
+    EXPECT_EQ(markers.GetMarker(3)->time, -500);
+    move(QPoint(flagX + 20, flagY + 8));
+    EXPECT_EQ(win->Mouse.DraggedMarker, 3);
+    move(at(-120, 1));
+    release(Qt::LeftButton, at(-120, 1));
+    EXPECT_EQ(markers.GetMarker(3)->time, -100);
+}
+
+TEST_F(WaveGestureTest, RightDragDecidesItsDirectionAndNeverOpensTheMenu)
+{
+    struct Case
+    {
+        int Dx, Dy;
+        bool Vertical;
+        bool CenterMoves;
+    };
+    const Case cases[] = {{3, 10, true, false}, {6, 0, false, true}, {2, 3, false, false}};
+    for (const Case &c : cases) {
+        win->Axis().SetCenterTime(0);
+        SkipNextContextMenu = false;
+        const QPoint p = at(0, 2);
+        press(Qt::RightButton, p);
+        move(p + QPoint(c.Dx, c.Dy));
+        EXPECT_EQ(win->Mouse.ScrollVertical, c.Vertical) << c.Dx << "," << c.Dy;
+        EXPECT_EQ(SkipNextContextMenu, c.Vertical || c.CenterMoves) << c.Dx << "," << c.Dy;
+        if (c.CenterMoves)
+            EXPECT_EQ(center(), -RoundTime(c.Dx * win->Axis().TimePerPixel));
+        else
+            EXPECT_EQ(center(), 0);
+        release(Qt::RightButton, p + QPoint(c.Dx, c.Dy));
+    }
+}
+
+TEST_F(WaveGestureTest, ZoomBoxZoomsOnlyPastItsThreshold)
+{
+    const int64_t span = win->Axis().Span;
+    const QPoint p = at(-300, 2);
+    press(Qt::LeftButton, p);
+    move(p + QPoint(4, 0));
+    release(Qt::LeftButton, p + QPoint(4, 0));
+    EXPECT_EQ(win->Axis().Span, span);
+
+    press(Qt::LeftButton, p);
+    move(p + QPoint(40, 0));
+    EXPECT_TRUE(win->Model().ZoomBandShown);
+    EXPECT_EQ(win->Mouse.Cursor, wcZoom);
+    move(p + QPoint(100, 0));
+    release(Qt::LeftButton, p + QPoint(100, 0));
+    EXPECT_LT(win->Axis().Span, span);
+    EXPECT_FALSE(win->Model().ZoomBandShown);
+}
+
+TEST_F(WaveGestureTest, ClickNearAnEdgeCentresExactlyOnIt)
+{
+    const int64_t near = 100 + 2 * static_cast<int64_t>(win->Axis().TimePerPixel);
+    // Edge within span / 50: the centre is the edge itself.
+    win->Axis().SetCenterTime(0);
+    press(Qt::LeftButton, at(near, 1));
+    release(Qt::LeftButton, at(near, 1));
+    EXPECT_EQ(center(), 100);
+    // Ctrl: the clicked time itself.
+    win->Axis().SetCenterTime(0);
+    const QPoint p = at(near, 1);
+    const int64_t clicked = win->Axis().TimeAtMouseX(p.x());
+    press(Qt::LeftButton, p, Qt::ControlModifier);
+    release(Qt::LeftButton, p, Qt::ControlModifier);
+    EXPECT_EQ(center(), clicked);
+}
+
+TEST_F(WaveGestureTest, MiddleClickMeasuresUntilTheNextClickWhichDoesNothingElse)
+{
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    win->OnQuickMeasure = [&](TSignal *, int64_t A, int64_t B) { ranges.push_back({A, B}); };
+    const QPoint p = at(102, 1);
+    press(Qt::MiddleButton, p);
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges.back().first, 100); // snapped to the edge within span / 100
+    release(Qt::MiddleButton, p);
+    move(at(510, 1));
+    EXPECT_EQ(ranges.back().first, 100);
+    EXPECT_EQ(ranges.back().second, 500);
+    EXPECT_TRUE(win->Mouse.Tracking);
+    // The next click ends it and does not centre the view.
+    press(Qt::LeftButton, at(520, 1));
+    release(Qt::LeftButton, at(520, 1));
+    EXPECT_FALSE(win->Mouse.Measuring);
+    EXPECT_FALSE(win->Model().Quick.Shown);
+    EXPECT_EQ(center(), 0);
+}
+
+TEST_F(WaveGestureTest, HoverHintsAndRightClicksOnFlags)
+{
+    const QPoint name(win->GridRect.left() + win->Columns[1].left + 90, py(1));
+    move(name);
+    EXPECT_EQ(win->CRTbox->toolTip(), QStringLiteral(" Click to Edit Signal Properties"));
+    win->ShowHints = false;
+    move(name + QPoint(0, win->Rows[1].height));
+    EXPECT_EQ(win->CRTbox->toolTip(), QString());
+    win->ShowHints = true;
+
+    struct Case
+    {
+        int Flag;
+        bool Skips;
+    };
+    for (const Case c : {Case{2, true}, Case{0, false}, Case{7, true}}) {
+        SkipNextContextMenu = false;
+        const QPoint flag(win->GridRect.left() + win->Columns[WaveColumn].left + c.Flag * 16 + 8,
+                          win->GridRect.top() + rowY(0) + 6);
+        press(Qt::RightButton, flag);
+        EXPECT_EQ(SkipNextContextMenu, c.Skips) << c.Flag;
+        release(Qt::RightButton, flag);
+        for (QMenu *m : {win->PopupMarkerflag, win->PopupClearflag})
+            if (m)
+                m->hide();
+    }
+}
+
+} // namespace
+} // namespace kel
