@@ -34,6 +34,7 @@
 #include "windows/dockdrag.h"
 #include "windows/dockmodel.h"
 #include "windows/docksite.h"
+#include "windows/flyingformnm.h"
 #include "windows/parrot.h"
 #include "windows/tabform.h"
 
@@ -115,6 +116,7 @@ TForm1::~TForm1()
 {
     FDestroying = true;
     Timer1.stop();
+    FlyPollingHooks = {};
     // Windows owned by the form leave their managers before the managers go.
     std::vector<QPointer<Tbasekmform>> windows;
     for (Tbasekmform *w : findChildren<Tbasekmform *>())
@@ -255,6 +257,8 @@ void TForm1::FormCreate()
     FWinMan->MainFormDispatch = [this](TMessage &Msg) { DispatchMessage(Msg); };
     FWinMan->SuspendPolling = [this] { FKMobj->SuspendPolling(); };
     FWinMan->ResumePolling = [this] { FKMobj->ResumePolling(); };
+    FlyPollingHooks.Suspend = [this] { FKMobj->SuspendPolling(); };
+    FlyPollingHooks.Resume = [this] { FKMobj->ResumePolling(); };
     IsRegisteredWindow = [this](QWidget *W) { return FWinMan && FWinMan->IsRegistered(W); };
     FloatWindowHook = [](QWidget *W) {
         if (auto *b = dynamic_cast<Tbasekmform *>(W); b && b->IsDocked() && DockLink.FloatForm)
