@@ -92,6 +92,7 @@ void Twavegridwin::InitWindow()
     buildToolbar();
     buildWaveMenus();
     buildOverviewStrip();
+    CRTbox->OnMouseLeave = [this] { CRTboxMouseLeave(); };
     OnAbortCapture = [] {
         if (TKMobj *controller = KMobj())
             controller->Command(6);

@@ -205,6 +205,12 @@ public:
     void TrackQuickMeasure(int32_t GridRow, int32_t X, int32_t Y, Qt::KeyboardModifiers Shift);
     void EndQuickMeasure(bool Repaint);
     void ClickOnWaveform(int32_t GridRow, int32_t X, Qt::KeyboardModifiers Shift);
+    // The plot handle of a plot row under the pointer (Mouse.PlotRow, PlotSeries, PlotGrab);
+    // dragging it changes the series' gain (x) and vertical offset (y).
+    bool PlotHandleHit(int32_t GridRow, int32_t X, int32_t Y);
+    void PlotHandleDrag(int32_t X, int32_t Y);
+    // The pointer left the grid: an open quick measurement ends.
+    void CRTboxMouseLeave();
     // The notes beside the pointer: the quick-measurement note and the help note (topic 0
     // mouse, 1 key functions) of the header's help boxes.
     QPointer<TQMnotes> QuickNote;
@@ -247,6 +253,7 @@ private:
     bool repeaterFired() const;
     int32_t Col0Left() const;
     void buildOverviewStrip();
+    void sendDynMeasure(int32_t Code);
     void updateOverviewRange();
     QString FBirdHint;
     void syncColumnsToAxis();

@@ -3,6 +3,8 @@
 #include "core/canvas.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 namespace kel {
 
@@ -214,6 +216,45 @@ QString WaveAreaHint(int32_t Area, const TWaveHintState &S)
     default:
         return {};
     }
+}
+
+namespace {
+
+int32_t roundEven(long double V)
+{
+    return static_cast<int32_t>(std::nearbyint(V));
+}
+
+} // namespace
+
+int32_t PlotHandleY(const QRect &Cell, int32_t Offset, bool Signed)
+{
+    const int32_t top = Cell.top() + 3, bottom = RectBottom(Cell) - 3, h = bottom - top;
+    int32_t y = bottom - roundEven(h * Offset / 100.0L);
+    if (Signed)
+        y -= roundEven(h / 2.0L);
+    return std::clamp(y, Cell.top() + 9, std::max(RectBottom(Cell) - 9, Cell.top() + 9));
+}
+
+QRect PlotHandleBox(const QRect &Cell, int32_t Series, int32_t Y)
+{
+    const int32_t l = Cell.left() + 8 + 6 * Series;
+    return RectLTRB(l, Y - 6, l + 6, Y + 6);
+}
+
+double PlotGainAfterDrag(double Gain, int32_t Dx)
+{
+    int32_t s = Gain >= 1 ? roundEven((Gain + 8) / 0.09L) : roundEven((Gain - 0.1) / 0.009L);
+    s = std::clamp(s - Dx, 0, 200);
+    return s < 100 ? 0.1 + 0.009 * s : 0.09 * s - 8;
+}
+
+int32_t PlotOffsetAt(const QRect &Cell, int32_t GrabOffset, int32_t Y, bool Signed)
+{
+    const int32_t top = Cell.top() + 3, h = RectBottom(Cell) - 3 - top;
+    const long double p = h / 100.0L > 0 ? h / 100.0L : 1.0L;
+    const long double base = Signed ? top + GrabOffset + h / 2.0L : top + GrabOffset + h;
+    return std::clamp(roundEven((base - Y) / p), -100, 100);
 }
 
 } // namespace kel

@@ -87,4 +87,15 @@ QString WaveAreaHint(int32_t Area, const TWaveHintState &State);
 QString WaveSnapHintLines(TSnapKind Kind, bool SnapToFrames, bool SnapToCycle, bool Marker);
 QString ValueSourceText(int32_t Source, const QString &None);
 
+// Plot handles: the handle of a series sits in the cell's band (top + 3 .. bottom - 3) at its
+// vertical offset (percent of the band; a signed series from the band's middle).
+int32_t PlotHandleY(const QRect &Cell, int32_t Offset, bool Signed);
+// The box of series Series' handle at height Y.
+QRect PlotHandleBox(const QRect &Cell, int32_t Series, int32_t Y);
+// A gain after a horizontal drag of Dx pixels (right lowers it): 0.1 .. 10 on a scale of 200
+// steps with 1.0 in the middle.
+double PlotGainAfterDrag(double Gain, int32_t Dx);
+// The vertical offset for a handle dragged to Y (grabbed GrabOffset pixels from its centre).
+int32_t PlotOffsetAt(const QRect &Cell, int32_t GrabOffset, int32_t Y, bool Signed);
+
 } // namespace kel

@@ -166,7 +166,14 @@ void Twavegridwin::GridMouseDown(QWidget *, Qt::MouseButton Button, Qt::Keyboard
         }
         break;
     case WaveColumn:
-        if (left && area == waWaveform) {
+        if (left && area == waWaveform && PlotHandleHit(gridRow, X, Y)) {
+            if (TGridSig *g = FModel.RowData(gridRow - 1))
+                g->Plotndx = Mouse.PlotSeries;
+            if (SigMan() && SigMan()->HotSignal == sig)
+                SigMan()->HotSeries = Mouse.PlotSeries;
+            Mouse.PlotDrag = true;
+            Mouse.PlotLast = QPoint(X, Y);
+        } else if (left && area == waWaveform) {
             MarkerHitTest(area, X, Y, gridRow, Shift, false);
             if (Mouse.GrabbedMarker >= 1) {
                 markerlist->ActivateMarker(Mouse.GrabbedMarker, LinkGroup(), Mouse.GrabbedHalf);
@@ -181,6 +188,10 @@ void Twavegridwin::GridMouseDown(QWidget *, Qt::MouseButton Button, Qt::Keyboard
 
 void Twavegridwin::GridMouseMove(QWidget *, Qt::KeyboardModifiers Shift, int X, int Y)
 {
+    if (Mouse.PlotDrag) {
+        PlotHandleDrag(X, Y);
+        return;
+    }
     if (Mouse.QuickShown && !Mouse.Measuring)
         return;
     if (ResizingCol) {
@@ -237,6 +248,9 @@ void Twavegridwin::GridMouseMove(QWidget *, Qt::KeyboardModifiers Shift, int X, 
         if (TMarker *m = markerlist->GetMarker(Mouse.DraggedMarker); m && !m->shadow)
             markerlist->ResetComplement(Mouse.DraggedMarker);
         cursor = DragMarkerStep(X, gridRow, Shift);
+    } else if (area == waWaveform && Mouse.Buttons == Qt::NoButton &&
+               PlotHandleHit(gridRow, X, Y)) {
+        cursor = wcSizeAll;
     } else if (area == waRowName || area == waRowMenu || area == waRowGlyph) {
         cursor = Mouse.Buttons == Qt::NoButton ? wcHandPoint : wcDefault;
     } else if (area == waRowHandle) {
@@ -398,6 +412,7 @@ void Twavegridwin::StartQuickMeasure(int32_t GridRow, int32_t X, Qt::KeyboardMod
     q.X2 = MouseXOfTime(q.Time2) - GridRect.left();
     if (OnQuickMeasure)
         OnQuickMeasure(MeasuredSignal, q.Time1, q.Time2);
+    sendDynMeasure(2);
     repaint();
 }
 
@@ -432,6 +447,7 @@ void Twavegridwin::TrackQuickMeasure(int32_t GridRow, int32_t X, int32_t Y,
         QuickNote->ShowMeasure(CRTbox->mapToGlobal(QPoint(X, Y)), MeasuredSignal,
                                std::min(q.Time1, q.Time2), std::max(q.Time1, q.Time2), false);
     }
+    sendDynMeasure(2);
     if (markerlist)
         markerlist->NotifyMarkersChanged();
     repaint();
@@ -469,8 +485,34 @@ void Twavegridwin::HelpNoteClosed()
     ApplyCursor(wcDefault);
 }
 
+void Twavegridwin::sendDynMeasure(int32_t Code)
+{
+    if (MarkerWindowHooks.SendToWindows)
+        MarkerWindowHooks.SendToWindows(WM_KM_DYNMEASURE, LinkGroup(), Code);
+}
+
+void Twavegridwin::CRTboxMouseLeave()
+{
+    if (FModel.Instant.Signal && !FModel.Instant.NothingShown)
+        UpdateInstantMeasure(-1, false, Mouse.MouseTime);
+    if (QuickNote && !QuickNote->isActiveWindow()) {
+        CloseQuickNote();
+        sendDynMeasure(1);
+        Mouse.QuickShown = Mouse.Measuring = Mouse.Tracking = false;
+        FModel.Quick.Shown = false;
+    } else if (Mouse.Measuring) {
+        Mouse.QuickShown = Mouse.Measuring = Mouse.Tracking = false;
+        FModel.Quick.Shown = false;
+    } else {
+        return;
+    }
+    repaint();
+}
+
 void Twavegridwin::EndQuickMeasure(bool Repaint)
 {
+    if (QuickNote)
+        sendDynMeasure(1);
     CloseQuickNote();
     Mouse.Measuring = Mouse.Tracking = false;
     if (OnQuickMeasureClosed)
@@ -493,6 +535,7 @@ void Twavegridwin::GridMouseUp(QWidget *, Qt::MouseButton Button, Qt::KeyboardMo
         Mouse.QuickDismissing = false;
         Mouse.QuickShown = false;
         FModel.Quick.Shown = false;
+        sendDynMeasure(1);
         repaint();
         return;
     }
@@ -507,7 +550,10 @@ void Twavegridwin::GridMouseUp(QWidget *, Qt::MouseButton Button, Qt::KeyboardMo
     int32_t gridRow = -1, col = -1;
     const int32_t area = HitTestArea(X, Y, true, gridRow, col);
     bool claimed = false;
-    if (Mouse.RowDrag) {
+    if (Mouse.PlotDrag) {
+        claimed = true;
+        Mouse.PlotDrag = false;
+    } else if (Mouse.RowDrag) {
         claimed = true;
         if (FModel.RowDragFrom != FModel.RowDragTo)
             RowMoved(FModel.RowDragFrom, FModel.RowDragTo);

@@ -6,6 +6,8 @@
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
 #include "signals/marker.h"
+#include "signals/sigevents.h"
+#include "signals/sigman.h"
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
 #include "waveview/waveareas.h"
@@ -272,6 +274,52 @@ void Twavegridwin::MarkerHitTest(int32_t Area, int32_t X, int32_t Y, int32_t Gri
         markerlist->ActivateMarker(best, LinkGroup(), bestHalf);
     else
         repaint();
+}
+
+bool Twavegridwin::PlotHandleHit(int32_t GridRow, int32_t X, int32_t Y)
+{
+    Mouse.PlotHovered = false;
+    TSignal *s = RowSignal(GridRow);
+    if (!s || !s->ShowAsPlot)
+        return false;
+    const QRect cell = AreaCell(WaveColumn, GridRow).Cell;
+    const QPoint at(X - GridRect.left(), Y - GridRect.top());
+    for (int32_t i = 0; i < 4; ++i) {
+        TPlotSeriesRec rec;
+        s->GetPlotSeries(i, rec);
+        if (!rec.enabled)
+            continue;
+        const int32_t y = PlotHandleY(cell, rec.verticalOffset, rec.signFormat != 0);
+        if (PlotHandleBox(cell, i, y).contains(at)) {
+            Mouse.PlotRow = GridRow;
+            Mouse.PlotSeries = i;
+            Mouse.PlotGrab = at.y() - y;
+            Mouse.PlotHovered = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Twavegridwin::PlotHandleDrag(int32_t X, int32_t Y)
+{
+    TSignal *s = RowSignal(Mouse.PlotRow);
+    if (!s)
+        return;
+    TPlotSeriesRec rec;
+    s->GetPlotSeries(Mouse.PlotSeries, rec);
+    if (X != Mouse.PlotLast.x())
+        rec.gain = PlotGainAfterDrag(rec.gain, X - Mouse.PlotLast.x());
+    if (Y != Mouse.PlotLast.y())
+        rec.verticalOffset = PlotOffsetAt(AreaCell(WaveColumn, Mouse.PlotRow).Cell, Mouse.PlotGrab,
+                                          Y - GridRect.top(), rec.signFormat != 0);
+    Mouse.PlotLast = QPoint(X, Y);
+    s->SetPlotSeries(Mouse.PlotSeries, rec);
+    if (TGridSig *g = FModel.RowData(Mouse.PlotRow - 1))
+        g->redraw = true;
+    RedrawWaveCell(Mouse.PlotRow - 1);
+    if (SigMan())
+        SigMan()->SignalChanged(SigMan()->IndexOfSignal(s), SIGEV_SIGNALEDITED);
 }
 
 void Twavegridwin::RepeatStep(int32_t Code)

@@ -63,6 +63,13 @@ struct TWaveMouseState
     bool CenterGrabZone = false;
     bool CenterDrag = false;
     bool RowDrag = false;
+    // Plot handles.
+    bool PlotHovered = false;
+    bool PlotDrag = false;
+    int32_t PlotRow = -1; // grid row
+    int32_t PlotSeries = 0;
+    int32_t PlotGrab = 0;
+    QPoint PlotLast{-1, -1};
     // Middle-button quick measurement.
     bool QuickShown = false;
     bool Measuring = false;

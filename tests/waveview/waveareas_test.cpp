@@ -181,5 +181,32 @@ TEST(WaveAreas, AreaHints)
     EXPECT_EQ(WaveAreaHint(waWaveform, s), QString());
 }
 
+TEST(WaveAreas, PlotGainAndOffsetMapping)
+{
+    struct Case
+    {
+        double Gain;
+        int32_t Dx;
+        double After;
+    };
+    const Case cases[] = {
+        {1.0, -1, 1.09},   {1.0, 1, 0.991}, {10.0, -1, 10.0}, {0.1, 1, 0.1},
+        {1.0, -100, 10.0}, {1.0, 100, 0.1}, {2.0, -1, 2.08},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(PlotGainAfterDrag(c.Gain, c.Dx), c.After, 1e-9) << c.Gain << " " << c.Dx;
+
+    // A band of 100 pixels (cell 106 high): offsets in percent of it, signed from its middle.
+    const QRect cell(0, 0, 500, 106);
+    EXPECT_EQ(PlotHandleY(cell, 0, false), 97);  // the band bottom 103, kept 9 from the edge
+    EXPECT_EQ(PlotHandleY(cell, 50, false), 53); // 103 - 50
+    EXPECT_EQ(PlotHandleY(cell, 0, true), 53);
+    EXPECT_EQ(PlotHandleY(cell, 100, false), 9);
+    EXPECT_EQ(PlotOffsetAt(cell, 0, 53, false), 50);
+    EXPECT_EQ(PlotOffsetAt(cell, 0, 53, true), 0);
+    EXPECT_EQ(PlotOffsetAt(cell, 0, -500, false), 100);
+    EXPECT_EQ(PlotHandleBox(cell, 2, 53), QRect(20, 47, 6, 12));
+}
+
 } // namespace
 } // namespace kel

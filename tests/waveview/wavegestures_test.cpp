@@ -168,6 +168,11 @@ TEST_F(WaveGestureTest, ClickNearAnEdgeCentresExactlyOnIt)
 
 TEST_F(WaveGestureTest, MiddleClickMeasuresUntilTheNextClickWhichDoesNothingElse)
 {
+    std::vector<int32_t> dyn;
+    MarkerWindowHooks.SendToWindows = [&](uint32_t Msg, int32_t, int32_t L) {
+        if (Msg == WM_KM_DYNMEASURE)
+            dyn.push_back(L);
+    };
     std::vector<std::pair<int64_t, int64_t>> ranges;
     win->OnQuickMeasure = [&](TSignal *, int64_t A, int64_t B) { ranges.push_back({A, B}); };
     const QPoint p = at(102, 1);
@@ -184,6 +189,10 @@ TEST_F(WaveGestureTest, MiddleClickMeasuresUntilTheNextClickWhichDoesNothingElse
     release(Qt::LeftButton, at(520, 1));
     EXPECT_FALSE(win->Mouse.Measuring);
     EXPECT_FALSE(win->Model().Quick.Shown);
+    ASSERT_FALSE(dyn.empty());
+    EXPECT_EQ(dyn.front(), 2);
+    EXPECT_EQ(dyn.back(), 1);
+    MarkerWindowHooks = {};
     EXPECT_EQ(center(), 0);
 }
 
@@ -213,6 +222,34 @@ TEST_F(WaveGestureTest, HoverHintsAndRightClicksOnFlags)
             if (m)
                 m->hide();
     }
+}
+
+TEST_F(WaveGestureTest, PlotHandleDragChangesGainAndOffset)
+{
+    TSignal *count = list().GetSignal(1);
+    count->ShowAsPlot = true;
+    win->RenderView();
+    const QRect cell(win->GridRect.left() + win->Columns[WaveColumn].left,
+                     win->GridRect.top() + rowY(2), win->Columns[WaveColumn].width,
+                     win->Rows[2].height);
+    TPlotSeriesRec rec;
+    count->GetPlotSeries(0, rec);
+    const int y = win->GridRect.top() + PlotHandleY(cell.translated(0, -win->GridRect.top()),
+                                                    rec.verticalOffset, rec.signFormat != 0);
+    const QPoint handle(cell.left() + 10, y);
+    move(handle);
+    EXPECT_EQ(win->Mouse.Cursor, wcSizeAll);
+    press(Qt::LeftButton, handle);
+    EXPECT_TRUE(win->Mouse.PlotDrag);
+    move(handle + QPoint(-1, 0));
+    count->GetPlotSeries(0, rec);
+    EXPECT_NEAR(rec.gain, 1.09, 1e-9);
+    move(handle + QPoint(-1, -10));
+    count->GetPlotSeries(0, rec);
+    EXPECT_GT(rec.verticalOffset, 0);
+    release(Qt::LeftButton, handle + QPoint(-1, -10));
+    EXPECT_FALSE(win->Mouse.PlotDrag);
+    EXPECT_EQ(win->Axis().CenterTime, 0); // the release was the drag's, not a click
 }
 
 } // namespace
