@@ -254,6 +254,8 @@ private:
     int32_t Col0Left() const;
     void buildOverviewStrip();
     void sendDynMeasure(int32_t Code);
+    // The signal manager's hot signal follows the row under the pointer.
+    void trackHotSignal(int32_t GridRow);
     void updateOverviewRange();
     QString FBirdHint;
     void syncColumnsToAxis();

@@ -202,6 +202,7 @@ void Twavegridwin::GridMouseMove(QWidget *, Qt::KeyboardModifiers Shift, int X, 
     Mouse.CenterGrabZone = false;
     int32_t gridRow = -1, col = -1;
     const int32_t area = HitTestArea(X, Y, false, gridRow, col);
+    trackHotSignal(gridRow);
     Mouse.PrevMouseTime = Mouse.MouseTime;
     Mouse.MouseTime = FModel.Axis.TimeAtMouseX(X);
     if (area == waWaveform && Mouse.MouseTime != Mouse.PrevMouseTime)
@@ -483,6 +484,28 @@ void Twavegridwin::HelpNoteClosed()
         HelpNote = nullptr;
     }
     ApplyCursor(wcDefault);
+}
+
+void Twavegridwin::trackHotSignal(int32_t GridRow)
+{
+    TSigMan *man = SigMan();
+    if (!man)
+        return;
+    if (GridRow == 0) {
+        man->HotSignal = nullptr;
+        man->HotSeries = 0;
+        return;
+    }
+    TSignal *s = RowSignal(GridRow);
+    TGridSig *g = FModel.RowData(GridRow - 1);
+    if (!s || !g || (man->HotSignal == s && man->HotSeries == g->Plotndx))
+        return;
+    if (s->ShowAsPlot)
+        g->redraw = true;
+    man->HotSignal = s;
+    man->HotSeries = g->Plotndx;
+    if (MarkerWindowHooks.SendToWindows)
+        MarkerWindowHooks.SendToWindows(WM_KM_HOTSIGNALCHANGED, LinkGroup(), -1);
 }
 
 void Twavegridwin::sendDynMeasure(int32_t Code)

@@ -5,6 +5,7 @@
 #include "core/capturescale.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
+#include "platform/exception.h"
 #include "signals/marker.h"
 #include "signals/sigevents.h"
 #include "signals/sigman.h"
@@ -325,9 +326,18 @@ void Twavegridwin::PlotHandleDrag(int32_t X, int32_t Y)
 void Twavegridwin::RepeatStep(int32_t Code)
 {
     if (Code == 15 || Code == 16) {
+        // Decoded signals step by their own fields or frames, other kinds edge by edge.
         TSignal *s = RowSignal(PressedRow + 1);
-        if (s)
-            Setcentertime(s->JumpEdge(Code - 15, FModel.Axis.CenterTime));
+        if (!s)
+            return;
+        const int64_t c = FModel.Axis.CenterTime;
+        int64_t t = c;
+        try {
+            t = s->IsDecoded() ? s->JumpEdge(Code - 15, c) : s->FindEdge(Code - 15, c);
+        } catch (const Exception &) {
+            t = s->FindEdge(Code - 15, c);
+        }
+        Setcentertime(t);
         return;
     }
     if ((Code != 29 && Code != 30) || !markerlist)

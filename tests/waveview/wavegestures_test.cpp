@@ -199,7 +199,15 @@ TEST_F(WaveGestureTest, MiddleClickMeasuresUntilTheNextClickWhichDoesNothingElse
 TEST_F(WaveGestureTest, HoverHintsAndRightClicksOnFlags)
 {
     const QPoint name(win->GridRect.left() + win->Columns[1].left + 90, py(1));
+    int hotMessages = 0;
+    MarkerWindowHooks.SendToWindows = [&](uint32_t Msg, int32_t, int32_t) {
+        hotMessages += Msg == WM_KM_HOTSIGNALCHANGED;
+    };
     move(name);
+    move(name + QPoint(5, 0));
+    EXPECT_EQ(man.HotSignal, list().GetSignal(0));
+    EXPECT_EQ(hotMessages, 1); // once per change of row
+    MarkerWindowHooks = {};
     EXPECT_EQ(win->CRTbox->toolTip(), QStringLiteral(" Click to Edit Signal Properties"));
     win->ShowHints = false;
     move(name + QPoint(0, win->Rows[1].height));
@@ -250,6 +258,44 @@ TEST_F(WaveGestureTest, PlotHandleDragChangesGainAndOffset)
     release(Qt::LeftButton, handle + QPoint(-1, -10));
     EXPECT_FALSE(win->Mouse.PlotDrag);
     EXPECT_EQ(win->Axis().CenterTime, 0); // the release was the drag's, not a click
+}
+
+TEST_F(WaveGestureTest, MeasureBoxStepsOnceOnAClickAndRepeatsWhileHeld)
+{
+    TGridSig *clk = row(0);
+    const QPoint box(win->GridRect.left() + clk->MeasureRect.center().x(),
+                     win->GridRect.top() + clk->MeasureRect.center().y());
+    // A short right click: exactly one edge on, and no window menu.
+    SkipNextContextMenu = false;
+    press(Qt::RightButton, box);
+    release(Qt::RightButton, box);
+    EXPECT_EQ(center(), 100);
+    EXPECT_TRUE(SkipNextContextMenu);
+    // Held: nothing for four ticks, then one edge per tick; the release adds none.
+    press(Qt::RightButton, box);
+    for (int i = 0; i < 7; ++i)
+        parrot.Tick();
+    release(Qt::RightButton, box);
+    EXPECT_EQ(center(), 100 + 3 * 100);
+    press(Qt::LeftButton, box);
+    release(Qt::LeftButton, box);
+    EXPECT_EQ(center(), 300);
+}
+
+TEST_F(WaveGestureTest, ValueCellAttachesTheActiveMarkerFirstAndSnapsAfter)
+{
+    markers.PlaceMarker(1, true, false, 150);
+    markers.ActivateMarker(1, 0, false);
+    TSignal *clk = list().GetSignal(0);
+    ASSERT_NE(markers.GetMarker(1)->wf, clk);
+    const QPoint cell(win->GridRect.left() + win->Columns[3].left + 20, py(1));
+    press(Qt::LeftButton, cell);
+    release(Qt::LeftButton, cell);
+    EXPECT_EQ(markers.GetMarker(1)->wf, clk);
+    EXPECT_EQ(markers.GetMarker(1)->time, 150); // attached, not snapped
+    press(Qt::LeftButton, cell);
+    release(Qt::LeftButton, cell);
+    EXPECT_EQ(markers.GetMarker(1)->time, 100); // the previous edge
 }
 
 } // namespace
