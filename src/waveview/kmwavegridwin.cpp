@@ -259,6 +259,7 @@ void Twavegridwin::AxisCenterTimeChanged(int64_t Time)
 void Twavegridwin::AxisRecalculated(bool Notify)
 {
     syncColumnsFromAxis();
+    UpdateQuickMeasurePixels();
     InvalidateOverview();
     if (Notify)
         PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);

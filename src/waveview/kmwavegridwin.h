@@ -209,6 +209,8 @@ public:
     // dragging it changes the series' gain (x) and vertical offset (y).
     bool PlotHandleHit(int32_t GridRow, int32_t X, int32_t Y);
     void PlotHandleDrag(int32_t X, int32_t Y);
+    // After a view change: a quick measurement left on screen snaps its ends again.
+    void UpdateQuickMeasurePixels();
     // The pointer left the grid: an open quick measurement ends.
     void CRTboxMouseLeave();
     // The notes beside the pointer: the quick-measurement note and the help note (topic 0

@@ -508,6 +508,25 @@ void Twavegridwin::trackHotSignal(int32_t GridRow)
         MarkerWindowHooks.SendToWindows(WM_KM_HOTSIGNALCHANGED, LinkGroup(), -1);
 }
 
+void Twavegridwin::UpdateQuickMeasurePixels()
+{
+    TQuickMeasureData &q = FModel.Quick;
+    if (!q.Shown || Mouse.Measuring || Mouse.Tracking || Mouse.MeasuredStart == Mouse.MeasuredEnd)
+        return;
+    // Each end snaps again to its row's nearest edge when that lies within the tolerance of
+    // the measured time at the new span.
+    const int64_t tolerance = EdgeTolerance(100, false);
+    auto resnap = [&](int32_t GridRow, int64_t Measured, int64_t &Time, int64_t &Snapped) {
+        if (!RowSignal(GridRow))
+            return;
+        const int64_t edge = FindEdgeOnRow(GridRow, 2, Measured);
+        if (std::llabs(edge - Measured) <= tolerance)
+            Time = Snapped = std::clamp(edge, dataTime(false), dataTime(true));
+    };
+    resnap(q.Row1, Mouse.MeasuredStart, q.Time1, q.Snapped1);
+    resnap(q.Row2, Mouse.MeasuredEnd, q.Time2, q.Snapped2);
+}
+
 void Twavegridwin::sendDynMeasure(int32_t Code)
 {
     if (MarkerWindowHooks.SendToWindows)

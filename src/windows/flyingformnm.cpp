@@ -201,6 +201,23 @@ TFlyFormNM::TFlyFormNM(QWidget *Parent)
     flybox = new TOurPaintBox(this);
     flybox->setObjectName(QStringLiteral("flybox"));
     flybox->OnPaint = [this](QPainter &Canvas) { flyboxPaint(Canvas); };
+    // A left-button drag on the free area moves the pop-up.
+    flybox->OnMouseDown = [this](QWidget *, Qt::MouseButton B, Qt::KeyboardModifiers, int X,
+                                 int Y) {
+        if (B == Qt::LeftButton)
+            FDragFrom = flybox->mapToGlobal(QPoint(X, Y));
+    };
+    flybox->OnMouseMove = [this](QWidget *, Qt::KeyboardModifiers, int X, int Y) {
+        if (FDragFrom.x() == INT_MIN)
+            return;
+        const QPoint at = flybox->mapToGlobal(QPoint(X, Y));
+        move(pos() + at - FDragFrom);
+        FDragFrom = at;
+        PlacedBounds = {x(), y(), x() + width(), y() + height()};
+    };
+    flybox->OnMouseUp = [this](QWidget *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        FDragFrom = QPoint(INT_MIN, INT_MIN);
+    };
     ConPanel = new QWidget(this);
     ConPanel->setObjectName(QStringLiteral("ConPanel"));
     ConPanel->setAutoFillBackground(true);

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QWidget>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -123,6 +124,7 @@ protected:
 private:
     void layoutParts();
     void resumePolling();
+    QPoint FDragFrom{INT_MIN, INT_MIN};
     bool FSuspended = false;
     bool FClosed = false;
     bool FDestroying = false;

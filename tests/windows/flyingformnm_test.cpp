@@ -2,8 +2,11 @@
 
 #include "core/shellglobals.h"
 #include "coreui/formpos.h"
+#include "coreui/themebutton.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -160,6 +163,25 @@ TEST_F(FlyFormTest, EscapeClosesOnceAndResumesWhatWasSuspended)
         EXPECT_EQ(suspends, c.Suspends) << c.Name;
         EXPECT_EQ(resumes, c.Resumes) << c.Name;
     }
+}
+
+TEST_F(FlyFormTest, LeftDragOnTheFreeAreaMovesThePopup)
+{
+    auto *form = new TFlyFormNM;
+    form->resize(120, 60);
+    form->PopupAt(flyRight, 200, 4, 300);
+    const QPoint start = form->pos();
+    const QPoint p(4, form->height() / 2);
+    QTest::mousePress(form->flybox, Qt::LeftButton, Qt::NoModifier, p);
+    QMouseEvent e(QEvent::MouseMove, QPointF(p + QPoint(30, 5)),
+                  QPointF(form->flybox->mapToGlobal(p + QPoint(30, 5))), Qt::NoButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->flybox, &e);
+    QTest::mouseRelease(form->flybox, Qt::LeftButton, Qt::NoModifier, p + QPoint(30, 5));
+    EXPECT_EQ(form->pos(), start + QPoint(30, 5));
+    form->Timer1Timer(); // the late position check keeps where the user put it
+    EXPECT_EQ(form->pos(), start + QPoint(30, 5));
+    delete form;
 }
 
 } // namespace
