@@ -592,7 +592,12 @@ void Twavegridwin::GridMouseUp(QWidget *, Qt::MouseButton Button, Qt::KeyboardMo
     int32_t gridRow = -1, col = -1;
     const int32_t area = HitTestArea(X, Y, true, gridRow, col);
     bool claimed = false;
-    if (Mouse.PlotDrag) {
+    if (ResizingCol) {
+        // A column border was dragged: the value column keeps at least its minimum width.
+        claimed = true;
+        if (ColCount() > 3 && Columns[3].width < Columns[3].minwidth)
+            SetColWidth(3, Columns[3].minwidth);
+    } else if (Mouse.PlotDrag) {
         claimed = true;
         Mouse.PlotDrag = false;
     } else if (Mouse.RowDrag) {
@@ -697,7 +702,7 @@ void Twavegridwin::GridMouseUp(QWidget *, Qt::MouseButton Button, Qt::KeyboardMo
     FModel.ZoomBandStart = FModel.ZoomBandEnd = -1;
     Mouse.DraggedMarker = Mouse.GrabbedMarker = -1;
     FModel.DraggedMarker = -1;
-    Mouse.CenterDrag = Mouse.RowDrag = Mouse.ScrollDecided = false;
+    Mouse.CenterDrag = Mouse.RowDrag = Mouse.ScrollDecided = Mouse.PlotDrag = false;
     Mouse.AllMarkersArmed = false;
     ApplyCursor(wcDefault);
     const int32_t pending = Mouse.PendingPopup;
