@@ -376,6 +376,18 @@ void TtrigBaseObj::AppendConnection(TtrigBaseObj *Object)
         FConnections.push_back(Object);
 }
 
+void TtrigBaseObj::MoveChild(const TtrigBaseObj *Child, size_t Position)
+{
+    auto it = std::find_if(FContents.begin(), FContents.end(),
+                           [Child](const auto &c) { return c.get() == Child; });
+    if (it == FContents.end())
+        return;
+    std::unique_ptr<TtrigBaseObj> moved = std::move(*it);
+    FContents.erase(it);
+    Position = std::min(Position, FContents.size());
+    FContents.insert(FContents.begin() + static_cast<std::ptrdiff_t>(Position), std::move(moved));
+}
+
 void TtrigBaseObj::AddConnection(TtrigBaseObj *From, TtrigBaseObj *Other)
 {
     if (!Other || !Block)

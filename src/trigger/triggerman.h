@@ -261,6 +261,8 @@ protected:
     void SortConnections();
     void RemoveFromConnections(TtrigBaseObj *Object);
     void AppendConnection(TtrigBaseObj *Object);
+    // Moves an owned child to position Position of Contents (the end when beyond it).
+    void MoveChild(const TtrigBaseObj *Child, size_t Position);
     bool Describing = false; // guards formula walks against wire cycles
 
 private:

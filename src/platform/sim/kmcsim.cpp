@@ -268,7 +268,7 @@ QByteArray TSimKmcAnalyser::status()
     const uint8_t f = flags();
     if (m_phase == TPhase::Resetting)
         m_phase = TPhase::Halted;
-    if (m_phase == TPhase::Armed && imageMode()) {
+    if (m_phase == TPhase::Armed && imageMode() && !m_noTrigger) {
         if (m_armedReads >= 1)
             m_triggered = true;
         ++m_armedReads;
@@ -308,6 +308,7 @@ std::vector<std::shared_ptr<TSimKmcAnalyser>> PlugSimulatedKmc(const QString &Na
     for (const QString &name : Names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (const auto model = SimKmcModel(name)) {
             auto device = std::make_shared<TSimKmcAnalyser>(*model);
+            device->TriggerFromConfig = true;
             SimUsbBackend().Plug(device);
             plugged.push_back(device);
         }

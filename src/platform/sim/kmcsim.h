@@ -17,7 +17,9 @@
 // arm: the first status read after arming reports waiting for the trigger, the
 // second triggered and post-filling, later ones full. The trigger is sample SimKmcWindow/2,
 // where the counter steps. Stop keeps the capture (triggered once the trigger was reported).
-// The simulator does not evaluate the trigger configuration; it keeps the words it got.
+// With TriggerFromConfig the trigger is instead the first sample from the middle on where the
+// downloaded configuration fires (simtrigger.h); when it never fires, arming waits until a
+// stop, which keeps an untriggered capture.
 
 #include "platform/usb/simusb.h"
 
@@ -94,6 +96,8 @@ public:
     const std::vector<uint8_t> &LastThresholds() const { return m_thresholds; }
     std::vector<uint8_t> ControlCodes; // every register-0 write, in order
     int ImageLoads = 0;                // images started
+    // The trigger follows the downloaded configuration (the simulated program sets it).
+    bool TriggerFromConfig = false;
     // Replaces the capture of the next run by these records, in upload order (newest first),
     // with the trigger pointer TriggerBack records before the write pointer (0: none).
     void SetRecords(std::vector<uint64_t> Records, uint32_t TriggerBack);
@@ -131,6 +135,7 @@ private:
     TPhase m_phase = TPhase::Idle;
     int m_armedReads = 0;
     bool m_triggered = false;
+    bool m_noTrigger = false; // the configuration does not fire on this capture
     bool m_haveData = false;
     std::vector<uint64_t> m_records; // upload order
     uint32_t m_triggerBack = 0;

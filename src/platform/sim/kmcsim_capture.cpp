@@ -2,6 +2,8 @@
 
 #include "platform/sim/kmcsim.h"
 
+#include "platform/sim/simtrigger.h"
+
 namespace kel {
 
 namespace {
@@ -52,7 +54,18 @@ void TSimKmcAnalyser::capture()
     const uint64_t mask = channels >= 64 ? ~0ULL : (1ULL << channels) - 1;
     const int half = m_model.Format == TSimKmcFormat::Records24 ? 9 : 18;
     const int64_t count = wide ? SimKmcWindow / 2 : SimKmcWindow;
-    const int64_t trigger = count / 2;
+    int64_t trigger = count / 2;
+    m_noTrigger = false;
+    if (TriggerFromConfig) {
+        // The KMC50's configuration starts with a seven-word header.
+        const size_t offset = m_model.ProductId == 0x1007 ? 7 : 0;
+        const int64_t per = wide ? 2 : 1;
+        const int64_t fired =
+            SimFirstTrigger(m_words, offset, trigger * per, count * per,
+                            [mask](int64_t n) { return SimKmcStimulus(n) & mask; });
+        m_noTrigger = fired < 0;
+        trigger = fired < 0 ? -1 : fired / per;
+    }
 
     std::vector<TRun> runs;
     for (int64_t i = 0; i < count; ++i) {

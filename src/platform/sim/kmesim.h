@@ -134,6 +134,12 @@ public:
     {
         locked([&] { m_neverTrigger = Never; });
     }
+    // The trigger follows the downloaded configuration: the first change at or after the
+    // first sample from the middle on where it fires (simtrigger.h); none when it never fires.
+    void SetTriggerFromConfig(bool On)
+    {
+        locked([&] { m_triggerFromConfig = On; });
+    }
 
     const TSimKmeModel &Model() const { return m_model; }
     const QString &Serial() const { return m_serial; }
@@ -176,6 +182,8 @@ private:
     void Word(uint32_t W);
     void ImageBit(bool Bit);
     void StartCapture(bool Triggered);
+    // The sample the downloaded configuration triggers on, -1 for none.
+    int32_t ConfiguredTrigger(int Channels) const;
     void SendTransfer(bool All);
     void FinishCapture();
 
@@ -213,6 +221,7 @@ private:
     int64_t m_damageFrom = -1;
     bool m_gpioStuck = false;
     bool m_neverTrigger = false;
+    bool m_triggerFromConfig = false;
     std::optional<std::pair<TKMESamples, int32_t>> m_scripted;
     uint32_t m_imageLength = SimKmeImageLength;
     std::atomic<uint64_t> m_sent{0};

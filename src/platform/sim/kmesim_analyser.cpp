@@ -1,6 +1,7 @@
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmesim.h"
 #include "platform/sim/kmlimage.h"
+#include "platform/sim/simtrigger.h"
 #include "platform/usb/simusb.h"
 
 #include <QtGlobal>
@@ -366,6 +367,20 @@ void TSimKmeAnalyser::Word(uint32_t W)
 // ---------------------------------------------------------------------------------------------
 // Captures
 
+int32_t TSimKmeAnalyser::ConfiguredTrigger(int Channels) const
+{
+    // The configuration starts with a seven-word header.
+    const int64_t fired =
+        SimFirstTrigger(m_configWords, 7, m_window / 2, m_window,
+                        [Channels](int64_t n) { return SimKmeStimulus(n, Channels); });
+    if (fired < 0)
+        return -1;
+    for (size_t i = 1; i < m_samples.size(); ++i)
+        if (m_samples[i].Time >= fired && m_samples[i].State != m_samples[i - 1].State)
+            return int32_t(i);
+    return -1;
+}
+
 void TSimKmeAnalyser::StartCapture(bool Triggered)
 {
     if (m_capturing && Triggered && !m_withTrigger) {
@@ -382,6 +397,8 @@ void TSimKmeAnalyser::StartCapture(bool Triggered)
     } else {
         m_samples = SimKmeSamples(m_window, channels);
         m_trigger = Triggered && !m_neverTrigger ? SimKmeTriggerIndex(m_samples, m_window) : -1;
+        if (m_trigger >= 0 && m_triggerFromConfig)
+            m_trigger = ConfiguredTrigger(channels);
     }
     m_stream = channels == 18  ? EncodeKMEStream18(m_samples, m_trigger)
                : channels == 9 ? EncodeKMEStream9(m_samples, m_trigger)
@@ -488,6 +505,7 @@ std::unique_ptr<TSimKmeSetup> PlugSimulatedKme(const QString &Names, int32_t Ste
             continue;
         const QString serial = QStringLiteral("KS%1").arg(++n, 6, 10, QLatin1Char('0'));
         auto analyser = TSimKmeAnalyser::Plug(setup->Lib, *model, serial);
+        analyser->SetTriggerFromConfig(true);
         analyser->StartClock(StepMs);
         setup->Analysers.push_back(analyser);
         // Seen by the USB device counting too.
