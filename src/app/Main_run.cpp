@@ -149,6 +149,8 @@ void TForm1::BuildRunButtons(QWidget *Bar)
         b->SetButtonCaption(QString::fromLatin1(d.Caption));
         b->setToolTip(QString::fromLatin1(d.Hint));
         b->OnClick = [this, click = d.Click] { (this->*click)(); };
+        // A theme button has no size of its own; the bar's layout would squeeze it to nothing.
+        b->setFixedSize(32, 28);
         // Without a ready analyser nothing can run.
         b->setEnabled(d.Click == &TForm1::AbortbtnClick);
         layout->addWidget(b);

@@ -2,6 +2,7 @@
 #include "app/kelapp.h"
 #include "app/projectstore.h"
 #include "decoding/debugtimeout.h"
+#include "decoding/sigtypeparse.h"
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmesim.h"
 #include "search/searchservice.h"
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     // Analysers named in KELMORAT_SIMULATE appear attached for the whole run.
     const auto simulated = kel::PlugSimulatedKmcFromEnvironment();
     const auto simulatedKme = kel::PlugSimulatedKmeFromEnvironment();
+    // Decoded signals of project files are made as decoded signals.
+    kel::RegisterParsedSignalKind();
     int result = 0;
     {
         kel::TForm1 form;

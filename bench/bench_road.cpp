@@ -1,0 +1,189 @@
+// The capture road end to end: Run Once on a simulated KME18 whose capture carries 10 million
+// transitions, through the main form, the capture controller, the driver's reader thread and
+// the store into the signals and a painted main view. Each run is split at the driver's
+// states: upload (from Run until the controller tick that finishes the capture: the stream
+// transfers through the reader thread), finish (that tick until "Updating Display": the
+// stream's expansion into the store), signal processing with the display-index build (until
+// the run has finished) and the first paint of the main view.
+
+#include "acquisition/hwif.h"
+#include "acquisition/hwif_controller.h"
+#include "acquisition/kmeif.h"
+#include "app/Main.h"
+#include "core/LAData.h"
+#include "core/foldermacros.h"
+#include "core/shellglobals.h"
+#include "platform/d3xx/simd3xx.h"
+#include "platform/sim/kmesim.h"
+#include "signals/sigman.h"
+#include "signals/signaltypes.h"
+#include "waveview/kmwavegridwin.h"
+#include "waveview/wavepaint.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace kel;
+
+namespace {
+
+constexpr int64_t Transitions = 10000000;
+constexpr uint32_t ShortImage = 2048;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point A, Clock::time_point B)
+{
+    return std::chrono::duration<double, std::milli>(B - A).count();
+}
+
+// A counter on channels 0-7 stepping every 4 samples: one transition per sample step.
+TKMESamples CounterCapture()
+{
+    TKMESamples s;
+    s.reserve(size_t(Transitions));
+    for (int64_t i = 0; i < Transitions; ++i)
+        s.push_back({i * 4, uint32_t(i & 0xFF)});
+    return s;
+}
+
+struct Road
+{
+    QTemporaryDir folder;
+    d3xx::TSimD3XX lib;
+    std::shared_ptr<TSimKmeAnalyser> sim;
+    std::unique_ptr<TForm1> form;
+    TKME *driver = nullptr;
+    uint8_t state = 0;
+    Clock::time_point polled{};    // the start of the newest controller tick
+    Clock::time_point finishing{}; // the start of the tick that finished the capture
+    Clock::time_point display{};
+
+    Road()
+    {
+        ProgramFolder = folder.path() + '/';
+        QFile logic(ProgramFolder + "kml2.bin");
+        if (!logic.open(QIODevice::WriteOnly))
+            throw std::runtime_error("no logic file");
+        logic.write(BuildSimKmeLogicFile(ShortImage));
+        logic.close();
+        d3xx::SetD3XXLibrary(&lib);
+        sim = TSimKmeAnalyser::Plug(lib, *SimKmeModel("KME18"), "KS000001");
+        sim->SetImageLength(ShortImage);
+        sim->SetTransferBytes(4 << 20);
+        sim->SetCapture(CounterCapture(), int32_t(Transitions / 2));
+
+        TForm1::TOptions o;
+        o.StartTimers = false;
+        o.WatchUsb = false;
+        o.AutoFormShow = false;
+        form = std::make_unique<TForm1>(o);
+        form->resize(1600, 700);
+        form->show();
+        if (!form->CreateHardware("$5A3C1009", "1"))
+            throw std::runtime_error("no driver");
+        form->KMobj()->Wait = [](int32_t) {};
+        driver = dynamic_cast<TKME *>(form->KMobj()->Driver());
+        driver->Lib = &lib;
+        driver->Pause = [](int32_t) {};
+        driver->WaitEvent = [](TFTEvent &E, uint32_t Ms) {
+            return E.Wait(std::min<uint32_t>(Ms, 500));
+        };
+        auto shown = driver->OnStateChanged;
+        driver->OnStateChanged = [this, shown](uint16_t Bits, uint8_t State) {
+            if (State == HWS_UPDATINGDISPLAY && state != HWS_UPDATINGDISPLAY) {
+                display = Clock::now();
+                finishing = polled;
+            }
+            state = State;
+            if (shown)
+                shown(Bits, State);
+        };
+        GlobalSave = false;
+        form->SigMan()->AddNewSignal("Counter", true, {}, SIGTYPE_BUS, true, false, 0xFF);
+        form->SigMan()->AddNewSignal("Bit 0", true, {}, SIGTYPE_BOOLEAN, true, false, 0x01);
+        for (int i = 0; i < 200 && driver->State != HWS_HALTED; ++i)
+            tick();
+        if (driver->State != HWS_HALTED)
+            throw std::runtime_error("the analyser did not connect");
+    }
+    ~Road()
+    {
+        form.reset();
+        d3xx::SetD3XXLibrary(nullptr);
+    }
+    void settle()
+    {
+        while (driver->TransfersHandled() < sim->TransfersSent())
+            std::this_thread::yield();
+    }
+    void tick()
+    {
+        sim->Step();
+        settle();
+        polled = Clock::now();
+        form->KMobj()->PollTimer();
+        settle();
+    }
+};
+
+void BM_RoadKME18_10M(benchmark::State &State)
+{
+    Road road;
+    double upload = 0, finish = 0, processing = 0, paint = 0;
+    int64_t entries = 0;
+    for (auto _ : State) {
+        const auto start = Clock::now();
+        road.form->ArmClick();
+        for (int i = 0; road.form->KMobj()->InRun() || road.display < start; ++i) {
+            if (i > 100000) {
+                State.SkipWithError("the run did not finish");
+                return;
+            }
+            road.tick();
+        }
+        const auto finished = Clock::now();
+        auto *view = dynamic_cast<Twavegridwin *>(road.form->MainWaveView());
+        view->RecalcLayout();
+        TWaveViewModel &m = view->Model();
+        m.InvalidateRowCaches();
+        QImage image(1600, WaveHeaderHeight + 3 * m.DefaultRowHeight, QImage::Format_RGB32);
+        view->Painter().Render(image);
+        const auto painted = Clock::now();
+        benchmark::DoNotOptimize(image.bits());
+        upload += Ms(start, road.finishing);
+        finish += Ms(road.finishing, road.display);
+        processing += Ms(road.display, finished);
+        paint += Ms(finished, painted);
+        entries = road.form->LAData()->Buffer()->Count;
+        State.SetIterationTime(Ms(start, painted) / 1000);
+    }
+    const auto avg = benchmark::Counter::kAvgIterations;
+    State.counters["upload_ms"] = benchmark::Counter(upload, avg);
+    State.counters["finish_ms"] = benchmark::Counter(finish, avg);
+    State.counters["signals_index_ms"] = benchmark::Counter(processing, avg);
+    State.counters["paint_ms"] = benchmark::Counter(paint, avg);
+    State.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_RoadKME18_10M)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A home of its own: the form's folders and preferences stay out of the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
