@@ -159,6 +159,7 @@ public:
     void SetSearchService(std::unique_ptr<TSearchService> Service);
     void SetSettingsService(std::unique_ptr<TSettingsService> Service);
     void SetSoundService(std::unique_ptr<TSoundService> Service);
+    void SetTriggerService(std::unique_ptr<TTriggerService> Service);
 
     // Main timer and deferred requests.
     QTimer Timer1;
@@ -195,6 +196,8 @@ public:
     bool StoreNewCapture(bool Kept);
     // The least pre-capture check until the settings subsystem takes it: 0 when signals exist.
     int32_t LeastCaptureCheck(bool ShowMessages);
+    // The trigger of the signal manager's mode into the driver; 0 programmed or ignored.
+    int32_t ProgramLeastTrigger(bool ShowMessages);
     // The capture-history controls follow the run state through this seam.
     std::function<void(bool Enabled)> SetHistoryControlsEnabled;
     bool HistoryControlsEnabled = true;
@@ -436,6 +439,7 @@ private:
     std::unique_ptr<TDockUtils> FDockUtils;
     std::unique_ptr<TSettingsService> FSettings;
     std::unique_ptr<TSoundService> FSound;
+    std::unique_ptr<TTriggerService> FTrigger; // none: the driver keeps its own trigger
 };
 
 // The program's main form (null while none exists).

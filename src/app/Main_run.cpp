@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "signals/marker.h"
 #include "signals/sigman.h"
+#include "signals/signaltypes.h"
 #include "windows/WinManClass.h"
 
 #include <QLabel>
@@ -168,13 +169,47 @@ int32_t TForm1::LeastCaptureCheck(bool ShowMessages)
     if (FSigMan && FSigMan->SignalCount() > 0) {
         // What the enabled signals need of the channels goes with the capture.
         FSigMan->BuildChannelUseTable(SignalChannelModes);
-        return 0;
+        return ProgramLeastTrigger(ShowMessages);
     }
     if (ShowMessages && FAniman)
         FAniman->MessageDlg(QStringLiteral("This Project has no Signals to capture.\r"
                                            "Please create a Signal before the next Capture."),
                             mtWarning, mbOK);
     return 1;
+}
+
+void TForm1::SetTriggerService(std::unique_ptr<TTriggerService> Service)
+{
+    FTrigger = std::move(Service);
+}
+
+int32_t TForm1::ProgramLeastTrigger(bool ShowMessages)
+{
+    if (!FTrigger || !FKMobj || !FSigMan)
+        return 0;
+    TTriggerRequest request;
+    request.Mode = FSigMan->TriggerMode;
+    for (int32_t n = 0; n < FSigMan->SignalCount(); ++n)
+        if (const TSignal *s = FSigMan->GetSignal(n); s && s->Enabled)
+            request.ChannelMask |= static_cast<uint64_t>(s->BitMask);
+    request.SmplIG = static_cast<uint64_t>(FSigMan->smplIG);
+    request.SmplHL = static_cast<uint64_t>(FSigMan->smplHL);
+    request.SmplEE = static_cast<uint64_t>(FSigMan->smplEE);
+    request.SmplTM = static_cast<uint64_t>(FSigMan->smplTM);
+    QString error;
+    if (FTrigger->ProgramTrigger(FKMobj.get(), request, error) == 0) {
+        // Sent before the run; an unchanged configuration is recognised by its checksum.
+        if (TKMHW *driver = FKMobj->Driver())
+            driver->ConfigDirty = 1;
+        return 0;
+    }
+    if (!ShowMessages || !FAniman)
+        return 1;
+    QString text = QStringLiteral("Trigger Configuration has errors and is invalid.\r\r"
+                                  "Please Verify Trigger Settings and Signal Definitions.");
+    if (!error.isEmpty())
+        text += QStringLiteral("\r\r") + error;
+    return FAniman->MessageDlg(text, mtInformation, mbOK | mbIgnore) == mrIgnore ? 0 : 1;
 }
 
 void TForm1::StartRun(uint8_t Command)

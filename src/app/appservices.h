@@ -93,6 +93,33 @@ public:
     bool HistoryDisplayStale = false;
 };
 
+// What the pre-capture check has programmed: the signal manager's trigger mode (0 always,
+// 1 never, 2 simple, 3 advanced), the channels of the enabled signals and the simple trigger's
+// words.
+struct TTriggerRequest
+{
+    uint8_t Mode = 0;
+    uint64_t ChannelMask = 0;
+    uint64_t SmplIG = 0, SmplHL = 0, SmplEE = 0, SmplTM = 0;
+};
+
+// Programs the trigger into the capture controller's driver; the default leaves the driver's
+// own trigger.
+class TTriggerService
+{
+public:
+    virtual ~TTriggerService() = default;
+    // 0 programmed; 1 not, with the reason in Error.
+    virtual int32_t ProgramTrigger(TKMobj *Controller, const TTriggerRequest &Request,
+                                   QString &Error)
+    {
+        (void)Controller;
+        (void)Request;
+        Error.clear();
+        return 0;
+    }
+};
+
 // Sounds by application alias ("KMSelect", "KMTrigger", "KMQuery"); an empty alias stops
 // the sound playing. The default plays nothing.
 class TSoundService

@@ -6,6 +6,7 @@
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmesim.h"
 #include "search/searchservice.h"
+#include "trigger/trigprogram.h"
 
 int main(int argc, char **argv)
 {
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
         kel::Tdebugtimeout debugTimeout(&form);
         // Projects are saved into project files.
         kel::InstallSearchManager(form);
+        // Every run programs the trigger of the signal manager's mode.
+        kel::InstallTriggerProgramming(form);
         kel::TProjectStore projects(form);
         projects.Install();
         form.show();
