@@ -12,6 +12,7 @@
 #include "acquisition/kmewords.h"
 #include "app/hwLEDobj.h"
 #include "app/kmprefs.h"
+#include "app/listwindowcommands.h"
 #include "app/usbcounts.h"
 #include "core/LAData.h"
 #include "core/NotifyListClass.h"
@@ -35,6 +36,7 @@
 #include "windows/dockmodel.h"
 #include "windows/docksite.h"
 #include "windows/flyingformnm.h"
+#include "windows/listwindows.h"
 #include "windows/parrot.h"
 #include "windows/tabform.h"
 
@@ -259,6 +261,8 @@ void TForm1::FormCreate()
     FWinMan->ResumePolling = [this] { FKMobj->ResumePolling(); };
     FlyPollingHooks.Suspend = [this] { FKMobj->SuspendPolling(); };
     FlyPollingHooks.Resume = [this] { FKMobj->ResumePolling(); };
+    RegisterListWindowClasses(*FWinMan);
+    RegisterListWindowCommands(*FWinMan, MenuCommands);
     IsRegisteredWindow = [this](QWidget *W) { return FWinMan && FWinMan->IsRegistered(W); };
     FloatWindowHook = [](QWidget *W) {
         if (auto *b = dynamic_cast<Tbasekmform *>(W); b && b->IsDocked() && DockLink.FloatForm)

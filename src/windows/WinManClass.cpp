@@ -43,10 +43,9 @@ const TWindowClass *TWinMan::FindWindowClass(const std::type_info &Class) const
 
 const TWindowClass *TWinMan::FindWindowClassByName(const QString &Name) const
 {
-    for (const auto &[type, c] : FClasses)
-        if (c.Name == Name)
-            return &c;
-    return nullptr;
+    // The class registered last under the name, as CreateWindowByName makes it.
+    const auto it = FClassTypes.find(Name);
+    return it == FClassTypes.end() ? nullptr : FindWindowClass(*it->second);
 }
 
 QWidget *TWinMan::CreateWindowByName(const QString &Name)

@@ -84,7 +84,7 @@ public:
         RegisterWindowClass(typeid(T), std::move(Description));
     }
     const TWindowClass *FindWindowClass(const std::type_info &Class) const;
-    // The registered class of the name ("TTableForm1"), or null.
+    // The class last registered under the name ("TTableForm1"), or null.
     const TWindowClass *FindWindowClassByName(const QString &Name) const;
     // A new window of the registered class of the name (see CreateWindow).
     QWidget *CreateWindowByName(const QString &Name);

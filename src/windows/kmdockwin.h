@@ -270,6 +270,9 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     bool Creating() const { return FCreating; }
+    // Stores the centre time without telling the link group or repainting (a window that
+    // follows its group).
+    void StoreCenterTime(int64_t Time) { FCenterTime = Time; }
     bool Destroying() const { return FDestroying; }
     // Window destruction or program shutdown: the steps that touch partners are skipped.
     bool BeingDestroyed() const;
