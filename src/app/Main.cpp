@@ -25,6 +25,7 @@
 #include "core/themes.h"
 #include "coreui/animateman.h"
 #include "decoding/pluginman.h"
+#include "decoding/sigtypeparse.h"
 #include "platform/exception.h"
 #include "platform/power.h"
 #include "platform/usb/usbif.h"
@@ -235,6 +236,7 @@ void TForm1::FormCreate()
     FPlugins = std::make_unique<TPlugins>();
     logStep("create TPlugins");
 
+    RegisterParsedSignalKind(); // decoded signals can be created and loaded
     FSigMan = std::make_unique<TSigMan>();
     FSigMan->CaptureData = FLAData.get();
     logStep("create TSigMan");

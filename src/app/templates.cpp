@@ -1,0 +1,201 @@
+#include "app/templates.h"
+
+#include "core/foldertools.h"
+#include "core/inifile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
+
+namespace kel {
+
+namespace {
+
+const QString sInit = QStringLiteral("init");
+const QString sTemplates = QStringLiteral("Templates");
+
+} // namespace
+
+bool IsBareTemplateFile(const QString &File)
+{
+    return !File.isEmpty() && !File.contains(u'/') && !File.contains(u'\\') &&
+           !File.contains(QStringLiteral(".."));
+}
+
+QString MakeUniqueTemplateName(const QString &Name, const QStringList &Taken)
+{
+    static const QRegularExpression counted(QStringLiteral("^(.*) \\((\\d+)\\)$"));
+    QString base = Name;
+    int64_t n = 0;
+    if (const auto m = counted.match(Name); m.hasMatch()) {
+        base = m.captured(1);
+        n = m.captured(2).toLongLong();
+    }
+    QString candidate;
+    do {
+        ++n;
+        candidate = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    } while (Taken.contains(candidate));
+    return candidate;
+}
+
+TTemplateCatalogue::TTemplateCatalogue(const QString &Folder) : m_folder(Folder) {}
+
+QString TTemplateCatalogue::CatalogPath() const
+{
+    return m_folder + QStringLiteral("templates.ini");
+}
+
+QString TTemplateCatalogue::ProjectPath(const QString &File) const
+{
+    return m_folder + File + QStringLiteral(".kmdat");
+}
+
+QString TTemplateCatalogue::PicturePath(const QString &File) const
+{
+    return m_folder + File + QStringLiteral(".jpg");
+}
+
+int32_t TTemplateCatalogue::IndexOfName(const QString &Name) const
+{
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (Entries[i].Name == Name)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t TTemplateCatalogue::IndexOfFile(const QString &File) const
+{
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (Entries[i].File.compare(File, Qt::CaseInsensitive) == 0)
+            return int32_t(i);
+    return -1;
+}
+
+bool TTemplateCatalogue::Load(bool WithPictures, bool WithUserDefault)
+{
+    Entries.clear();
+    if (WithPictures && QFile::exists(m_folder + QStringLiteral("missing.jpg")))
+        Missing.load(m_folder + QStringLiteral("missing.jpg"));
+    IniFile ini;
+    ini.Load(CatalogPath());
+    const int64_t count = ini.ReadInteger(sInit, QStringLiteral("count"), 0);
+    UserDefault = ini.ReadString(sInit, QStringLiteral("userdefault"), QStringLiteral("XXX"));
+    for (int64_t n = 0; n < count; ++n) {
+        const QString k = QString::number(n);
+        Tplate t;
+        t.Name = ini.ReadString(sTemplates, QStringLiteral("name") + k);
+        if (t.Name.isEmpty() || IndexOfName(t.Name) >= 0)
+            continue;
+        t.File = ini.ReadString(sTemplates, QStringLiteral("file") + k);
+        if (!IsBareTemplateFile(t.File) || IndexOfFile(t.File) >= 0)
+            continue;
+        if (t.File != QLatin1String(PlainFile) && !QFile::exists(ProjectPath(t.File)))
+            continue;
+        t.Description = ini.ReadString(sTemplates, QStringLiteral("desc") + k,
+                                       QStringLiteral("No Description"));
+        t.Fixed = int32_t(ini.ReadInteger(sTemplates, QStringLiteral("fixed") + k, 0));
+        if (WithPictures && QFile::exists(PicturePath(t.File)))
+            t.HasPicture = t.Picture.load(PicturePath(t.File));
+        Entries.push_back(std::move(t));
+    }
+    if (Entries.empty())
+        return false;
+    WriteCatalog(WithUserDefault);
+    return true;
+}
+
+bool TTemplateCatalogue::WriteCatalog(bool WithUserDefault) const
+{
+    IniFile ini;
+    ini.Load(CatalogPath());
+    ini.EraseSection(sTemplates);
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        const QString k = QString::number(i);
+        const Tplate &t = Entries[i];
+        ini.WriteString(sTemplates, QStringLiteral("name") + k, t.Name);
+        ini.WriteString(sTemplates, QStringLiteral("file") + k, t.File);
+        ini.WriteString(sTemplates, QStringLiteral("desc") + k, t.Description);
+        ini.WriteInteger(sTemplates, QStringLiteral("fixed") + k, t.Fixed);
+    }
+    ini.WriteInteger(sInit, QStringLiteral("count"), int64_t(Entries.size()));
+    if (WithUserDefault)
+        ini.WriteString(sInit, QStringLiteral("userdefault"), UserDefault);
+    return ini.Save(CatalogPath());
+}
+
+bool TTemplateCatalogue::SaveKeeping()
+{
+    std::vector<Tplate> kept;
+    for (Tplate &t : Entries) {
+        if (t.Fixed == 0 && !t.Keep) {
+            if (IsBareTemplateFile(t.File) && t.File != QLatin1String(PlainFile)) {
+                QFile::remove(ProjectPath(t.File));
+                if (t.HasPicture)
+                    QFile::remove(PicturePath(t.File));
+            }
+            continue;
+        }
+        kept.push_back(std::move(t));
+    }
+    Entries = std::move(kept);
+    return WriteCatalog(true);
+}
+
+QImage MakeTemplatePreview(const QImage &Screen, const QString &Folder)
+{
+    if (Screen.isNull())
+        return {};
+    const QImage big = Screen.convertToFormat(QImage::Format_RGB888)
+                           .scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QString tmp = Folder + QStringLiteral("tmp.jpg");
+    {
+        QImageWriter writer(tmp, "jpeg");
+        writer.setQuality(100);
+        writer.setOptimizedWrite(true);
+        writer.setProgressiveScanWrite(false);
+        if (!writer.write(big))
+            return {};
+    }
+    QImageReader reader(tmp, "jpeg");
+    reader.setScaledSize(
+        QSize(TTemplateCatalogue::PreviewWidth, TTemplateCatalogue::PreviewHeight));
+    QImage preview = reader.read();
+    QFile::remove(tmp);
+    return preview;
+}
+
+TTemplateSave StoreTemplateEntry(TTemplateCatalogue &Catalogue, QString Name, QString Description,
+                                 bool Overwrite, const QImage &Preview, QString &File)
+{
+    if (Name.isEmpty() || Name == QLatin1String("Template Name"))
+        Name = QStringLiteral("CustomTemplate");
+    if (Description.isEmpty() || Description == QLatin1String("Template Description"))
+        Description = QStringLiteral("No Description Found");
+    File = SanitizeFileName(Name);
+    const int32_t existing = Catalogue.IndexOfName(Name);
+    if (existing >= 0 && Catalogue.Entries[size_t(existing)].Fixed > 0)
+        return TTemplateSave::ProtectedName;
+    if (existing >= 0 && !Overwrite)
+        return TTemplateSave::Exists;
+    const int32_t sameFile = Catalogue.IndexOfFile(File);
+    if (!IsBareTemplateFile(File) || (sameFile >= 0 && sameFile != existing))
+        return TTemplateSave::FileTaken;
+    Tplate entry;
+    entry.Name = Name;
+    entry.Description = Description;
+    entry.File = File;
+    if (existing >= 0) {
+        entry.Fixed = Catalogue.Entries[size_t(existing)].Fixed;
+        Catalogue.Entries[size_t(existing)] = entry;
+    } else {
+        Catalogue.Entries.push_back(entry);
+    }
+    if (!Preview.isNull() && !Preview.save(Catalogue.PicturePath(File), "jpeg", 100))
+        return TTemplateSave::Failed;
+    return Catalogue.WriteCatalog(false) ? TTemplateSave::Saved : TTemplateSave::Failed;
+}
+
+} // namespace kel
