@@ -159,6 +159,7 @@ void TForm1::BuildLayout()
     auto *top = new QHBoxLayout(TopBar1);
     top->setContentsMargins(4, 0, 4, 0);
     BuildRunButtons(TopBar1);
+    BuildFilesBar(TopBar1);
     top->addStretch(1);
     Label1 = new QLabel(HardwareStateText(0), TopBar1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -420,73 +421,6 @@ bool TForm1::ReadCommandLine(const QStringList &Arguments)
         if (!a.toUpper().startsWith(u'/'))
             FStartupPath = a;
     return !FStartupPath.isEmpty();
-}
-
-void TForm1::StartupSelection(bool Failed, bool AllowDialog, bool StartupLayout, bool AtStartup)
-{
-    (void)StartupLayout;
-    bool show = AtStartup ? Prefs.StartUpSel : true;
-    struct Store
-    {
-        bool &Show;
-        ~Store() { Prefs.StartUpSel = Show; }
-    } store{show};
-    for (;;) {
-        bool cancelled = false;
-        if ((show || Failed) && AllowDialog) {
-            // The project-selection dialog; without one the choice is a new project.
-            const int result = StartupDialogHook ? StartupDialogHook(AtStartup) : mrOk;
-            if (result == mrOk) {
-                if (OtherModelId == 0)
-                    OtherModelId = FirstAttachedId();
-                Failed = OpenProject(2);
-            } else {
-                Failed = true;
-                cancelled = true;
-            }
-        } else if (AllowDialog) {
-            Failed = OpenProject(5);
-        }
-        if (!Failed)
-            return;
-        if (AtStartup) {
-            if (cancelled) {
-                QCoreApplication::exit(0);
-                return;
-            }
-        } else if (cancelled) {
-            return;
-        }
-        if (!AllowDialog)
-            return;
-        show = true;
-    }
-}
-
-bool TForm1::OpenProject(int32_t OpenMode)
-{
-    if (OpenProjectHook)
-        return OpenProjectHook(OpenMode);
-    // No project file reader yet: an untitled project for an attached analyser (the
-    // default model when none is attached).
-    uint32_t id = OtherModelId != 0 ? OtherModelId : FirstAttachedId();
-    if (id == 0 || !IsKnownHardwareId(id))
-        id = FirstAttachedId() != 0 && IsKnownHardwareId(FirstAttachedId()) ? FirstAttachedId()
-                                                                            : HWID_KMC20;
-    UntitledProject = true;
-    const bool ok = CreateHardware(QStringLiteral("$%1").arg(id, 8, 16, QLatin1Char('0')).toUpper(),
-                                   QStringLiteral("1"));
-    LayoutRestoring = false;
-    SetModified(false);
-    return !ok;
-}
-
-bool TForm1::SaveProjectFile(const QString &Path)
-{
-    if (SaveProjectFileHook)
-        return SaveProjectFileHook(Path);
-    SetModified(false);
-    return true;
 }
 
 bool TForm1::FormCloseQuery()

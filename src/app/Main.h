@@ -234,15 +234,85 @@ public:
     QString StartupProjectPath() const { return FStartupPath; }
     QStringList CommandLine; // arguments after the program name
 
-    // Project commands. Until the project file subsystem fills them: opening starts an
-    // untitled project for the first attached analyser (else the default model), saving
-    // succeeds without writing.
+    // Project commands (Main_project.cpp). OpenProject returns True when no project was
+    // opened (refused, cancelled, missing file or failed load); LoadProject and
+    // LoadProjectFile say the opposite way round: LoadProject True on failure,
+    // LoadProjectFile True when a project was loaded or created.
     bool OpenProject(int32_t OpenMode);
-    bool SaveProjectFile(const QString &Path);
+    bool LoadProject(bool FromTemplate, bool AddToRecent, const QString &FileName, bool IsNew);
+    bool LoadProjectFile(uint32_t DeviceId, int32_t Mode, bool NewProject, const QString &FileName);
+    // True when the project was saved (kind 0 project, 1 template). A project save to a
+    // refused name or location runs the Save-As dialog instead.
+    bool SaveProjectFile(const QString &Path, int32_t SaveKind = 0);
+    void SaveProjectAs(const QString &Title, bool Deferred, bool Clone);
+    void AddRecentFile(const QString &FileName);
+    // Empties the temporary project: its file and the captures of its history folder.
+    void PrepareNewProjectFile();
     void StartupSelection(bool Failed, bool AllowDialog, bool StartupLayout, bool AtStartup);
-    std::function<bool(int32_t OpenMode)> OpenProjectHook;        // True when it failed
-    std::function<bool(const QString &Path)> SaveProjectFileHook; // True when saved
-    std::function<int(bool AtStartup)> StartupDialogHook;         // 1 OK, 2 Cancel
+    std::function<bool(int32_t OpenMode)> OpenProjectHook;        // replaces OpenProject
+    std::function<bool(const QString &Path)> SaveProjectFileHook; // the writer; True when saved
+    std::function<bool(const QString &Path)> SaveTemplateFileHook;
+    // The reader (LoadProjectFile's arguments); without it a new project is made for the
+    // analyser and every file is refused.
+    std::function<bool(uint32_t DeviceId, int32_t Mode, bool NewProject, const QString &Path)>
+        LoadProjectFileHook;
+    // The project-selection dialog: 1 OK with the chosen open mode (and the path of a recent
+    // project), 2 Cancel; Show is the show-on-startup check box. Without it the choice is a
+    // new project.
+    std::function<int(bool AtStartup, int32_t &OpenMode, QString &Path, bool &Show)>
+        StartupDialogHook;
+    // The analyser of a new project (True with the chosen id and mode; False cancels). Without
+    // it: another attached model, else the current one, else the first attached, else KMC20.
+    std::function<bool(uint32_t &Id, int32_t &Mode)> SelectAnalyzerHook;
+    // Template steps of open modes 10 to 12; without them mode 10 makes a plain project and
+    // 11 and 12 do nothing. SelectTemplateHook gives "plain", an empty text (nothing), or the
+    // template project to start from.
+    std::function<QString()> SelectTemplateHook;
+    std::function<void()> CreateTemplateHook;
+    std::function<void()> ManageTemplatesHook;
+    // File dialogs (tests answer them). Result: the chosen path, empty for Cancel.
+    struct TFileDialogSpec
+    {
+        QString Title;
+        QString Filter; // "Caption (*.a)|*.a|..."
+        QString Folder;
+        QString FileName;
+        QString DefaultExt;
+        bool Save = false;
+    };
+    std::function<QString(const TFileDialogSpec &Spec)> FileDialogHook;
+    QString RunFileDialog(const TFileDialogSpec &Spec);
+    // The file named by the last request of open mode 3 or 6 is ReopenFile.
+
+    // Main toolbar and project commands (Main_toolbar.cpp), bound to the buttons of
+    // Pan_files and to the main menu.
+    QWidget *Pan_files = nullptr;
+    void BuildFilesBar(QWidget *Bar);
+    void BconfigureClick();
+    void signalsetup1Click();
+    void TriggerSetup1Click();
+    void AnalyzerOptions1Click();
+    void AcquisitionOptions1Click();
+    void BaddsigClick();
+    void BdeletesigClick();
+    void BaddwindowClick();
+    void BsearchmanClick();
+    void Save1Click();
+    void Saveas1Click();
+    void SaveasTemplate1Click();
+    void ManageTemplates1Click();
+    void Exit1Click();
+    void quitClick();
+    // The screen point under a toolbar button (its client point (0, height of TopBar1)).
+    QPoint PointUnderButton(const QWidget *Button) const;
+    // Seams of the pieces built elsewhere: the create-signal dialog at a point, the
+    // feature-window menu (title and signal sub-menus filled) at a point.
+    std::function<void(const QPoint &At)> CreateSignalDialogHook;
+    std::function<void(QMenu *Menu, const QPoint &At)> PopupMenuHook; // default: popup
+    std::function<void(QMenu *Menu)> FillNewWindowMenu;  // its other entries (the main menu)
+    std::function<void(int32_t Signal)> OpenTableWindow; // a table window for a signal
+    QMenu *SelSigMenu1 = nullptr;
+    void PopupMenu(QMenu *Menu, const QPoint &At);
 
     // Power notices (0 query, 2 query failed, 4 suspend, 18 resumed); the reply of a query.
     int32_t PowerNotice(int32_t Notice);
@@ -407,6 +477,8 @@ private:
     void StartRun(uint8_t Command);
     void UpdateRunButtons(uint8_t RunState);
     void MarkNotStored();
+    bool SelectAnalyzerForProject(uint32_t &Id, int32_t &Mode);
+    bool FinishSaveAs(const QString &Name, bool Deferred, bool Clone);
 
     TOptions FOptions;
     bool FModified = false;
@@ -417,6 +489,8 @@ private:
     bool FLiveLevelGuard = true;
     int32_t FBarStyle = 0;
     QString FStartupPath;
+    QString FPendingCopy; // a template to copy over the temporary project once loading
+    bool FSaveAsSaved = false;
     QPointer<Tbasekmform> FMainView;
     QPointer<Tbasekmform> FSecondView;
     TSignal *FPendingExport = nullptr; // looked up again before the export runs

@@ -624,13 +624,15 @@ void TForm1::ReopenProject(TRequerecord &Req)
     {
         ~Reset() { AppClosing = false; }
     } reset;
+    const bool modeChange = ModeChangePending;
     const bool failed = OpenProject(mode);
     if (failed && ModeChangePending) {
         ModeChangePending = false;
         NewHwMode = 0;
     }
-    // The reopened project is not written back without a question: it counts as modified.
-    if (!failed && !UntitledProject)
+    // A project reopened in another mode lost its capture: it is not written back without a
+    // question, it counts as modified.
+    if (!failed && modeChange && !UntitledProject)
         PostRequest(REQ_DELAYEDMODIFIED, nullptr, {}, 2);
 }
 

@@ -86,6 +86,22 @@ public:
     virtual void RefreshAnalyzerOptions() {}
     virtual void AttachHardwareOptions() {}
     virtual void ClearAnalyzerOptions() {}
+    // The project's "Triggers" section; False when the service keeps no definitions (the
+    // project store then writes back the lines it read). Convert: the project moves from
+    // the analyser StoredId to TargetId.
+    virtual bool SaveToCfg(Tcfg &Cfg)
+    {
+        (void)Cfg;
+        return false;
+    }
+    virtual bool LoadFromCfg(const Tcfg &Cfg, bool Convert, uint32_t TargetId, uint32_t StoredId)
+    {
+        (void)Cfg;
+        (void)Convert;
+        (void)TargetId;
+        (void)StoredId;
+        return false;
+    }
     // Messages dispatched to the form (WM_KM_NEWCAPTURE, WM_KM_THEMECHANGED,
     // WM_KM_CHANNELLEVELS, WM_KM_SETUPCHANGED).
     virtual void Dispatch(TMessage &Msg) { (void)Msg; }

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "app/kelapp.h"
+#include "app/projectselect.h"
 #include "app/projectstore.h"
 #include "decoding/debugtimeout.h"
 #include "decoding/sigtypeparse.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
         kel::InstallTriggerProgramming(form);
         kel::TProjectStore projects(form);
         projects.Install();
+        kel::InstallProjectSelection(form);
         form.show();
         result = QApplication::exec();
     }

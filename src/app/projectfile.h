@@ -94,6 +94,7 @@ public:
     TCaptureLayout Layout() const;
 
     TProjectInput &Input() { return *FInput; }
+    bool IsOpen() const { return FInput != nullptr; }
 
 private:
     int32_t FBlockBytes;

@@ -1,35 +1,65 @@
 #include "app/projectstore.h"
 
 #include "acquisition/Captureman.h"
+#include "acquisition/hwfactory.h"
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
 #include "app/Main.h"
 #include "app/kmprefs.h"
 #include "app/projectfile.h"
+#include "app/usbcounts.h"
 #include "core/LAData.h"
 #include "core/NotifyListClass.h"
+#include "core/capturescale.h"
 #include "core/dialogtypes.h"
 #include "core/foldermacros.h"
 #include "core/shellglobals.h"
 #include "coreui/animateman.h"
 #include "signals/marker.h"
 #include "signals/sigman.h"
+#include "waveview/kmwavegridwin.h"
 #include "windows/WinManClass.h"
 #include "windows/kmdockwin.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <bit>
 
 namespace kel {
 
 namespace {
 
 const QString LinkSection = QStringLiteral("Linkman%1");
-// Sections of the window lists and of the layout; the subsystems that own their keys fill
-// them, until then they are written empty so the file keeps its full set of sections.
-const char *const WindowSections[] = {"Wavegrids",     "SearchesWin", "AutoSrch", "Status",
-                                      "MarkerMeasure", "DynaWin",     "Export",   "ListViews",
-                                      "TableViews",    "TabViews"};
+
+// Window lists: the section and the window class it holds, in the order written.
+struct TWindowSection
+{
+    const char *Section;
+    const char *Class;
+};
+const TWindowSection WindowSections[] = {
+    {"Wavegrids", "Twavegridwin"},
+    {"SearchesWin", "TSSearch"},
+    {"AutoSrch", "Tautosrchwin"},
+    {"Status", "Tstatuswin"},
+    {"MarkerMeasure", "Tmarkertimewin"},
+    {"DynaWin", "Tkmdynameasure"},
+    {"Export", "TPEDmerged"},
+    {"ListViews", "Tkmdecodelist1"},
+    {"TableViews", "TTableForm1"},
+    {"TabViews", "TTabForm"},
+};
+// The order they are read in after "Searches" ("MeasureWin", "MeasureStats" and
+// "Measurements" are older names of the same lists).
+const TWindowSection LoadedWindowSections[] = {
+    {"SearchesWin", "TSSearch"},        {"AutoSrch", "Tautosrchwin"},
+    {"DynaWin", "Tkmdynameasure"},      {"MeasureWin", "Tmarkertimewin"},
+    {"MeasureStats", "Tmarkertimewin"}, {"MarkerMeasure", "Tmarkertimewin"},
+    {"Measurements", "Tstatuswin"},     {"Status", "Tstatuswin"},
+    {"Export", "TPEDmerged"},           {"ListViews", "Tkmdecodelist1"},
+    {"TableViews", "TTableForm1"},      {"TabViews", "TTabForm"},
+};
 const char *const DockSections[] = {"LeftDockSite",   "RightDockSite", "TopDockSite",
                                     "BottomDockSite", "WTDockSite",    "WBDockSite"};
 const char *const DockPanels[] = {"LDock", "Rdock", "Tdock", "Bdock", "WTdock", "WBdock"};
@@ -46,42 +76,76 @@ QString exceptionText(const std::exception &E)
     return QString::fromLocal8Bit(E.what());
 }
 
+// The time scale a driver of the stored model publishes in the stored mode; 1 for a model
+// no driver serves.
+int32_t fileTimeScale(uint32_t StoredId, int32_t StoredMode)
+{
+    try {
+        if (std::unique_ptr<TKMHW> d =
+                CreateHardwareDriver(StoredId, StoredMode > 0 ? StoredMode : 1))
+            return d->PeriodDen > 0 ? int32_t(d->PeriodDen) : 1;
+    } catch (const std::exception &) {
+    }
+    return 1;
+}
+
 } // namespace
 
 TProjectStore::TProjectStore(TForm1 &Form) : FForm(Form) {}
 
+void TProjectStore::keep(const QString &Name, const Tcfg &Cfg)
+{
+    if (Cfg.Count() > 0)
+        FKept[Name] = Cfg;
+    else
+        FKept.erase(Name);
+}
+
 void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
 {
     Tcfg cfg;
+    // Fill returns False when nothing of this program keeps the section: the lines read
+    // last are written back.
     auto section = [&](const QString &Name, const auto &Fill) {
         cfg.Clear();
-        Fill(cfg);
+        if (!Fill(cfg)) {
+            cfg.Clear();
+            if (const auto it = FKept.find(Name); it != FKept.end())
+                cfg = it->second;
+        }
         W.WriteSection(Name, cfg);
     };
-    auto none = [](Tcfg &) {};
     for (int32_t g = 0; g < 4; ++g)
         section(LinkSection.arg(g + 1), [g](Tcfg &c) {
             if (TLinkMan *link = GetLinkGroup(g))
                 link->SaveToCfg(c, QString());
+            return true;
         });
     if (Full)
         section("SigMan", [this](Tcfg &c) {
             if (FForm.SigMan())
                 FForm.SigMan()->SaveToCfg(c);
+            return true;
         });
     section("Markers", [this](Tcfg &c) {
         if (FForm.Markers())
             FForm.Markers()->SaveToCfg(c);
+        return true;
     });
     if (Full)
-        section("Searches", [this](Tcfg &c) { FForm.Search().SaveToCfg(c); });
+        section("Searches", [this](Tcfg &c) {
+            FForm.Search().SaveToCfg(c);
+            return true;
+        });
     section("Wavegrid1", [this](Tcfg &c) {
         if (Tbasekmform *view = FForm.MainWaveView())
             view->SaveToCfg(c, QString());
+        return true;
     });
     section("Wavegrid2", [this](Tcfg &c) {
         if (Tbasekmform *view = FForm.SecondaryWaveView())
             view->SaveToCfg(c, QString());
+        return true;
     });
     TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr;
     TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
@@ -89,23 +153,43 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
         section("LABuffer", [buff](Tcfg &c) {
             if (buff)
                 buff->SaveToCfg(c);
+            return true;
         });
-        section("Triggers", none);
-        if (FForm.Capman())
-            section("Capman", [this](Tcfg &c) { FForm.Capman()->SaveToCfg(c, true); });
-        if (driver && HardwareReady)
-            section("KMHW", [driver](Tcfg &c) { driver->SaveToCfg(c); });
+        section("Triggers", [this](Tcfg &c) { return FForm.Settings().SaveToCfg(c); });
     }
-    for (const char *name : WindowSections)
-        section(QLatin1String(name), none);
-    if (FForm.WinMan())
-        W.WriteSection(QStringLiteral("PRNCOM"), FForm.WinMan()->PrintSettings());
+    if (FForm.Capman() && (Full || Prefs.TemplateAcq))
+        section("Capman", [this, Full](Tcfg &c) {
+            FForm.Capman()->SaveToCfg(c, Full);
+            return true;
+        });
+    if (Full && driver && HardwareReady)
+        section("KMHW", [driver](Tcfg &c) {
+            driver->SaveToCfg(c);
+            return true;
+        });
+    TWinMan *wm = FForm.WinMan();
+    for (const TWindowSection &ws : WindowSections)
+        section(QLatin1String(ws.Section), [wm, &ws](Tcfg &c) {
+            const std::type_info *type =
+                wm ? wm->WindowClassTypeByName(QLatin1String(ws.Class)) : nullptr;
+            if (!type)
+                return false;
+            wm->SaveWindows(c, *type);
+            return true;
+        });
+    if (wm)
+        W.WriteSection(QStringLiteral("PRNCOM"), wm->PrintSettings());
     else
-        section("PRNCOM", none);
-    section("MainWindow", [this](Tcfg &c) { FForm.SaveMainViewLayout(c); });
+        section("PRNCOM", [](Tcfg &) { return false; });
+    section("MainWindow", [this](Tcfg &c) {
+        FForm.SaveMainViewLayout(c);
+        return true;
+    });
     for (size_t i = 0; i < std::size(DockSections); ++i)
-        section(QLatin1String(DockSections[i]),
-                [this, i](Tcfg &c) { FForm.SaveDockPanel(QLatin1String(DockPanels[i]), c); });
+        section(QLatin1String(DockSections[i]), [this, i](Tcfg &c) {
+            FForm.SaveDockPanel(QLatin1String(DockPanels[i]), c);
+            return true;
+        });
 }
 
 bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
@@ -144,133 +228,317 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
         FForm.SetModified(false);
         FForm.UntitledProject = false;
         Prefs.ProjectPath = CollapseFolderMacros(Path);
+        ProjectFileFormat = ProjectFormat;
         FForm.setWindowTitle(QStringLiteral("Kelmorat - ") + Path);
     }
     return true;
 }
 
-void TProjectStore::applySections(const TProjectFileReader &R)
+void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bool Template,
+                                  bool Convert, int32_t FileScale, uint32_t TargetId,
+                                  uint32_t StoredId, const QString &HistoryTag, QString &Warning)
 {
+    TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
+    if (driver && HardwareReady)
+        driver->LoadFromCfg(R.Section("KMHW"));
+    if (TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr) {
+        if (Convert || !R.IsOpen()) {
+            // Another model or mode: the capture of the file does not fit.
+            buff->Clear();
+        } else {
+            buff->LoadFromCfg(R.Section("LABuffer"));
+            const TCaptureRestore result = RestoreCapture(R.Input(), *buff, R.Layout(), R.Fields(),
+                                                          buff->Count, buff->TriggerIndex, Warning);
+            if (result != TCaptureRestore::Refused)
+                Warning.clear();
+        }
+        CaptureDataValid = buff->Valid;
+    }
     for (int32_t g = 0; g < 4; ++g)
         if (TLinkMan *link = GetLinkGroup(g))
             link->LoadFromCfg(R.Section(LinkSection.arg(g + 1)), QString());
     if (FForm.SigMan())
         FForm.SigMan()->LoadFromCfg(R.Section("SigMan"));
     if (FForm.Markers())
-        FForm.Markers()->LoadFromCfg(R.Section("Markers"), false, 1);
-    FForm.Search().LoadFromCfg(R.Section("Searches"));
+        FForm.Markers()->LoadFromCfg(R.Section("Markers"), Convert, FileScale);
     FForm.CreateMainWaveViews();
-    if (Tbasekmform *view = FForm.MainWaveView())
-        view->LoadFromCfg(R.Section("Wavegrid1"), QString());
-    if (Tbasekmform *view = FForm.SecondaryWaveView())
-        view->LoadFromCfg(R.Section("Wavegrid2"), QString());
-    if (FForm.WinMan() && R.HasSection("PRNCOM")) {
-        Tcfg &print = FForm.WinMan()->PrintSettings();
-        print = R.Section("PRNCOM");
+    if (auto *view = dynamic_cast<Twavegridwin *>(FForm.MainWaveView()))
+        view->LoadMainViewFromCfg(R.Section("Wavegrid1"), Convert, FileScale);
+    else if (Tbasekmform *other = FForm.MainWaveView())
+        other->LoadFromCfg(R.Section("Wavegrid1"), QString());
+    if (Tbasekmform *second = FForm.SecondaryWaveView()) {
+        second->SetLinkGroup(1);
+        if (auto *view = dynamic_cast<Twavegridwin *>(second))
+            view->LoadMainViewFromCfg(R.Section("Wavegrid2"), Convert, FileScale);
+        else
+            second->LoadFromCfg(R.Section("Wavegrid2"), QString());
     }
-    // The layout after every window exists.
+    if (FForm.Capman())
+        FForm.Capman()->LoadFromCfg(R.Section("Capman"), Path, Template && !Prefs.TemplateAcq,
+                                    HistoryTag);
+    {
+        const Tcfg triggers = R.Section("Triggers");
+        if (!FForm.Settings().LoadFromCfg(triggers, Convert, TargetId, StoredId))
+            keep(QStringLiteral("Triggers"), triggers);
+    }
+    TWinMan *wm = FForm.WinMan();
+    const auto windows = [&](const TWindowSection &WS) {
+        const Tcfg cfg = R.Section(QLatin1String(WS.Section));
+        const std::type_info *type =
+            wm ? wm->WindowClassTypeByName(QLatin1String(WS.Class)) : nullptr;
+        if (type)
+            wm->LoadWindows(cfg, *type);
+        else
+            keep(QLatin1String(WS.Section), cfg);
+    };
+    windows(WindowSections[0]);
+    FForm.Search().LoadFromCfg(R.Section("Searches"));
+    for (const TWindowSection &ws : LoadedWindowSections)
+        windows(ws);
+    // The layout after every window exists; its changes do not mark the project modified.
+    FForm.LayoutRestoring = true;
     FForm.LoadDockPanels([&R](const QString &Name) { return R.Section(Name); });
     FForm.LoadMainViewLayout(R.Section("MainWindow"));
+    FForm.LayoutRestoring = false;
+    if (wm && R.HasSection("PRNCOM"))
+        wm->PrintSettings() = R.Section("PRNCOM");
+}
+
+void TProjectStore::importVersion1(TProjectFileReader &R, const QString &Path,
+                                   const QString &HistoryTag, QString &Warning)
+{
+    const int64_t center = R.HeaderInt64(QStringLiteral("CenterTime"), 0);
+    for (int32_t g = 0; g < 4; ++g)
+        if (TLinkMan *link = GetLinkGroup(g)) {
+            Tcfg c;
+            c.AddInt64(QStringLiteral("CT"), center);
+            c.AddInt64(QStringLiteral("AMI"), 0);
+            link->LoadFromCfg(c, QString());
+        }
+    FForm.Search().LoadFromCfg(Tcfg());
+    if (TMarkers *markers = FForm.Markers()) {
+        markers->LoadFromCfg(Tcfg(), false, TimeScale);
+        markers->SetMarkerTime(1, false, R.HeaderInt64(QStringLiteral("CursorXTime"), -40));
+        markers->SetMarkerTime(2, false, R.HeaderInt64(QStringLiteral("CursorYTime"), 40));
+    }
+    if (TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr) {
+        Tcfg header;
+        header.AddInt64(QStringLiteral("SampleCount"), R.HeaderInt64(QStringLiteral("samples"), 0));
+        header.AddInt64(QStringLiteral("TriggerSample"),
+                        R.HeaderInt64(QStringLiteral("trigsample"), 0));
+        buff->LoadFromCfg(header);
+        const TCaptureRestore result = RestoreCapture(R.Input(), *buff, TCaptureLayout::Word18, {},
+                                                      buff->Count, buff->TriggerIndex, Warning);
+        if (result != TCaptureRestore::Refused)
+            Warning.clear();
+        CaptureDataValid = buff->Valid;
+    }
+    Tcfg sig;
+    for (int32_t n = 0;; ++n) {
+        const QString p = QStringLiteral("WF") + QString::number(n);
+        const QString name = R.HeaderText(p + QStringLiteral("name"), QString());
+        if (name.isEmpty())
+            break;
+        const int64_t mask = R.HeaderInt64(p + QStringLiteral("bitmask"), 1);
+        sig.AddStr(p + QStringLiteral("name"), name);
+        sig.AddInt64(p + QStringLiteral("bitmask"), mask);
+        sig.AddInt64(p + QStringLiteral("color"), R.HeaderInt64(p + QStringLiteral("color"), 2));
+        sig.AddBool(p + QStringLiteral("isenabled"),
+                    R.HeaderInt64(p + QStringLiteral("enabled"), 1) != 0);
+        sig.AddBool(p + QStringLiteral("inverted"),
+                    R.HeaderInt64(p + QStringLiteral("inverted"), 0) != 0);
+        sig.AddInt64(p + QStringLiteral("sigtype"), std::popcount(uint64_t(mask)) == 1 ? 0 : 1);
+    }
+    if (FForm.SigMan())
+        FForm.SigMan()->LoadFromCfg(sig);
+    FForm.CreateMainWaveViews();
+    if (auto *view = dynamic_cast<Twavegridwin *>(FForm.MainWaveView())) {
+        view->Setcentertime(center);
+        view->AddAllSignals();
+    }
+    TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
+    if (driver && HardwareReady)
+        driver->LoadFromCfg(R.Section("KMHW"));
+    if (FForm.Capman())
+        FForm.Capman()->LoadFromCfg(Tcfg(), Path, false, HistoryTag);
+    FForm.Settings().LoadFromCfg(R.Section("Triggers"), false, 0, 0);
+}
+
+void TProjectStore::finishLoad(const QString &Path, bool Untitled)
+{
+    if (FForm.SigMan())
+        FForm.SigMan()->ApplyDefaultColors(false, false, false);
+    if (FForm.WinMan())
+        FForm.WinMan()->BroadcastColorScheme();
+    FForm.UntitledProject = Untitled;
+    FForm.LayoutRestoring = false;
+    Prefs.ProjectPath = CollapseFolderMacros(Path);
+    FForm.setWindowTitle(Untitled ? QStringLiteral("Kelmorat - {Untitled Project}")
+                                  : QStringLiteral("Kelmorat - ") + Path);
+    FForm.SetModified(false);
+}
+
+void TProjectStore::fallBackToUntitled(uint32_t DeviceId, int32_t Mode)
+{
+    // Never a path like "File Error": the temporary project takes over.
+    if (FForm.SigMan())
+        FForm.SigMan()->DeleteAllSignals();
+    if (TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr)
+        buff->Clear();
+    CaptureDataValid = false;
+    if (!HardwareReady && IsKnownHardwareId(DeviceId))
+        FForm.CreateHardware(hexId(DeviceId, 8), hexId(uint32_t(Mode > 0 ? Mode : 1), 2));
+    FKept.clear();
+    FForm.CreateMainWaveViews();
+    finishLoad(ExpandFolderMacros(TempFolder + QStringLiteral("new.kmdat")), true);
 }
 
 bool TProjectStore::Load(const QString &Path, QString &Error, QString &Warning)
 {
-    Warning.clear();
-    if (!QFileInfo::exists(Path)) {
-        Error = QStringLiteral("File Does Not Exist: \r\r") + Path;
-        return false;
-    }
-    TProjectFileReader reader;
-    QString system;
-    if (!reader.Open(Path, system)) {
-        Error = QStringLiteral("Error Opening File: \r") + Path;
-        return false;
-    }
-    try {
-        reader.ReadText();
-    } catch (const std::exception &) {
-        Error = QStringLiteral("Error reading from: \r") + Path;
-        return false;
-    }
+    return Load(Path, TTarget(), Error, Warning);
+}
 
-    // Everything is checked before the current project is touched.
+bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Error,
+                         QString &Warning)
+{
+    Warning.clear();
+    Error.clear();
     TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
-    QString product = reader.Product();
-    const bool isTemplate = product == TemplateProduct;
-    const int32_t format = reader.Format();
-    if (isTemplate)
-        product = hexId(driver ? driver->GetDeviceId() : 0, 8);
-    if (const QString refusal = ProductRefusal(product); !refusal.isEmpty()) {
-        Error = refusal;
-        return false;
+    const uint32_t deviceId =
+        Target.DeviceId != 0 ? Target.DeviceId : (driver ? driver->GetDeviceId() : HWID_KMC20);
+    const int32_t deviceMode = Target.DeviceId != 0 ? Target.Mode : (driver ? driver->Mode : 1);
+    TProjectFileReader reader;
+    QString product = hexId(deviceId, 8);
+    QString mode = hexId(uint32_t(deviceMode > 0 ? deviceMode : 1), 2);
+    bool isTemplate = false;
+    int32_t format = ProjectFormat;
+    bool convert = false;
+    int32_t scale = TimeScale;
+    uint32_t storedId = deviceId;
+
+    if (!Target.NewProject) {
+        if (!QFileInfo::exists(Path)) {
+            Error = QStringLiteral("File Does Not Exist: \r\r") + Path;
+            return false;
+        }
+        QString system;
+        if (!reader.Open(Path, system)) {
+            Error = QStringLiteral("Error Opening File: \r") + Path;
+            return false;
+        }
+        try {
+            reader.ReadText();
+        } catch (const std::exception &) {
+            Error = QStringLiteral("Error reading from: \r") + Path;
+            return false;
+        }
+        // Everything is checked before the current project is touched.
+        product = reader.Product();
+        isTemplate = product == TemplateProduct;
+        format = reader.Format();
+        if (isTemplate)
+            product = hexId(deviceId, 8);
+        if (const QString refusal = ProductRefusal(product); !refusal.isEmpty()) {
+            Error = refusal;
+            return false;
+        }
+        if (format < 1 || format > ProjectFormat) {
+            Error = Path +
+                    QStringLiteral("\r: unknown format; Might be from a newer software version.");
+            return false;
+        }
+        mode = QStringLiteral("$01");
+        if (isTemplate)
+            mode = hexId(uint32_t(deviceMode > 0 ? deviceMode : 1), 2);
+        else if (format >= 4)
+            mode = reader.HeaderText(QStringLiteral("Smode"), mode);
+        int64_t stored = 0;
+        ParseProjectInt(product, stored);
+        storedId = uint32_t(stored);
+        int64_t storedMode = 1;
+        ParseProjectInt(mode, storedMode);
+        // A clone or a mode change loads the file for another model or mode.
+        convert = FForm.Cloning || FForm.ModeChangePending;
+        if (convert) {
+            scale = fileTimeScale(storedId, int32_t(storedMode));
+            const uint32_t target =
+                FForm.Cloning && FForm.CloneTargetId != 0 ? FForm.CloneTargetId : storedId;
+            product = hexId(target, 8);
+            mode = hexId(uint32_t(FForm.NewHwMode > 0 ? FForm.NewHwMode : storedMode), 2);
+        }
     }
-    if (format < 1 || format > ProjectFormat) {
-        Error =
-            Path + QStringLiteral("\r: unknown format; Might be from a newer software version.");
-        return false;
-    }
-    if (format == 1) {
-        Error = Path + QStringLiteral("\r: version 1.0 project files can not be read.");
-        return false;
-    }
-    QString mode = QStringLiteral("$01");
-    if (isTemplate)
-        mode = hexId(driver ? driver->Mode : 1, 2);
-    else if (format >= 4)
-        mode = reader.HeaderText(QStringLiteral("Smode"), mode);
+    const QString tag = product + QStringLiteral("-") + mode;
+    int64_t targetId = 0;
+    ParseProjectInt(product, targetId);
 
     if (FForm.WinMan())
         FForm.WinMan()->CloseAllWindows();
-    if (FForm.SigMan())
-        FForm.SigMan()->DeleteAllSignals();
     if (!FForm.CreateHardware(product, mode)) {
         Error = QStringLiteral("Error Creating Hardware Configuration: ") + product;
+        FForm.ModeChangePending = false;
+        fallBackToUntitled(deviceId, deviceMode);
         return false;
     }
-    driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
+    ProjectFileFormat = format;
+    if (FForm.SigMan())
+        FForm.SigMan()->DeleteAllSignals();
+    FKept.clear();
+    FForm.ModeChangePending = false;
     try {
-        if (driver && HardwareReady)
-            driver->LoadFromCfg(reader.Section("KMHW"));
-        if (TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr) {
-            buff->LoadFromCfg(reader.Section("LABuffer"));
-            const TCaptureRestore result =
-                RestoreCapture(reader.Input(), *buff, reader.Layout(), reader.Fields(), buff->Count,
-                               buff->TriggerIndex, Warning);
-            if (result != TCaptureRestore::Refused)
-                Warning.clear();
-            CaptureDataValid = buff->Valid;
+        if (Target.NewProject) {
+            TProjectFileReader none;
+            applySections(none, Path, false, false, TimeScale, uint32_t(targetId), storedId, tag,
+                          Warning);
+        } else if (format == 1) {
+            importVersion1(reader, Path, tag, Warning);
+        } else {
+            applySections(reader, Path, isTemplate, convert, scale, uint32_t(targetId), storedId,
+                          tag, Warning);
         }
-        applySections(reader);
-        if (FForm.Capman())
-            FForm.Capman()->LoadFromCfg(reader.Section("Capman"), Path, false,
-                                        product + QStringLiteral("-") + mode);
     } catch (const std::exception &e) {
         Error = QStringLiteral("Error reading from: \r") + Path + QStringLiteral("\r") +
                 exceptionText(e);
+        fallBackToUntitled(uint32_t(targetId), deviceMode);
         return false;
     }
-
-    const bool untitled =
-        isTemplate || QFileInfo(Path).fileName().toUpper() == QLatin1String("NEW.KMDAT");
-    FForm.UntitledProject = untitled;
-    Prefs.ProjectPath = CollapseFolderMacros(Path);
-    FForm.setWindowTitle(untitled ? QStringLiteral("Kelmorat - {Untitled Project}")
-                                  : QStringLiteral("Kelmorat - ") + Path);
-    FForm.SetModified(false);
+    const bool untitled = Target.NewProject || isTemplate ||
+                          QFileInfo(Path).fileName().toUpper() == QLatin1String("NEW.KMDAT");
+    finishLoad(Path, untitled);
+    FForm.Settings().SetChangesPending(true);
     return true;
 }
 
 void TProjectStore::Install()
 {
-    FForm.SaveProjectFileHook = [this](const QString &Path) {
-        QString error;
-        if (Save(Path, Project, error))
-            return true;
-        if (FForm.Animan())
-            FForm.Animan()->MessageDlg(QStringLiteral("Error writing to File: \r") + Path +
-                                           QStringLiteral("\r") + error,
-                                       mtError, mbOK);
-        return false;
+    const auto saver = [this](int32_t Kind) {
+        return [this, Kind](const QString &Path) {
+            QString error;
+            if (Save(Path, Kind, error))
+                return true;
+            if (FForm.Animan())
+                FForm.Animan()->MessageDlg(QStringLiteral("Error writing to File: \r") + Path +
+                                               QStringLiteral("\r") + error,
+                                           mtError, mbOK);
+            return false;
+        };
+    };
+    FForm.SaveProjectFileHook = saver(Project);
+    FForm.SaveTemplateFileHook = saver(Template);
+    FForm.LoadProjectFileHook = [this](uint32_t DeviceId, int32_t Mode, bool NewProject,
+                                       const QString &Path) {
+        QString error, warning;
+        const bool ok = Load(Path, {DeviceId, Mode, NewProject}, error, warning);
+        if (TAniman *a = FForm.Animan()) {
+            if (!ok)
+                a->MessageDlg(error,
+                              error.startsWith(QLatin1String("File Does Not Exist")) ? mtWarning
+                              : error.startsWith(QLatin1String("Error "))            ? mtError
+                                                                          : mtInformation,
+                              mbOK);
+            else if (!warning.isEmpty())
+                a->MessageDlg(warning, mtWarning, mbOK);
+        }
+        return ok;
     };
 }
 

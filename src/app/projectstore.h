@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/projectcapture.h"
+#include "core/cfgclass.h"
 
 #include <QString>
 #include <cstdint>
+#include <map>
 
 namespace kel {
 
@@ -11,7 +13,8 @@ class TForm1;
 class TProjectFileReader;
 
 // Writes the main form's project into a project file through the managers' own sections,
-// and loads one back. The form's project hooks (`SaveProjectFileHook`) call it.
+// and loads one back. The form's project hooks (`SaveProjectFileHook`,
+// `LoadProjectFileHook`) call it.
 class TProjectStore
 {
 public:
@@ -28,19 +31,40 @@ public:
     bool Save(const QString &Path, int32_t Kind, QString &Error,
               const TCaptureProgress &Progress = {});
 
+    // What a load is for: a new project or a template is made for DeviceId in Mode.
+    struct TTarget
+    {
+        uint32_t DeviceId = 0; // 0: the current driver's
+        int32_t Mode = 0;
+        bool NewProject = false; // no file: every manager takes its defaults
+    };
     // The header, product and format are checked before anything of the current project
     // changes: false with Error then. A capture that could not be restored leaves an empty
-    // store and its reason in Warning; the rest of the project loads.
+    // store and its reason in Warning; the rest of the project loads. A failure after the
+    // current project was replaced leaves a new untitled project.
     bool Load(const QString &Path, QString &Error, QString &Warning);
+    bool Load(const QString &Path, const TTarget &Target, QString &Error, QString &Warning);
 
-    // Fills the form's save hook: failures are reported in a message box.
+    // Fills the form's save and load hooks: failures are reported in message boxes.
     void Install();
+
+    // Sections that no manager of this program keeps (their subsystem is not there): the
+    // lines last read, written back as they were.
+    const std::map<QString, Tcfg> &KeptSections() const { return FKept; }
 
 private:
     void writeSections(class TProjectFileWriter &Writer, bool Full);
-    void applySections(const TProjectFileReader &Reader);
+    void applySections(TProjectFileReader &Reader, const QString &Path, bool Template, bool Convert,
+                       int32_t FileScale, uint32_t TargetId, uint32_t StoredId,
+                       const QString &HistoryTag, QString &Warning);
+    void importVersion1(TProjectFileReader &Reader, const QString &Path, const QString &HistoryTag,
+                        QString &Warning);
+    void keep(const QString &Name, const Tcfg &Cfg);
+    void finishLoad(const QString &Path, bool Untitled);
+    void fallBackToUntitled(uint32_t DeviceId, int32_t Mode);
 
     TForm1 &FForm;
+    std::map<QString, Tcfg> FKept;
 };
 
 } // namespace kel

@@ -54,6 +54,12 @@ QWidget *TWinMan::CreateWindowByName(const QString &Name)
     return it == FClassTypes.end() ? nullptr : CreateWindow(*it->second);
 }
 
+const std::type_info *TWinMan::WindowClassTypeByName(const QString &Name) const
+{
+    const auto it = FClassTypes.find(Name);
+    return it == FClassTypes.end() ? nullptr : it->second;
+}
+
 bool TWinMan::ofClass(const QWidget &Form, const std::type_info &Class) const
 {
     if (const TWindowClass *c = FindWindowClass(Class); c && c->IsKindOf)

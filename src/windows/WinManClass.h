@@ -88,6 +88,8 @@ public:
     const TWindowClass *FindWindowClassByName(const QString &Name) const;
     // A new window of the registered class of the name (see CreateWindow).
     QWidget *CreateWindowByName(const QString &Name);
+    // The class type registered under the name, or null.
+    const std::type_info *WindowClassTypeByName(const QString &Name) const;
 
     // A new, registered, not yet shown window of the class; null for a class the manager
     // does not know.

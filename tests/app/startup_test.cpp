@@ -37,9 +37,10 @@ TEST_F(StartupTest, StartsWithTheAttachedAnalyserAndClosesCleanly)
             << f.LabConfigType->text().toStdString();
         EXPECT_EQ(f.Label1->text(), " No Device");
         EXPECT_EQ(f.LedBar->findChildren<THWled *>().size(), static_cast<qsizetype>(HWLedCount));
-        // The start-up hold is released on the next turns.
-        f.Timer1Timer();
-        f.Timer1Timer();
+        // The start-up hold and the open's polling suspension are released once the
+        // requests of the start-up (the load's finishing turns included) have run.
+        for (int i = 0; i < 100 && RequestCount > 0; ++i)
+            f.Timer1Timer();
         EXPECT_LT(FindRequest(REQ_HOLD), 0);
         EXPECT_EQ(f.KMobj()->SuspendCount(), 0);
         f.resize(900, 400);
@@ -88,6 +89,8 @@ TEST_F(StartupTest, TheSimulatedAnalyserConnectsAndLightsItsLeds)
         o.AutoFormShow = false;
         TForm1 f(o);
         f.FormShow();
+        for (int i = 0; i < 100 && RequestCount > 0; ++i)
+            f.Timer1Timer();
         QFile logic(ProgramFolder + "kml.bin");
         ASSERT_TRUE(logic.open(QIODevice::WriteOnly));
         logic.write(BuildSimLogicFile());
