@@ -163,13 +163,15 @@ TEST_F(MainMenu, ItemsFollowTheirCommandsAndWindowClasses)
     TForm1 &f = Form();
     QMenu *project = f.SubMenu("FileMen1");
     emit project->aboutToShow();
-    EXPECT_FALSE(f.MenuItem("SaveProject1")->isEnabled());
+    // The shell's project saving is registered; templates are not built yet.
+    EXPECT_TRUE(f.MenuItem("SaveProject1")->isEnabled());
+    EXPECT_FALSE(f.MenuItem("SaveasTemplate1")->isEnabled());
     EXPECT_TRUE(f.MenuItem("ProjectSelections1")->isEnabled());
     int saved = 0;
-    f.MenuCommands["SaveProject1"] = [&](QAction *) { ++saved; };
+    f.MenuCommands["SaveasTemplate1"] = [&](QAction *) { ++saved; };
     emit project->aboutToShow();
-    ASSERT_TRUE(f.MenuItem("SaveProject1")->isEnabled());
-    f.MenuItem("SaveProject1")->trigger();
+    ASSERT_TRUE(f.MenuItem("SaveasTemplate1")->isEnabled());
+    f.MenuItem("SaveasTemplate1")->trigger();
     EXPECT_EQ(saved, 1);
 
     // New windows: the waveform view is the shell's own; others need their class.

@@ -614,7 +614,7 @@ TEST_F(ProjectOpenTest, UnknownSectionsSurviveAndModeChangesDropTheCapture)
     const QByteArray triggers("[Triggers]\0", 11);
     const qsizetype at = bytes.indexOf(triggers);
     ASSERT_GE(at, 0);
-    bytes.insert(at + triggers.size(), QByteArray("TRGname=find me\0", 17));
+    bytes.insert(at + triggers.size(), QByteArray("TRGname=find me\0", 16));
     const QByteArray tables("[TableViews]\0", 13);
     bytes.insert(bytes.indexOf(tables) + tables.size(), QByteArray("count=1\0", 8));
     QFile f(path("keep.kmdat"));

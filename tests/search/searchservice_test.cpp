@@ -23,6 +23,9 @@ protected:
     TSearchMan &build()
     {
         EXPECT_FALSE(Form().OpenProject(2));
+        // The requests that finish the open run first.
+        for (int i = 0; i < 100 && RequestCount > 0; ++i)
+            Tick();
         Form().SigMan()->AddNewSignal("CLK", true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
         TLADataBuff *buff = Form().LAData()->Buffer();
         buff->SetCapacity(100);
