@@ -615,8 +615,9 @@ TEST_F(ProjectOpenTest, UnknownSectionsSurviveAndModeChangesDropTheCapture)
     const qsizetype at = bytes.indexOf(triggers);
     ASSERT_GE(at, 0);
     bytes.insert(at + triggers.size(), QByteArray("TRGname=find me\0", 16));
-    const QByteArray tables("[TableViews]\0", 13);
-    bytes.insert(bytes.indexOf(tables) + tables.size(), QByteArray("count=1\0", 8));
+    const QByteArray exports("[Export]\0", 9);
+    ASSERT_GE(bytes.indexOf(exports), 0);
+    bytes.insert(bytes.indexOf(exports) + exports.size(), QByteArray("count=1\0", 8));
     QFile f(path("keep.kmdat"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -632,7 +633,7 @@ TEST_F(ProjectOpenTest, UnknownSectionsSurviveAndModeChangesDropTheCapture)
     ASSERT_TRUE(r.Open(path("again.kmdat"), error));
     r.ReadText();
     EXPECT_EQ(r.Section("Triggers").Lines(), QStringList{"TRGname=find me"});
-    EXPECT_EQ(r.Section("TableViews").Lines(), QStringList{"count=1"});
+    EXPECT_EQ(r.Section("Export").Lines(), QStringList{"count=1"});
 
     // The same file reopened in another mode.
     PostRequest(REQ_CHANGEHWMODE, nullptr, {}, 2);
