@@ -13,6 +13,7 @@
 #include "app/hwLEDobj.h"
 #include "app/kmprefs.h"
 #include "app/listwindowcommands.h"
+#include "app/listwindowlinks.h"
 #include "app/usbcounts.h"
 #include "core/LAData.h"
 #include "core/NotifyListClass.h"
@@ -113,6 +114,7 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
     };
     CreateMainWaveViews();
     BuildMainMenu();
+    WireListWindows(*this);
 }
 
 TForm1::~TForm1()

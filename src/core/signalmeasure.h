@@ -95,6 +95,7 @@ struct TBusValueLoop
 struct TSignalMeasureData
 {
     bool Resume = false; // a scan saved its loop state and continues on the next call
+    int32_t Item = -1;   // the measurement item the resumed scan belongs to (kept by the caller)
     TTransitionCountGroup Transitions;
     TPulseWidthGroup Pulses;
     TCycleGroup Cycles;

@@ -491,6 +491,9 @@ public:
     int64_t QuickAnchorTime = 0;
     int32_t QuickAnchorSeries = 0;
     bool QuickAnchorSet = false;
+    // Start and end of the last quick measurement (the dynamic measurements' quick span)
+    int64_t QuickMeasureStart = 0;
+    int64_t QuickMeasureEnd = 0;
 
     // Marked span (none: from = maximum, to = minimum)
     int64_t MarkFrom = std::numeric_limits<int64_t>::max();

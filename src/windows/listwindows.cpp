@@ -2,7 +2,14 @@
 
 #include "windows/WinManClass.h"
 #include "windows/decodelistwin.h"
+#include "windows/dynmeasurewin.h"
+#include "windows/markerwin.h"
+#include "windows/statuswin.h"
 #include "windows/tablewin.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace kel {
 
@@ -17,6 +24,21 @@ void RegisterListWindowClasses(TWinMan &Manager)
         if (auto *list = dynamic_cast<Tkmdecodelist1 *>(&Form))
             list->SetDecodeSignal(Index);
     };
+    Manager.RegisterWindowClass<Tstatuswin>(
+        TWindowClass::Of<Tstatuswin>(QStringLiteral("Tstatuswin")));
+    Manager.RegisterWindowClass<Tkmdynameasure>(
+        TWindowClass::Of<Tkmdynameasure>(QStringLiteral("Tkmdynameasure")));
+    Manager.RegisterWindowClass<Tmarkertimewin>(
+        TWindowClass::Of<Tmarkertimewin>(QStringLiteral("Tmarkertimewin")));
+}
+
+void ScrollGridColumns(Tkmvlineform &Grid, int32_t Units)
+{
+    if (!Grid.HSpanel || Grid.HSpanel->isHidden())
+        return;
+    QScrollBar *bar = Grid.HScrollBar;
+    const int32_t pos = std::clamp(bar->value() + Units, bar->minimum(), bar->maximum());
+    bar->setValue(Grid.ScrollToColumnUnit(pos));
 }
 
 } // namespace kel

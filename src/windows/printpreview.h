@@ -17,6 +17,7 @@
 
 #include "windows/WinManClass.h"
 #include "windows/printpage.h"
+#include "windows/printprogress.h"
 
 #include <QDialog>
 #include <QImage>
@@ -44,7 +45,6 @@ class QPushButton;
 namespace kel {
 
 class Tcfg;
-class TFprogress;
 
 // The printers the preview offers. Default: the system's printers (QPrinterInfo); tests give
 // a PDF printer.

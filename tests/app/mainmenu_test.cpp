@@ -177,7 +177,11 @@ TEST_F(MainMenu, ItemsFollowTheirCommandsAndWindowClasses)
     // New windows: the waveform view is the shell's own; others need their class.
     emit f.SubMenu("Window1")->aboutToShow();
     EXPECT_TRUE(f.MenuItem("WaveFormView1")->isEnabled());
-    EXPECT_FALSE(f.MenuItem("Status1")->isEnabled());
+    EXPECT_FALSE(f.MenuItem("AutoSearch1")->isEnabled());
+    // The list windows of the window framework are registered with the form.
+    EXPECT_TRUE(f.MenuItem("Status1")->isEnabled());
+    EXPECT_TRUE(f.MenuItem("Measurements1")->isEnabled());
+    EXPECT_TRUE(f.MenuItem("MarkerTimeDelta1")->isEnabled());
     registerTables();
     emit f.SubMenu("Window1")->aboutToShow();
     ASSERT_TRUE(f.MenuItem("Status1")->isEnabled());
