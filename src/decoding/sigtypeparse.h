@@ -45,11 +45,33 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kel {
 
 class TParsedSignal;
+
+// Cached field and frame statistics of one measurement record, for the span they were made for.
+struct TParsedMeasure
+{
+    struct TDurations
+    {
+        int64_t count = 0; // items whose end lies in the span
+        int64_t sum = 0;
+        int64_t nonZero = 0; // durations above 0
+        int64_t longest = NoValue, longestAt = NoValue;
+        int64_t shortest = NoValue, shortestAt = NoValue;
+        int64_t Average() const { return nonZero > 0 ? sum / nonZero : NoValue; }
+    };
+    int64_t from = TimeAfterData;
+    int64_t to = NoValue;
+    TDurations fields, frames;
+    int64_t valueCount = 0;
+    int64_t average = NoValue;
+    int64_t highest = NoValue, highestAt = NoValue;
+    int64_t lowest = NoValue, lowestAt = NoValue;
+};
 
 // The option editor of a decoded signal; it lives in the window layer and registers itself.
 // Returns whether the edit was accepted; Changed is both the initial and the final modified
@@ -148,6 +170,17 @@ public:
     int64_t GetFirstEdgeTime() override;
     int64_t FindEdge(int32_t Direction, int64_t Time) override;
     int64_t JumpEdge(int32_t Direction, int64_t Time) override;
+    // Kind != 0 counts fields, 0 frames.
+    void SkipEdges(int32_t Kind, int32_t Count, int64_t &EndTime, int64_t &Time) override;
+    // "Any", then every text of the lookup table in index order.
+    void GetLookupTableItems(int32_t Table, QStringList &List) const;
+    // The sum of the record's data slices; false when it has none.
+    bool GetFieldNumericValue(const TParsedRecord &Record, int64_t &Value) const;
+    // The first record from Record up to Last whose slices 0..High all hold Ops[i] against
+    // Values[i] (format Format, or any when below 0). Ops: 0 any, 1 >, 2 <, 3 >=, 4 <=, 5 =,
+    // 6 <>, 1000 + t lookup table t with Values[i] - 1 its entry (0 any entry).
+    bool FindFieldMatch(int32_t &Record, int32_t Last, std::span<const int32_t> Values,
+                        int32_t High, std::span<const int32_t> Ops, int32_t Format);
     // The records of a frame; -1 and -1 for an invalid frame number.
     void GetFrameRecords(int32_t Frame, int32_t &First, bool IncludeEnd, int32_t &Last) const;
     // Items around a time at one level (sigtypeparse_around.cpp).
@@ -163,6 +196,34 @@ public:
     void FormatFieldValue(const TParsedRecord &Record, int32_t Format, QString &Text,
                           bool Prefixed) const;
     void GetFieldInfo(const TParsedRecord &Record, bool Prefixed, TFieldInfoRecord &Info) const;
+
+    // Plots: record r of the plot map is stored record r
+    void GetPlotValue(int32_t Index, int32_t Slice, bool Raw, int64_t &Value, int64_t &Time,
+                      int32_t Series) override;
+    void BuildPlotMap() override;
+    void GetPlotFields(QStringList &Names, std::vector<std::vector<int32_t>> &Slices) override;
+
+    // Export: one row per field (ExFieldMode) or per frame
+    void ExportData(int32_t Zoom, bool Exporting, int64_t From, int64_t Stop, int64_t Limit,
+                    bool &Abort) override;
+    void ExportExample(bool &Abort, int32_t Zoom, int64_t LineCount, int64_t To,
+                       int64_t From) override;
+    int32_t ExParsedRadix = 0; // 0 hex, 1 decimal, 2 binary, 3 octal, 4 ASCII
+    bool ExFieldMode = true;
+    bool ExFieldNames = false;
+
+    // Measurements
+    bool ComputeTransitionCount(int32_t Record, int64_t From, int64_t To) override;
+    void FormatParsedMeasure(int32_t A, int32_t B, int64_t Start, int64_t End, int64_t Span,
+                             uint8_t Id, int64_t Mask, int32_t Record, bool &Done, QString &Text,
+                             int64_t &MarkTime) override;
+    int32_t QuickMeasureAt(int64_t &T1, QString &Text, int64_t &T3, int64_t &T2, int64_t Range,
+                           int64_t Time) override;
+    int32_t GetQuickMeasureCount() override;
+    void GetQuickMeasureText(int32_t Record, int32_t ItemId, QString &Text, int64_t From,
+                             int64_t To) override;
+    int32_t GetQuickMeasureId(int32_t Index) override;
+    std::array<TParsedMeasure, 5> ParsedMeasures;
 
     // Painting
     void DrawTypeIcon(QPainter &Canvas, const QRect &Rect) override;
@@ -196,6 +257,10 @@ protected:
 
 private:
     bool HasRecords() const;
+    // The statistics of a measurement record over the span clamped to the data; null when
+    // nothing can be measured (no data, fewer than 3 records, no such record).
+    const TParsedMeasure *MeasureSpan(int32_t Record, int64_t From, int64_t To);
+    void ExportItemRow(int32_t Item, int32_t Level, int64_t LineNo, QChar Separator);
     // The level edges use: fields without frames, else as SnapToFrames says, SHIFT swapping.
     int32_t EdgeLevel() const;
     void CarryOverOptionValues();

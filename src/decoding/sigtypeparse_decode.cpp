@@ -68,6 +68,7 @@ private:
 void TParsedSignal::ClearData()
 {
     Store.Clear();
+    ParsedMeasures.fill(TParsedMeasure());
     TSignal::ClearData();
 }
 
@@ -83,6 +84,7 @@ void TParsedSignal::ProcessCapture()
     for (int32_t s = 0; s < 4; ++s)
         ClearStatistics(s);
     ClearMeasurements(0, true);
+    ParsedMeasures.fill(TParsedMeasure());
 }
 
 void TParsedSignal::DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int64_t &LastTime)

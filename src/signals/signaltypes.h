@@ -91,16 +91,17 @@
 // Plots (signaltypes_plot*.cpp, plotpoints.h): for a plain signal record r of the plot map is
 // capture entry r (every entry is fed, record kind 0). A plain signal compiles only the first
 // series' sequence and all four series show its points (PlotMapSeries); a decoded signal has one
-// sequence per series. Point lookups go through the virtual GetIndexAtTime and GetPlotValue, so
-// the decoded signal's records serve the same drawing, texts and measurements. A series whose
-// first point lies after the start of the visible range is drawn from that point. Plot durations
-// and periods are shown in nanoseconds (divided by TimeScale) like every other duration. The level
-// analysis weighs each sample by the time its value holds inside the span, and compares top and
-// base candidates by the exact product of distance and weight; a span without a cycle is cached
-// like any other result. The value tag colours are PlotTagColor and PlotTagFontColor. No plot
-// measurement, cached or not, is shown while a capture is processed. A series without points draws
-// nothing (no base line, no marker). Offset sign conversion saturates at the 64-bit range, and a
-// stored gain that is no number draws values on the zero line.
+// sequence per series. Point lookups go through the virtual GetIndexAtTime (field level, clamped: a
+// decoded signal's map records are its stored records) and GetPlotValue, so the decoded signal's
+// records serve the same drawing, texts and measurements. A series whose first point lies after the
+// start of the visible range is drawn from that point. Plot durations and periods are shown in
+// nanoseconds (divided by TimeScale) like every other duration. The level analysis weighs each
+// sample by the time its value holds inside the span, and compares top and base candidates by the
+// exact product of distance and weight; a span without a cycle is cached like any other result. The
+// value tag colours are PlotTagColor and PlotTagFontColor. No plot measurement, cached or not, is
+// shown while a capture is processed. A series without points draws nothing (no base line, no
+// marker). Offset sign conversion saturates at the 64-bit range, and a stored gain that is no
+// number draws values on the zero line.
 //
 // Markers (marker.h, persistence in marker_persist.cpp): the window manager is reached through
 // MarkerWindowHooks (all windows; the waveform views), filled by the shell. The link groups'

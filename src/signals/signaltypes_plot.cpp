@@ -36,7 +36,7 @@ bool pointAtOrBefore(TSignal &S, int Series, int64_t Time, int &Index, uint8_t &
     if (!map)
         return false;
     const int ms = PlotMapSeries(S, Series);
-    Index = S.GetIndexAtTime(0, false, Time);
+    Index = S.GetIndexAtTime(1, true, Time);
     return map->FindPoint(ms, Index, Slice) && map->IsPoint(ms, Index);
 }
 
@@ -171,7 +171,7 @@ int64_t TSignal::FindPlotPointTime(int32_t Mode, int32_t Series, int64_t Time)
     }
     BuildPlotMap();
     TplotMap &map = *PlotMap();
-    int i = GetIndexAtTime(0, false, Time);
+    int i = GetIndexAtTime(1, true, Time);
     uint8_t slice = 0;
     if (!SeekPlotPoint(map, PlotMapSeries(*this, Series), i, slice))
         return Time;

@@ -201,7 +201,7 @@ void TSignal::DrawPlots(const QRect &Row, QPainter &Canvas, const TWaveDrawParam
         rec.basePosition = v.y0;
         const QColor color = ToQColor(rec.color);
         PointWalk walk{*this, *map, s};
-        walk.index = GetIndexAtTime(0, false, Params.StartTime);
+        walk.index = GetIndexAtTime(1, true, Params.StartTime);
         // A series without points draws nothing, not even its base line and marker.
         if (!SeekPlotPoint(*map, PlotMapSeries(*this, s), walk.index, walk.slice))
             continue;

@@ -106,8 +106,8 @@ bool levelAnalysis(TSignal &Sig, int Series, int64_t Start, int64_t End)
     L.Clear();
     Sig.PlotCycles[size_t(Series)].Clear();
     const int ms = PlotMapSeries(Sig, Series);
-    int i1 = Sig.GetIndexAtTime(0, false, Start);
-    int i2 = Sig.GetIndexAtTime(0, false, End);
+    int i1 = Sig.GetIndexAtTime(1, true, Start);
+    int i2 = Sig.GetIndexAtTime(1, true, End);
     uint8_t slice = 0;
     int n = map->CountPoints(ms, i1, slice, i2);
     if (n < 1)
