@@ -59,6 +59,7 @@
 #include <vector>
 
 class QAction;
+class QImage;
 class QBoxLayout;
 class QLabel;
 class QMenu;
@@ -305,9 +306,8 @@ public:
     void quitClick();
     // The screen point under a toolbar button (its client point (0, height of TopBar1)).
     QPoint PointUnderButton(const QWidget *Button) const;
-    // Seams of the pieces built elsewhere: the create-signal dialog at a point, the
-    // feature-window menu (title and signal sub-menus filled) at a point.
-    std::function<void(const QPoint &At)> CreateSignalDialogHook;
+    // Seams of the pieces built elsewhere: the feature-window menu (title and signal
+    // sub-menus filled) at a point.
     std::function<void(QMenu *Menu, const QPoint &At)> PopupMenuHook; // default: popup
     std::function<void(QMenu *Menu)> FillNewWindowMenu;  // its other entries (the main menu)
     std::function<void(int32_t Signal)> OpenTableWindow; // a table window for a signal
@@ -374,6 +374,10 @@ public:
     void BuildTabWinMenu(QMenu *Menu, const TMenuCommand &Click);
     void ShowWindowFromMenu(QWidget *Window);
     void PrintPickedWindow(QWidget *Window, bool ToImage);
+    // "&Main View" of "P&rint" and "Save &Image": the main window's client area through the
+    // print preview (Main_print.cpp).
+    void RenderMainView(QImage &Bitmap);
+    void PrintMainView(bool ToImage);
     // Up to 24 recent projects of the preferences' "MRU" section, macros expanded.
     void FillRecentProjects(QStringList &List) const;
     // Opens a help file of the program folder (default: the desktop's handler).

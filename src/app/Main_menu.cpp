@@ -16,6 +16,8 @@
 #include "waveview/kmwavegridwin.h"
 #include "windows/WinManClass.h"
 #include "windows/dockdrag.h"
+#include "windows/dynmeasurewin.h"
+#include "windows/markerwin.h"
 #include "windows/tabform.h"
 #include "windows/thememenustyle.h"
 
@@ -449,6 +451,11 @@ void TForm1::NewWindowClick(const QString &Item, const QString &ClassName)
     if (auto *b = dynamic_cast<Tbasekmform *>(w); b && haveCopy)
         b->LoadFromCfg(copy, QString());
     w->show();
+    // A new measurement or marker window asks at once what it should show.
+    if (auto *m = dynamic_cast<Tkmdynameasure *>(w))
+        m->SelectMeasurements();
+    else if (auto *t = dynamic_cast<Tmarkertimewin *>(w))
+        t->ChooseMarkerPair();
 }
 
 void TForm1::BappmenuClick()

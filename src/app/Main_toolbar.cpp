@@ -4,6 +4,7 @@
 #include "app/Main.h"
 
 #include "acquisition/hwif_controller.h"
+#include "app/createsigpopup.h"
 #include "app/kmprefs.h"
 #include "core/foldermacros.h"
 #include "core/shellglobals.h"
@@ -130,8 +131,7 @@ void TForm1::AcquisitionOptions1Click()
 
 void TForm1::BaddsigClick()
 {
-    if (CreateSignalDialogHook)
-        CreateSignalDialogHook(PointUnderButton(findChild<QWidget *>(QStringLiteral("Baddsig"))));
+    ShowCreateSignalPopup(*this, findChild<QWidget *>(QStringLiteral("Baddsig")));
 }
 
 void TForm1::BdeletesigClick()

@@ -160,8 +160,8 @@ void ShowCreateSignalPopup(TForm1 &Main, QWidget *Button)
     form.OnRefreshSignalGrid = [&Main] { Main.Settings().RefreshSignalGrid(); };
     form.FillSignalTypes(Main.SigMan());
     if (Button) {
-        const QWidget *bar = Button->parentWidget() ? Button->parentWidget() : Button;
-        QPoint at(Button->mapToGlobal(QPoint(0, 0)).x(), bar->mapToGlobal(QPoint(0, 0)).y());
+        // Under the button, at the height of the top bar, like the main form's pop-up menus.
+        const QPoint at = Main.PointUnderButton(Button);
         QPoint fitted;
         FitFormPosToWorkArea(at, &form, fitted);
         form.move(fitted);

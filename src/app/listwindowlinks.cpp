@@ -4,6 +4,7 @@
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
 #include "app/Main.h"
+#include "app/Main_search.h"
 #include "core/LAData.h"
 #include "core/foldermacros.h"
 #include "core/quantitytexts.h"
@@ -89,6 +90,15 @@ void WireListWindows(TForm1 &Form)
     };
     wm->RunPrintPreview =
         MakePrintPreviewRunner([form] { return form ? headerTexts(*form) : TPrintHeaderTexts(); });
+    AttachSearchToListWindows(Form);
+    Form.MenuCommands[QStringLiteral("PrintMainView1")] = [form](QAction *) {
+        if (form)
+            form->PrintMainView(false);
+    };
+    Form.MenuCommands[QStringLiteral("ImageMainView1")] = [form](QAction *) {
+        if (form)
+            form->PrintMainView(true);
+    };
 }
 
 } // namespace kel

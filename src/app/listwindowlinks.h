@@ -7,8 +7,9 @@ namespace kel {
 
 class TForm1;
 
-// Gives the status window its facts, the marker window its waveform views and the window
-// manager its print preview.
+// Gives the status window its facts, the marker window its waveform views, the window
+// manager its print preview (also for the main menu's "&Main View" picks) and the table and
+// decoded-list windows the form's search.
 void WireListWindows(TForm1 &Form);
 
 } // namespace kel

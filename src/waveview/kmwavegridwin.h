@@ -256,6 +256,7 @@ private:
     int32_t Col0Left() const;
     void buildOverviewStrip();
     void sendDynMeasure(int32_t Code);
+    void noteQuickMeasure();
     // The signal manager's hot signal follows the row under the pointer.
     void trackHotSignal(int32_t GridRow);
     void updateOverviewRange();

@@ -411,8 +411,7 @@ void Twavegridwin::StartQuickMeasure(int32_t GridRow, int32_t X, Qt::KeyboardMod
     Mouse.MeasuredEnd = q.Snapped2 = q.Time2;
     q.X1 = MouseXOfTime(q.Time1) - GridRect.left();
     q.X2 = MouseXOfTime(q.Time2) - GridRect.left();
-    if (OnQuickMeasure)
-        OnQuickMeasure(MeasuredSignal, q.Time1, q.Time2);
+    noteQuickMeasure();
     sendDynMeasure(2);
     repaint();
 }
@@ -435,8 +434,7 @@ void Twavegridwin::TrackQuickMeasure(int32_t GridRow, int32_t X, int32_t Y,
     q.Time2 = std::clamp(q.Time2, dataTime(false), dataTime(true));
     Mouse.MeasuredEnd = q.Snapped2 = q.Time2;
     q.X2 = MouseXOfTime(q.Time2) - GridRect.left();
-    if (OnQuickMeasure)
-        OnQuickMeasure(MeasuredSignal, q.Time1, q.Time2);
+    noteQuickMeasure();
     if ((MeasuredSignal || QuickNote) && CRTbox) {
         if (!QuickNote) {
             QuickNote = new TQMnotes(this);
@@ -525,6 +523,18 @@ void Twavegridwin::UpdateQuickMeasurePixels()
     };
     resnap(q.Row1, Mouse.MeasuredStart, q.Time1, q.Snapped1);
     resnap(q.Row2, Mouse.MeasuredEnd, q.Time2, q.Snapped2);
+}
+
+void Twavegridwin::noteQuickMeasure()
+{
+    // The measured signal keeps its last quick measurement for the measurement windows.
+    const TQuickMeasureData &q = FModel.Quick;
+    if (MeasuredSignal) {
+        MeasuredSignal->QuickMeasureStart = q.Time1;
+        MeasuredSignal->QuickMeasureEnd = q.Time2;
+    }
+    if (OnQuickMeasure)
+        OnQuickMeasure(MeasuredSignal, q.Time1, q.Time2);
 }
 
 void Twavegridwin::sendDynMeasure(int32_t Code)

@@ -286,7 +286,20 @@ void TWinMan::BroadcastColorScheme()
 
 void TWinMan::PrintWindow(Tbasekmform *Window, bool ToImage)
 {
-    if (!Window || FPrinting)
+    if (!Window)
+        return;
+    QPointer<Tbasekmform> w(Window);
+    PrintRendered(
+        [w](QImage &Bitmap) {
+            if (w)
+                w->RenderToBitmap(Bitmap);
+        },
+        Window->window(), ToImage);
+}
+
+void TWinMan::PrintRendered(const TRenderToBitmap &Render, QWidget *Owner, bool ToImage)
+{
+    if (!Render || FPrinting)
         return;
     FPrinting = true;
     PostRequest(REQ_HOLD);
@@ -308,7 +321,7 @@ void TWinMan::PrintWindow(Tbasekmform *Window, bool ToImage)
     Tcfg settings = *FPrintSettings;
     int result = 0;
     try {
-        result = RunPrintPreview(*Window, ToImage ? 1 : 0, settings);
+        result = RunPrintPreview(Render, Owner, ToImage ? 1 : 0, settings);
     } catch (const std::exception &) {
         result = 0; // a failed preview counts as cancelled
     }

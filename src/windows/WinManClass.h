@@ -64,10 +64,14 @@ struct TWindowClass
     }
 };
 
-// The print preview as the manager runs it: shows the window's rendering on the printer
-// page (0) or the image page (1) with the kept settings and returns the modal result;
+// Draws what is printed (a window, or the main form's view) into a bitmap.
+using TRenderToBitmap = std::function<void(QImage &Bitmap)>;
+
+// The print preview as the manager runs it: shows what Render draws on the printer page (0)
+// or the image page (1) with the kept settings, owned by Owner, and returns the modal result;
 // on OK it writes its settings into Settings.
-using TPrintPreviewRunner = std::function<int(Tbasekmform &Window, int32_t Page, Tcfg &Settings)>;
+using TPrintPreviewRunner =
+    std::function<int(const TRenderToBitmap &Render, QWidget *Owner, int32_t Page, Tcfg &Settings)>;
 
 class TWinMan : public TWindowManagerLink
 {
@@ -127,6 +131,8 @@ public:
     void BroadcastColorScheme();
 
     void PrintWindow(Tbasekmform *Window, bool ToImage) override;
+    // The same for what Render draws (the main form's view), the preview owned by Owner.
+    void PrintRendered(const TRenderToBitmap &Render, QWidget *Owner, bool ToImage);
     void PaintFloatingWindows(QImage &Bitmap, const QRect &MainRect);
 
     // The registered forms in registration order (entries are null while closing all).

@@ -972,16 +972,12 @@ void Tpreprint::BprintoptionsClick()
 TPrintPreviewRunner MakePrintPreviewRunner(std::function<TPrintHeaderTexts()> Texts,
                                            std::function<void(Tpreprint &Form)> Prepare)
 {
-    return [Texts = std::move(Texts), Prepare = std::move(Prepare)](Tbasekmform &Window,
-                                                                    int32_t Page, Tcfg &Settings) {
-        Tpreprint form(Window.window());
+    return [Texts = std::move(Texts), Prepare = std::move(Prepare)](
+               const TRenderToBitmap &Render, QWidget *Owner, int32_t Page, Tcfg &Settings) {
+        Tpreprint form(Owner);
         if (Texts)
             form.Texts = Texts();
-        QPointer<Tbasekmform> w(&Window);
-        form.OnGetImage = [w](QImage &Bitmap) {
-            if (w)
-                w->RenderToBitmap(Bitmap);
-        };
+        form.OnGetImage = Render;
         if (Prepare)
             Prepare(form);
         const int result = form.Execute(Page, Settings);

@@ -108,5 +108,30 @@ TEST_F(CreateSignalPopup, EscapeAndEmptySpaceCreateNothing)
     EXPECT_EQ(refreshes, 1);
 }
 
+TEST_F(CreateSignalPopup, AddSignalButtonOfTheMainFormOpensItUnderTheButton)
+{
+    Form().SetSettingsService(std::make_unique<CountingSettings>(refreshes));
+    Form().resize(780, 560);
+    Form().show();
+    auto *button = Form().findChild<TthemeButton *>(QStringLiteral("Baddsig"));
+    ASSERT_NE(button, nullptr);
+    QPoint shownAt;
+    Form().Animan()->ModalRunner = [&](QDialog &D) {
+        auto &f = dynamic_cast<TcreateSignalForm &>(D);
+        D.show();
+        shownAt = D.pos();
+        const QRect r = f.EntryRect(int32_t(f.Entries().indexOf(QStringLiteral("Bus"))));
+        QTest::mouseClick(f.List(), Qt::LeftButton, {}, r.center());
+        return D.result();
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(Form().SigMan()->SignalCount(), 1);
+    EXPECT_EQ(Form().SigMan()->GetSignal(0)->GetSigType(), 1);
+    EXPECT_EQ(refreshes, 1);
+    // At the button's left edge, below the top bar.
+    EXPECT_EQ(shownAt, Form().PointUnderButton(button));
+    EXPECT_GE(shownAt.y(), button->mapToGlobal(QPoint(0, button->height())).y());
+}
+
 } // namespace
 } // namespace kel::test

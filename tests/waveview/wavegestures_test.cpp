@@ -184,6 +184,9 @@ TEST_F(WaveGestureTest, MiddleClickMeasuresUntilTheNextClickWhichDoesNothingElse
     EXPECT_EQ(ranges.back().first, 100);
     EXPECT_EQ(ranges.back().second, 500);
     EXPECT_TRUE(win->Mouse.Tracking);
+    // The measured signal keeps the measurement for the measurement windows.
+    EXPECT_EQ(list().GetSignal(0)->QuickMeasureStart, 100);
+    EXPECT_EQ(list().GetSignal(0)->QuickMeasureEnd, 500);
     // The next click ends it and does not centre the view.
     press(Qt::LeftButton, at(520, 1));
     release(Qt::LeftButton, at(520, 1));

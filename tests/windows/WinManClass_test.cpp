@@ -201,7 +201,7 @@ TEST_F(WinManTest, PrintingHoldsTheQueueAndKeepsSettingsOnlyOnOk)
     int suspended = 0;
     wm->SuspendPolling = [&] { ++suspended; };
     wm->ResumePolling = [&] { --suspended; };
-    wm->RunPrintPreview = [&](Tbasekmform &, int32_t Page, Tcfg &Settings) {
+    wm->RunPrintPreview = [&](const TRenderToBitmap &, QWidget *, int32_t Page, Tcfg &Settings) {
         EXPECT_GE(FindRequest(REQ_HOLD), 0);
         EXPECT_LT(FindRequest(REQ_ENDHOLD), 0);
         EXPECT_EQ(suspended, 1);
