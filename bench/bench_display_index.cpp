@@ -3,6 +3,7 @@
 // zoom (10 ticks per pixel, in the middle of the capture). At full zoom-out a row must cost
 // about the same over 100 million transitions as over 10 million.
 
+#include "benchcapture.h"
 #include "core/LAData.h"
 #include "core/shellglobals.h"
 #include "signals/sigtypebool.h"
@@ -29,12 +30,8 @@ struct Capture
 {
     explicit Capture(int32_t Entries) : data(uint64_t(Entries) * 8)
     {
-        TLADataBuff &b = *data.CreateBuffer(DeviceIdKMCFirst);
-        b.SetCapacity(Entries);
-        b.Clear();
-        for (int32_t i = 0; i < Entries; ++i)
-            b.Append(int64_t(i) * 10, (int64_t(i) & 1) | (int64_t(i & 0xFF) << 4));
-        b.FinishCapture(0, Entries);
+        bench::FillCapture(*data.CreateBuffer(DeviceIdKMCFirst), Entries, 10, 0,
+                           [](int32_t i) { return (int64_t(i) & 1) | (int64_t(i & 0xFF) << 4); });
         CaptureDataValid = true;
         bind(boolSig, BoolMask);
         bind(busSig, BusMask);
@@ -59,11 +56,7 @@ std::unique_ptr<Capture> current;
 
 Capture &capture(int32_t Entries)
 {
-    if (!current || current->data.Buffer()->Count != Entries) {
-        current.reset();
-        current = std::make_unique<Capture>(Entries);
-    }
-    return *current;
+    return bench::OneAlive(current, Entries);
 }
 
 void BM_BuildIndex(benchmark::State &state)

@@ -1,5 +1,6 @@
 // Export rows of a Boolean (one channel) and a bus (eight channels) signal over a capture of
 // ten million transitions: rows per second of the export pass and of the size pass.
+#include "benchcapture.h"
 #include "core/LAData.h"
 #include "signals/sigtypebool.h"
 #include "signals/sigtypebus.h"
@@ -19,12 +20,9 @@ TLAData &store()
 {
     static const std::unique_ptr<TLAData> data = [] {
         auto d = std::make_unique<TLAData>(uint64_t(kEntries + 1024) * 8);
-        TLADataBuff &b = *d->CreateBuffer(DeviceIdKMCFirst);
-        b.SetCapacity(kEntries);
-        b.Clear();
-        for (int32_t i = 0; i < kEntries; ++i)
-            b.Append(int64_t(i) * 10 - 1000, i & 0xFF);
-        b.FinishCapture(100, kEntries);
+        bench::FillCapture(
+            *d->CreateBuffer(DeviceIdKMCFirst), kEntries, 10, 100,
+            [](int32_t i) { return int64_t(i & 0xFF); }, -1000);
         return d;
     }();
     return *data;

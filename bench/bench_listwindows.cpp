@@ -4,6 +4,7 @@
 // start, the middle and the end of the data, plus one page down from there. Aim: the same
 // cost wherever the page is, a few microseconds per page.
 
+#include "benchcapture.h"
 #include "core/LAData.h"
 #include "core/capturescale.h"
 #include "core/shellglobals.h"
@@ -38,12 +39,8 @@ struct Capture
 {
     explicit Capture(int32_t Entries) : data(uint64_t(Entries) * 8)
     {
-        TLADataBuff &b = *data.CreateBuffer(DeviceIdKMCFirst);
-        b.SetCapacity(Entries);
-        b.Clear();
-        for (int32_t i = 0; i < Entries; ++i)
-            b.Append(int64_t(i) * 10, int64_t(i) & 0xFFFF);
-        b.FinishCapture(Entries / 2, Entries);
+        bench::FillCapture(*data.CreateBuffer(DeviceIdKMCFirst), Entries, 10, Entries / 2,
+                           [](int32_t i) { return int64_t(i) & 0xFFFF; });
         CaptureDataValid = true;
         man.CaptureData = &data;
         man.AddNewSignal(QStringLiteral("b0"), true, QString(), SIGTYPE_BOOLEAN, true, false, 1);

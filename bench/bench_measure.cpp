@@ -1,5 +1,6 @@
 // Signal measurements over a 10-million-entry capture: the transition count summed over the
 // display index against counting the changes entry by entry, and the plot level analysis.
+#include "benchcapture.h"
 #include "core/LAData.h"
 #include "core/shellglobals.h"
 #include "signals/measureitems.h"
@@ -23,14 +24,11 @@ TLAData &capture()
     static TLAData data(uint64_t(kEntries) * 8 + (1 << 20));
     static const bool loaded = [] {
         TLADataBuff &b = *data.CreateBuffer(DeviceIdKMCFirst);
-        b.SetCapacity(kEntries);
-        b.Clear();
         int64_t s = 0;
-        for (int32_t i = 0; i < kEntries; ++i) {
+        bench::FillCapture(b, kEntries, 10, 0, [&s](int32_t i) {
             s ^= (i / 1000) % 2 == 0 ? 1 : 2;
-            b.Append(int64_t(i) * 10, s);
-        }
-        b.FinishCapture(0, kEntries);
+            return s;
+        });
         CaptureDataValid = b.Valid;
         return true;
     }();

@@ -3,6 +3,7 @@
 
 #include "app/projectcapture.h"
 #include "app/projectfile.h"
+#include "benchcapture.h"
 #include "core/LAData.h"
 
 #include <QFile>
@@ -26,11 +27,7 @@ struct Project
 
     Project()
     {
-        buff->SetCapacity(Entries);
-        buff->Clear();
-        for (int32_t i = 0; i < Entries; ++i)
-            buff->Append(int64_t(i) * 3, i & Mask);
-        buff->FinishCapture(0, Entries);
+        bench::FillCapture(*buff, Entries, 3, 0, [](int32_t i) { return int64_t(i & Mask); });
         fields = TCaptureFields::For(buff, Mask);
     }
 

@@ -4,6 +4,7 @@
 // them the plain scan of the same arrays through the store's masked-value search. Aim: within
 // a small factor of the plain scan.
 
+#include "benchcapture.h"
 #include "core/LAData.h"
 #include "core/capturescale.h"
 #include "core/channelmodes.h"
@@ -27,17 +28,11 @@ struct Capture
 {
     explicit Capture(int32_t Entries) : data(uint64_t(Entries) * 8)
     {
-        TLADataBuff &b = *data.CreateBuffer(DeviceIdKMCFirst);
-        b.SetCapacity(Entries);
-        b.Clear();
         const int32_t rare = Entries / 4 * 3;
-        for (int32_t i = 0; i < Entries; ++i) {
-            int64_t state = (i & 0x7) | ((i >> 3) & 1) << 4;
-            if (i == rare)
-                state = 0xF;
-            b.Append(int64_t(i) * 10, state);
-        }
-        b.FinishCapture(Entries / 2, Entries);
+        bench::FillCapture(*data.CreateBuffer(DeviceIdKMCFirst), Entries, 10, Entries / 2,
+                           [rare](int32_t i) -> int64_t {
+                               return i == rare ? 0xF : (i & 0x7) | ((i >> 3) & 1) << 4;
+                           });
         CaptureDataValid = true;
         for (int32_t c = 0; c < 8; ++c)
             CaptureChannelModes[c] = 0xFFFF;
@@ -73,11 +68,7 @@ std::unique_ptr<Capture> current;
 
 Capture &capture(int32_t Entries)
 {
-    if (!current || current->data.Buffer()->Count != Entries) {
-        current.reset();
-        current = std::make_unique<Capture>(Entries);
-    }
-    return *current;
+    return bench::OneAlive(current, Entries);
 }
 
 int64_t centre(const Capture &C)

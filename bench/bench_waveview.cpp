@@ -5,6 +5,7 @@
 // one-screen scroll, each with the repaint it causes. Aim: a cold repaint within one 60 Hz
 // frame (16 ms) on one core, flat in the capture length.
 
+#include "benchcapture.h"
 #include "core/LAData.h"
 #include "core/capturescale.h"
 #include "core/shellglobals.h"
@@ -32,15 +33,12 @@ struct View
 {
     explicit View(int32_t Entries) : data(uint64_t(Entries) * 8)
     {
-        TLADataBuff &b = *data.CreateBuffer(DeviceIdKMCFirst);
-        b.SetCapacity(Entries);
-        b.Clear();
-        for (int32_t i = 0; i < Entries; ++i) {
-            // Boolean channel k toggles every 2^k entries; the buses count on every entry.
-            const int64_t counter = i & 0xF;
-            b.Append(int64_t(i) * 10, (int64_t(i) & 0xFF) | (counter * 0x11111111LL) << 8);
-        }
-        b.FinishCapture(Entries / 2, Entries);
+        // Boolean channel k toggles every 2^k entries; the buses count on every entry.
+        bench::FillCapture(*data.CreateBuffer(DeviceIdKMCFirst), Entries, 10, Entries / 2,
+                           [](int32_t i) {
+                               const int64_t counter = i & 0xF;
+                               return (int64_t(i) & 0xFF) | (counter * 0x11111111LL) << 8;
+                           });
         CaptureDataValid = true;
         man.CaptureData = &data;
         for (int k = 0; k < 8; ++k)
@@ -90,11 +88,7 @@ std::unique_ptr<View> current;
 
 View &view(int32_t Entries)
 {
-    if (!current || current->data.Buffer()->Count != Entries) {
-        current.reset();
-        current = std::make_unique<View>(Entries);
-    }
-    return *current;
+    return bench::OneAlive(current, Entries);
 }
 
 void BM_ViewRepaint(benchmark::State &state)

@@ -43,7 +43,9 @@ protected:
     // over the stimulus: the counter bus (channels 0-7) and the serial line (channel 8).
     void connectKmc()
     {
-        backend.Plug(std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20")));
+        auto device = std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20"));
+        device->TriggerFromConfig = TriggerFromConfig;
+        backend.Plug(device);
         ASSERT_TRUE(Form().CreateHardware("$5A3C1003", "1"));
         Form().KMobj()->Wait = [](int32_t) {};
         auto *kmc = dynamic_cast<TKMC *>(Form().KMobj()->Driver());
@@ -73,6 +75,8 @@ protected:
     }
 
     TSimUsbBackend backend;
+    // The simulated analyser triggers where its downloaded trigger says (else at once).
+    bool TriggerFromConfig = false;
 };
 
 } // namespace kel::test

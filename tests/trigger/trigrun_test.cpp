@@ -1,76 +1,31 @@
 // The main form's user path with trigger programming: Run programs the trigger of the signal
 // manager's mode into the simulated analyser, which triggers where that trigger says.
 
-#include "app/appfixture.h"
+#include "app/simkmcfixture.h"
 
-#include "acquisition/Captureman.h"
-#include "acquisition/hwif_controller.h"
-#include "acquisition/kmcif.h"
-#include "core/LAData.h"
-#include "platform/sim/kmcsim.h"
-#include "platform/sim/kmlimage.h"
-#include "platform/usb/simusb.h"
-#include "platform/usb/usbbackend.h"
-#include "signals/sigman.h"
-#include "signals/signaltypes.h"
 #include "trigger/trigprogram.h"
-
-#include <QFile>
-#include <QTest>
 
 namespace kel::test {
 namespace {
 
-class TriggerRunTest : public AppFixture
+// A KMC20 whose trigger follows its configuration.
+class TriggerRunTest : public SimKmcFixture
 {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        SetUsbBackends({&backend});
-        ProgramFolder = root + "/opt/kel/";
-        QFile logic(ProgramFolder + "kml.bin");
-        ASSERT_TRUE(logic.open(QIODevice::WriteOnly));
-        logic.write(BuildSimLogicFile());
+        SimKmcFixture::SetUp();
+        TriggerFromConfig = true;
         InstallTriggerProgramming(Form());
-    }
-    void TearDown() override
-    {
-        AppFixture::TearDown();
-        backend.UnplugAll();
-        SetUsbBackends({});
-    }
-    // A KMC20 whose trigger follows its configuration, with the counter bus (channels 0-7)
-    // and the serial line (channel 8) as signals.
-    void connectKmc()
-    {
-        auto device = std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20"));
-        device->TriggerFromConfig = true;
-        backend.Plug(device);
-        ASSERT_TRUE(Form().CreateHardware("$5A3C1003", "1"));
-        Form().KMobj()->Wait = [](int32_t) {};
-        auto *kmc = dynamic_cast<TKMC *>(Form().KMobj()->Driver());
-        ASSERT_NE(kmc, nullptr);
-        kmc->Pause = [](int32_t) {};
-        Form().LAData()->Buffer()->SetCapacity(1 << 16);
-        Form().Capman()->SetLocation(root + "/Documents/run.kmdat", "run", true);
-        Form().SigMan()->AddNewSignal("Counter", true, {}, SIGTYPE_BUS, true, false, 0xFF);
-        Form().SigMan()->AddNewSignal("Serial", true, {}, SIGTYPE_BOOLEAN, true, false, 0x100);
-        for (int i = 0; i < 40 && Form().KMobj()->Driver()->State != HWS_HALTED; ++i)
-            Form().KMobj()->PollTimer();
-        ASSERT_EQ(Form().KMobj()->Driver()->State, HWS_HALTED);
-        ASSERT_TRUE(Form().Runbtn->isEnabled());
     }
     void run(int Polls = 60)
     {
-        QTest::mouseClick(Form().Runbtn, Qt::LeftButton, {}, Form().Runbtn->rect().center());
+        click(Form().Runbtn);
         if (Polls > 0)
             Form().KMobj()->PollTimer();
         for (int i = 0; i < Polls && Form().KMobj()->InRun(); ++i)
             Form().KMobj()->PollTimer();
     }
-
-    TSimUsbBackend backend;
 };
 
 TEST_F(TriggerRunTest, RunTriggersWhereTheSimpleTriggerHolds)
