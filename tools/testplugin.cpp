@@ -27,6 +27,7 @@
 //   dechang   like async, but goes silent after the configuration echo
 //   decbad    like async, but answers data with records of an unknown type
 //   decexit   like async, but ends after the configuration echo
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -41,16 +42,46 @@ namespace {
 
 std::string g_mode;
 
+// Output waits in a buffer until the plug-in would block on its input (or the buffer fills), so a
+// stream of records costs few system calls on either side of the pipe. Split mode writes byte by
+// byte, unbuffered.
+std::vector<char> g_out;
+constexpr size_t OutLimit = 1 << 16;
+
+void FlushOut()
+{
+    size_t done = 0;
+    while (done < g_out.size()) {
+        const ssize_t r = ::write(STDOUT_FILENO, g_out.data() + done, g_out.size() - done);
+        if (r <= 0) {
+            _exit(1);
+        }
+        done += size_t(r);
+    }
+    g_out.clear();
+}
+
+char g_in[1 << 16];
+size_t g_inPos = 0;
+size_t g_inEnd = 0;
+
 bool ReadWord(uint64_t &w)
 {
-    size_t got = 0;
     auto *p = reinterpret_cast<char *>(&w);
-    while (got < 8) {
-        const ssize_t n = ::read(STDIN_FILENO, p + got, 8 - got);
-        if (n <= 0) {
-            return false;
+    for (size_t got = 0; got < 8;) {
+        if (g_inPos == g_inEnd) {
+            FlushOut();
+            const ssize_t n = ::read(STDIN_FILENO, g_in, sizeof g_in);
+            if (n <= 0) {
+                return false;
+            }
+            g_inPos = 0;
+            g_inEnd = size_t(n);
         }
-        got += size_t(n);
+        const size_t take = std::min(8 - got, g_inEnd - g_inPos);
+        std::memcpy(p + got, g_in + g_inPos, take);
+        g_inPos += take;
+        got += take;
     }
     return true;
 }
@@ -58,17 +89,18 @@ bool ReadWord(uint64_t &w)
 void WriteBytes(const void *data, size_t n)
 {
     const char *p = static_cast<const char *>(data);
-    const bool split = g_mode == "split";
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::write(STDOUT_FILENO, p + done, split ? 1 : n - done);
-        if (r <= 0) {
+    if (g_mode != "split") {
+        g_out.insert(g_out.end(), p, p + n);
+        if (g_out.size() >= OutLimit) {
+            FlushOut();
+        }
+        return;
+    }
+    for (size_t done = 0; done < n; ++done) {
+        if (::write(STDOUT_FILENO, p + done, 1) <= 0) {
             _exit(1);
         }
-        done += size_t(r);
-        if (split) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 
@@ -145,6 +177,7 @@ std::vector<std::string> Reply(int command)
 
 [[noreturn]] void SleepForever()
 {
+    FlushOut();
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
@@ -212,9 +245,7 @@ constexpr uint64_t Quit = 0x43FFFFFF'FFFFFFFFull;
 constexpr uint64_t EndData = 0x44FFFFFF'FFFFFFFFull;
 constexpr uint64_t FieldType = uint64_t(0x84) << 56;
 
-} // namespace
-
-int main(int, char **argv)
+int Run(char **argv)
 {
     std::string name = argv[0];
     const size_t slash = name.rfind('/');
@@ -303,4 +334,13 @@ int main(int, char **argv)
         }
     }
     return 0;
+}
+
+} // namespace
+
+int main(int, char **argv)
+{
+    const int rc = Run(argv);
+    FlushOut();
+    return rc;
 }

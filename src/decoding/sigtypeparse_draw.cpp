@@ -98,13 +98,41 @@ void TParsedSignal::DrawWave(const QRect &Row, QPainter &Canvas, const TWaveDraw
         --k;
     k = std::clamp(k, 0, Store.RecordCount - 1);
 
+    // The last record from From on whose time is at most Limit (records are in time order):
+    // a gallop, then a binary search.
+    const auto lastUpTo = [&](int32_t From, int64_t Limit) {
+        int32_t lo = From;
+        int32_t step = 1;
+        while (step <= Store.RecordCount - 1 - lo && Store.Record(lo + step).time <= Limit) {
+            lo += step;
+            step *= 2;
+        }
+        int32_t hi = std::min(Store.RecordCount - 1, lo + step - 1);
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo + 1) / 2;
+            if (Store.Record(mid).time <= Limit)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    };
+    // A run merges records whose gaps are at most mergeTicks. Every record up to mergeTicks after
+    // the run's last one joins it, so the walk steps by the merge distance instead of by record;
+    // once a merged run reaches past the row its end lies outside the row anyway.
     const auto nextRun = [&](int32_t From) {
         TRun run;
         run.first = From;
         int32_t last = From;
-        while (last + 1 < Store.RecordCount &&
-               Store.Record(last + 1).time - Store.Record(last).time <= mergeTicks)
-            ++last;
+        for (;;) {
+            const int64_t t = Store.Record(last).time;
+            if (last > From && t > scale.End)
+                break;
+            const int32_t j = lastUpTo(last, t + mergeTicks);
+            if (j == last)
+                break;
+            last = j;
+        }
         const uint8_t flags = Store.Record(From).Type();
         run.kind = last > From ? ((flags & PRF_FRAMESTART) ? rkBusyFrame : rkBusy) : KindOf(flags);
         run.end = last + 1 < Store.RecordCount ? Store.Record(last + 1).time : buffer->LastTime;
