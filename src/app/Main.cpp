@@ -14,6 +14,7 @@
 #include "app/kmprefs.h"
 #include "app/listwindowcommands.h"
 #include "app/listwindowlinks.h"
+#include "app/sigcolorselector.h"
 #include "app/usbcounts.h"
 #include "core/LAData.h"
 #include "core/NotifyListClass.h"
@@ -115,6 +116,7 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
     CreateMainWaveViews();
     BuildMainMenu();
     WireListWindows(*this);
+    WireThemeSelector(*this);
 }
 
 TForm1::~TForm1()
