@@ -17,6 +17,7 @@
 #include "platform/sim/kmesim.h"
 #include "search/searchservice.h"
 #include "signals/SignalMan.h"
+#include "trigger/trigprogram.h"
 #include "waveview/kmwavegridwin.h"
 
 #include <QApplication>
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
         return int(kel::mrOk);
     };
     kel::InstallSearchManager(form);
+    // The program's trigger programming: without it the analyser keeps a trigger of its own.
+    kel::InstallTriggerProgramming(form);
     kel::TProjectStore projects(form);
     projects.Install();
     QString error, warning;

@@ -30,13 +30,6 @@ namespace {
 
 constexpr int TitleHeight = 28;
 
-// The caption as drawn: the mnemonic marks of the designed captions are not shown (the
-// dialog's keys do their work).
-QString shownCaption(const char *Caption)
-{
-    return QString::fromLatin1(Caption).remove(u'&');
-}
-
 bool newName(const QString &Path)
 {
     const QString name = QFileInfo(NormalizeSeparators(Path)).fileName().toUpper();
@@ -93,7 +86,7 @@ Tezstartup::Tezstartup(QWidget *Owner, const QString &Current, const QStringList
                                         int32_t Tag) {
         Field = new TthemeButton(this);
         Field->setObjectName(QString::fromLatin1(Name));
-        Field->SetButtonCaption(shownCaption(Caption));
+        Field->SetButtonCaption(QString::fromLatin1(Caption));
         Field->setMinimumSize(96, 28);
         Field->OnClick = [this, Tag] { choose(Tag); };
         Field->installEventFilter(this);
@@ -125,7 +118,7 @@ Tezstartup::Tezstartup(QWidget *Owner, const QString &Current, const QStringList
     bottom->addStretch(1);
     Bcancel = new TthemeButton(this);
     Bcancel->setObjectName(QStringLiteral("Bcancel"));
-    Bcancel->SetButtonCaption(shownCaption("&Close"));
+    Bcancel->SetButtonCaption(QStringLiteral("&Close"));
     Bcancel->setMinimumSize(96, 28);
     Bcancel->OnClick = [this] { reject(); };
     Bcancel->installEventFilter(this);
@@ -316,7 +309,8 @@ void InstallProjectSelection(TForm1 &Form)
         Form.FillRecentProjects(recent);
         Tezstartup dialog(&Form, ExpandFolderMacros(Prefs.ProjectPath), recent);
         dialog.ShowStartupControls(AtStartup);
-        dialog.Bcancel->SetButtonCaption(shownCaption(AtStartup ? "E&xit Kelmorat" : "&Close"));
+        dialog.Bcancel->SetButtonCaption(AtStartup ? QStringLiteral("E&xit Kelmorat")
+                                                   : QStringLiteral("&Close"));
         dialog.ShowOnStartup = Show;
         if (!AtStartup) {
             // Below the application-menu button, at its right edge.

@@ -139,6 +139,21 @@ void TCanvas::TextOut(int x, int y, const QString &text)
     m_painter->drawText(QPoint(x, y + fm.ascent()), text);
 }
 
+QString StripMnemonic(const QString &Caption)
+{
+    QString out;
+    out.reserve(Caption.size());
+    for (qsizetype i = 0; i < Caption.size(); ++i) {
+        if (Caption[i] == QLatin1Char('&')) {
+            if (i + 1 < Caption.size() && Caption[i + 1] == QLatin1Char('&'))
+                out += QLatin1Char('&'), ++i;
+            continue;
+        }
+        out += Caption[i];
+    }
+    return out;
+}
+
 void TCanvas::TextRect(const QRect &r, const QString &text, uint32_t format)
 {
     if (r.width() <= 0 || r.height() <= 0)
@@ -154,10 +169,12 @@ void TCanvas::TextRect(const QRect &r, const QString &text, uint32_t format)
         flags |= Qt::TextSingleLine;
     else
         flags |= Qt::TextWordWrap;
+    if (format & tfShowPrefix)
+        flags |= Qt::TextShowMnemonic;
     QString shown = text;
     if (format & tfEndEllipsis) {
         const QFontMetrics fm(Font, m_painter->device());
-        shown = fm.elidedText(text, Qt::ElideRight, r.width());
+        shown = fm.elidedText(text, Qt::ElideRight, r.width(), flags & Qt::TextShowMnemonic);
     }
     m_painter->save();
     m_painter->setClipRect(r, Qt::IntersectClip);

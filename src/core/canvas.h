@@ -65,8 +65,14 @@ enum TTextFormat : uint32_t
     tfRight = 2,
     tfVCenter = 4,
     tfSingleLine = 0x20,
+    // "&x" draws x underlined and "&&" a literal "&" (captions of buttons).
+    tfShowPrefix = 0x4000,
     tfEndEllipsis = 0x8000,
 };
+
+// A caption as read or announced: a single "&" marks the mnemonic and is dropped, "&&" is a
+// literal "&".
+QString StripMnemonic(const QString &Caption);
 
 // Owner-draw item states of menus, lists and combo boxes.
 enum TOwnerDrawState : uint32_t

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QWheelEvent>
 
 namespace kel {
@@ -148,9 +149,29 @@ void TthemeButton::SetButtonCaption(const QString &Caption)
     m_caption = Caption;
     if (Caption != m_text) {
         m_text = Caption;
-        setAccessibleName(Caption);
+        setAccessibleName(StripMnemonic(Caption));
+        UpdateMnemonic();
         repaint();
     }
+}
+
+void TthemeButton::UpdateMnemonic()
+{
+    const QKeySequence key = QKeySequence::mnemonic(m_text);
+    if (key.isEmpty()) {
+        delete m_mnemonic;
+        m_mnemonic = nullptr;
+        return;
+    }
+    if (!m_mnemonic) {
+        m_mnemonic = new QShortcut(this);
+        m_mnemonic->setContext(Qt::WindowShortcut);
+        QObject::connect(m_mnemonic, &QShortcut::activated, this, [this] {
+            if (isEnabled() && isVisible() && OnClick)
+                OnClick();
+        });
+    }
+    m_mnemonic->setKey(key);
 }
 
 void TthemeButton::SetSelected(bool Value)
@@ -166,7 +187,8 @@ void TthemeButton::DrawDefaultCaption(TCanvas &Canvas, const QRect &Face)
     if (m_text.isEmpty())
         return;
     Canvas.Brush.Clear = true;
-    Canvas.TextRect(Face, m_text, tfCenter | tfVCenter | tfSingleLine | tfEndEllipsis);
+    Canvas.TextRect(Face, m_text,
+                    tfCenter | tfVCenter | tfSingleLine | tfEndEllipsis | tfShowPrefix);
     Canvas.Brush.Clear = false;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QPainter;
+class QShortcut;
 
 namespace kel {
 
@@ -65,7 +66,8 @@ protected:
 
 // Themed push button (25 x 25 by default, hand cursor). Faces: normal darkened to 70 %,
 // hot or selected at full brightness (selected in the frame colours), disabled darkened
-// to 50 % with its caption. Tag is free for the owner.
+// to 50 % with its caption. A "&x" in the caption underlines x and makes Alt+x click the
+// button while its window is active ("&&" shows a literal "&"). Tag is free for the owner.
 class TthemeButton : public TOurPaintBox
 {
 public:
@@ -95,8 +97,11 @@ protected:
     void PaintFace(QImage &Face);
 
 private:
+    void UpdateMnemonic();
+
     QString m_caption;
     QString m_text; // the text last shown
+    QShortcut *m_mnemonic = nullptr;
     bool m_selected = false;
     bool m_pressed = false;
     bool m_hot = false;

@@ -19,28 +19,12 @@ namespace {
 
 constexpr int kMarkerCount = 7;
 
-// The caption as drawn: a single "&" marks the accelerator and is not shown.
-QString shownCaption(const QString &Text)
-{
-    QString out;
-    out.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        if (Text[i] == QLatin1Char('&')) {
-            if (i + 1 < Text.size() && Text[i + 1] == QLatin1Char('&'))
-                out += QLatin1Char('&'), ++i;
-            continue;
-        }
-        out += Text[i];
-    }
-    return out;
-}
-
 TMenuItemInfo itemInfo(const QAction *Item)
 {
     TMenuItemInfo info;
     if (!Item)
         return info;
-    info.Caption = Item->isSeparator() ? QStringLiteral("-") : shownCaption(Item->text());
+    info.Caption = Item->isSeparator() ? QStringLiteral("-") : StripMnemonic(Item->text());
     info.Enabled = Item->isEnabled();
     info.Checked = Item->isChecked();
     info.RadioItem = Item->actionGroup() && Item->actionGroup()->isExclusive();

@@ -1,9 +1,11 @@
+#include "core/canvas.h"
 #include "core/themes.h"
 #include "coreui/themebutton.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kel::test {
@@ -121,6 +123,81 @@ TEST_F(ThemedControls, CaptionIsDrawnAndDimmedWhenDisabled)
     b->grab();
     EXPECT_TRUE(custom);
     EXPECT_EQ(ink(), 0); // the custom painter drew nothing
+}
+
+// The caption's face as a button draws it, against a reference button that paints Literal
+// as plain text with the same layout.
+struct CaptionFaces
+{
+    QImage Drawn, Literal;
+};
+
+CaptionFaces captionFaces(const QString &Caption, const QString &Literal)
+{
+    QWidget host;
+    auto *drawn = new TthemeButton(&host);
+    auto *literal = new TthemeButton(&host);
+    for (TthemeButton *b : {drawn, literal}) {
+        b->resize(60, 25);
+        enter(*b);
+    }
+    drawn->SetButtonCaption(Caption);
+    literal->DrawCaption = [&](TthemeButton &, TCanvas &Canvas, const QRect &Face) {
+        Canvas.Brush.Clear = true;
+        Canvas.TextRect(Face, Literal, tfCenter | tfVCenter | tfSingleLine | tfEndEllipsis);
+    };
+    return {drawn->grab().toImage(), literal->grab().toImage()};
+}
+
+TEST_F(ThemedControls, CaptionMarksTheMnemonicInsteadOfShowingTheAmpersand)
+{
+    // "&&" is a literal "&": the face equals the plain text.
+    const CaptionFaces amp = captionFaces(QStringLiteral("x&&y"), QStringLiteral("x&y"));
+    EXPECT_EQ(amp.Drawn, amp.Literal);
+
+    // "&P" draws P (no "&") with an underline below it.
+    const CaptionFaces p = captionFaces(QStringLiteral("&P"), QStringLiteral("P"));
+    const QColor face = ToQColor(GetThemeColor(tciTitle));
+    int inkBottom = -1, extraAbove = 0, extraBelow = 0;
+    for (int y = 0; y < p.Literal.height(); ++y)
+        for (int x = 1; x < p.Literal.width() - 1; ++x)
+            if (y > 0 && y < p.Literal.height() - 1 && p.Literal.pixelColor(x, y) != face)
+                inkBottom = std::max(inkBottom, y);
+    ASSERT_GT(inkBottom, 0);
+    for (int y = 1; y < p.Drawn.height() - 1; ++y)
+        for (int x = 1; x < p.Drawn.width() - 1; ++x)
+            if (p.Drawn.pixelColor(x, y) != p.Literal.pixelColor(x, y))
+                ++(y <= inkBottom ? extraAbove : extraBelow);
+    EXPECT_EQ(extraAbove, 0);
+    EXPECT_GT(extraBelow, 3);
+}
+
+TEST_F(ThemedControls, AltAndTheMnemonicClickAnEnabledButton)
+{
+    QWidget host;
+    auto *b = new TthemeButton(&host);
+    int clicks = 0;
+    b->OnClick = [&] { ++clicks; };
+    b->SetButtonCaption(QStringLiteral("&Run"));
+    EXPECT_EQ(b->accessibleName(), QStringLiteral("Run"));
+    host.show();
+    QApplication::setActiveWindow(&host);
+    const auto altKey = [&](Qt::Key Key) { QTest::keyClick(&host, Key, Qt::AltModifier); };
+    altKey(Qt::Key_R);
+    EXPECT_EQ(clicks, 1);
+    altKey(Qt::Key_U);
+    EXPECT_EQ(clicks, 1);
+    b->SetEnabled(false);
+    altKey(Qt::Key_R);
+    EXPECT_EQ(clicks, 1);
+    b->SetEnabled(true);
+    b->SetButtonCaption(QStringLiteral("R&&D"));
+    altKey(Qt::Key_R);
+    altKey(Qt::Key_D);
+    EXPECT_EQ(clicks, 1);
+    b->SetButtonCaption(QStringLiteral("Sto&p"));
+    altKey(Qt::Key_P);
+    EXPECT_EQ(clicks, 2);
 }
 
 class KeyRecorder : public QWidget
