@@ -403,9 +403,11 @@ void TForm1::DoRunStateChanged(uint8_t Event, uint8_t RunState)
             if (driver)
                 driver->FillCount = 0;
             const bool streaming = driver && driver->Streaming;
-            CaptureStatusId =
-                FAniman->Open(skCaptureStatus, 0, 0, streaming ? 0x3000000 : 0x1000000,
-                              QStringLiteral("Capture Mode: "), mode);
+            // The window leaves the form usable (bit 0): the form's Abort, the commands that
+            // abort a running capture first and the wheel lock all act while it is up.
+            const int32_t options = (streaming ? 0x3000000 : 0x1000000) | 1;
+            CaptureStatusId = FAniman->Open(skCaptureStatus, 0, 0, options,
+                                            QStringLiteral("Capture Mode: "), mode);
             if (CaptureStatusId != 0) {
                 FAniman->SetButton(CaptureStatusId, 1, QStringLiteral("Stop"),
                                    [this](Tkmanimate *) { StopClick(); });

@@ -4,6 +4,8 @@
 #include "simkmcfixture.h"
 
 #include "acquisition/kmeif.h"
+#include "coreui/animateman.h"
+#include "coreui/kmcapani.h"
 #include "platform/clock.h"
 #include "platform/d3xx/simd3xx.h"
 #include "platform/sim/kmesim.h"
@@ -197,22 +199,29 @@ TEST_F(RunRoadTest, StopAndAbortInEachRunStateRestoreButtonsAndLabel)
                 ASSERT_TRUE(Form().KMobj()->InRun());
                 for (QWidget *b : {Form().PreviewBtn, Form().Runbtn, Form().AutoRunbtn})
                     EXPECT_FALSE(b->isEnabled());
-                // The blocking capture-status window holds the form meanwhile; its Stop button
-                // and the abort command reach the form's handlers.
-                EXPECT_FALSE(Form().isEnabled());
+                // The capture-status window shows the run and leaves the form usable: Abort
+                // is pressed on the form, Stop on the status window.
+                clock.advance(60);
+                Tick();
+                auto *status = dynamic_cast<TkmCaptureAnimate *>(
+                    Form().Animan()->Windows().FindById(CaptureStatusId));
+                ASSERT_NE(status, nullptr);
+                EXPECT_TRUE(status->isVisible());
+                EXPECT_TRUE(Form().isEnabled());
+                ASSERT_TRUE(Form().Abortbtn->isEnabled());
                 if (abort)
-                    Form().AbortbtnClick();
+                    click(Form().Abortbtn);
                 else
-                    Form().StopClick();
+                    click(status->EventButton1);
                 runUntilIdle();
                 for (int i = 0; i < 10 && driver()->State != HWS_HALTED; ++i)
                     tick();
-                // The capture-status window closes on the main timer's turns and gives the
-                // form back to the user.
-                for (int i = 0; i < 10 && !Form().isEnabled(); ++i) {
+                // The capture-status window closes on the main timer's turns.
+                for (int i = 0; i < 10 && Form().Animan()->Windows().Count() > 0; ++i) {
                     clock.advance(250);
                     Tick();
                 }
+                EXPECT_EQ(Form().Animan()->Windows().Count(), 0);
                 EXPECT_TRUE(Form().isEnabled());
                 EXPECT_FALSE(PreviewActive);
                 EXPECT_EQ(CaptureStatusId, 0);
