@@ -26,6 +26,7 @@
 #include "core/tcolor.h"
 #include "core/themes.h"
 #include "coreui/animateman.h"
+#include "coreui/screencursors.h"
 #include "decoding/pluginman.h"
 #include "decoding/sigtypeparse.h"
 #include "platform/exception.h"
@@ -218,6 +219,7 @@ void TForm1::FormCreate()
     FLAData = std::make_unique<TLAData>();
     logStep("create TLAData");
     CreateThemeBitmaps();
+    LoadScreenCursors();
 
     FAniman = std::make_unique<TAniman>();
     FAniman->SetMainForm(this);

@@ -5,6 +5,7 @@
 #include "core/capturescale.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
+#include "coreui/screencursors.h"
 #include "platform/exception.h"
 #include "signals/marker.h"
 #include "signals/sigevents.h"
@@ -28,33 +29,20 @@ int32_t markerCursor(int32_t Base, int32_t Marker)
     return Base + std::clamp(Marker, 1, 6) - 1;
 }
 
-Qt::CursorShape cursorShape(int32_t Cursor)
+// The program's cursors 1..37 and the standard ones.
+QCursor cursorOf(int32_t Cursor)
 {
+    if (Cursor >= 1 && Cursor <= ScreenCursorCount)
+        return ScreenCursor(Cursor);
     switch (Cursor) {
-    case wcHandXY:
     case wcSizeAll:
         return Qt::SizeAllCursor;
-    case wcHandX:
-        return Qt::SizeHorCursor;
-    case wcHandY:
-        return Qt::SizeVerCursor;
-    case wcScrollCenter:
-        return Qt::SplitHCursor;
-    case wcMoveRow:
-        return Qt::SizeVerCursor;
-    case wcPointUp:
     case wcHandPoint:
         return Qt::PointingHandCursor;
-    case wcZoom:
-        return Qt::CrossCursor;
     case wcHelp:
         return Qt::WhatsThisCursor;
-    case wcDefault:
-        return Qt::ArrowCursor;
     default:
-        return Cursor >= wcMarkerLeft && Cursor < wcHandXY       ? Qt::SizeHorCursor
-               : Cursor >= wcMarkerCDown && Cursor < wcHandPoint ? Qt::SizeHorCursor
-                                                                 : Qt::ArrowCursor;
+        return Qt::ArrowCursor;
     }
 }
 
@@ -179,7 +167,7 @@ void Twavegridwin::ApplyCursor(int32_t Cursor)
 {
     Mouse.Cursor = Cursor;
     if (CRTbox && !OverColGrip && !OverRowBorder)
-        CRTbox->setCursor(cursorShape(Cursor));
+        CRTbox->setCursor(cursorOf(Cursor));
 }
 
 void Twavegridwin::MarkerHitTest(int32_t Area, int32_t X, int32_t Y, int32_t GridRow,

@@ -1,6 +1,7 @@
 #include "wavewindowfixture.h"
 
 #include "core/shellglobals.h"
+#include "coreui/screencursors.h"
 #include "waveview/waveareas.h"
 #include "windows/parrot.h"
 
@@ -127,6 +128,24 @@ TEST_F(WaveGestureTest, RightDragDecidesItsDirectionAndNeverOpensTheMenu)
         else
             EXPECT_EQ(center(), 0);
         release(Qt::RightButton, p + QPoint(c.Dx, c.Dy));
+    }
+}
+
+// The drag scroll shows the program's hand cursors on the grid while it decides and scrolls.
+TEST_F(WaveGestureTest, RightDragShowsTheHandCursorsOfItsDirection)
+{
+    const auto shown = [this] { return win->CRTbox->cursor().pixmap().toImage(); };
+    const auto drawn = [](int32_t Cursor) { return ScreenCursor(Cursor).pixmap().toImage(); };
+    const std::pair<QPoint, int32_t> cases[] = {
+        {QPoint(2, 3), wcHandXY}, {QPoint(6, 0), wcHandX}, {QPoint(3, 10), wcHandY}};
+    for (const auto &[delta, cursor] : cases) {
+        SCOPED_TRACE(ScreenCursorName(cursor).toStdString());
+        const QPoint p = at(0, 2);
+        press(Qt::RightButton, p);
+        move(p + delta);
+        EXPECT_EQ(win->CRTbox->cursor().shape(), Qt::BitmapCursor);
+        EXPECT_EQ(shown(), drawn(cursor));
+        release(Qt::RightButton, p + delta);
     }
 }
 
