@@ -165,7 +165,7 @@ void TForm1::BuildLayout()
     top->setContentsMargins(4, 0, 4, 0);
     BuildRunButtons(TopBar1);
     BuildFilesBar(TopBar1);
-    top->addStretch(1);
+    top->addWidget(BuildLogo(TopBar1), 1);
     Label1 = new QLabel(HardwareStateText(0), TopBar1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setMinimumWidth(180);
@@ -191,6 +191,7 @@ void TForm1::BuildLayout()
     v->addWidget(bottombar);
 
     setCentralWidget(central);
+    setMinimumSize(MainFormMinWidth, MainFormMinHeight);
     resize(1024, 700);
     WMThemeChanged();
 }

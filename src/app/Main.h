@@ -46,6 +46,7 @@
 #include "app/appservices.h"
 #include "app/mainlayout.h"
 #include "core/kmmessages.h"
+#include "coreui/formpos.h"
 #include "platform/power.h"
 #include "windows/kmdockwin.h"
 
@@ -420,6 +421,10 @@ public:
     void LoadDockPanels(const std::function<Tcfg(const QString &Section)> &Section);
     void SaveMainViewLayout(Tcfg &Cfg);
     void LoadMainViewLayout(const Tcfg &Cfg);
+    // The main window's placement keys of the project's "MainWindow" section (no prefix).
+    // A hidden form writes the placement it last had or loaded.
+    void SaveMainFormPos(Tcfg &Cfg);
+    void LoadMainFormPos(const Tcfg &Cfg);
 
     // State of the main form.
     bool WaveGroupsLinked = false;
@@ -430,10 +435,12 @@ public:
     int32_t NewHwMode = 0;
     uint32_t CloneTargetId = 0;
     uint8_t LastRunState = 0;
-    QString ReopenFile; // the file to reopen
+    QString ReopenFile;        // the file to reopen
+    TFormPosRec MainPlacement; // the placement last recorded or loaded
 
     // Widgets of the main form.
     QWidget *TopBar1 = nullptr;
+    QWidget *kmlogobar = nullptr;
     QWidget *bottombar = nullptr;
     QLabel *Label1 = nullptr;        // hardware state text
     QLabel *LabConfigType = nullptr; // analyser label
@@ -457,6 +464,8 @@ private:
     void BuildMainMenu();
     void BuildDockPanels(QWidget *Central, QBoxLayout *Into);
     void BuildLayoutButtons(QWidget *Bar);
+    // The logo of the top bar; a left drag on it moves the window.
+    QWidget *BuildLogo(QWidget *Bar);
     void RegisterTabWindows();
     void UpdateMinimumHeights();
     void BuildNewWindowItems(QMenu *Menu, bool Popup);

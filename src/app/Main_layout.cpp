@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
@@ -541,6 +542,92 @@ void TForm1::LoadMainViewLayout(const Tcfg &Cfg)
         SetPanelExtent(*second,
                        limited(room - limited(Cfg.ReadInt64(QStringLiteral("SplitY"), half))));
     UpdateSplitButton();
+}
+
+} // namespace kel
+
+namespace kel {
+
+namespace {
+
+// The program's name on the top bar; a left drag moves the main window by the pointer's
+// steps.
+class TLogoBar : public QWidget
+{
+public:
+    explicit TLogoBar(QWidget *Parent) : QWidget(Parent)
+    {
+        setObjectName(QStringLiteral("kmlogobar"));
+        setMinimumWidth(40);
+        setCursor(Qt::SizeAllCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        f.setBold(true);
+        f.setItalic(true);
+        f.setPixelSize(16);
+        p.setFont(f);
+        p.setPen(ToQColor(GetThemeColor(tciTitle)));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Kelmorat"));
+    }
+    void mousePressEvent(QMouseEvent *Event) override
+    {
+        if (Event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(Event);
+        FPoint = Event->globalPosition().toPoint();
+        FRecorded = true;
+    }
+    void mouseMoveEvent(QMouseEvent *Event) override
+    {
+        if (!(Event->buttons() & Qt::LeftButton) || !FRecorded)
+            return;
+        const QPoint at = Event->globalPosition().toPoint();
+        window()->move(window()->pos() + (at - FPoint));
+        FPoint = at;
+    }
+    void mouseReleaseEvent(QMouseEvent *Event) override
+    {
+        FPoint = Event->globalPosition().toPoint();
+    }
+
+private:
+    QPoint FPoint;
+    bool FRecorded = false;
+};
+
+} // namespace
+
+QWidget *TForm1::BuildLogo(QWidget *Bar)
+{
+    kmlogobar = new TLogoBar(Bar);
+    return kmlogobar;
+}
+
+void TForm1::SaveMainFormPos(Tcfg &Cfg)
+{
+    if (isVisible())
+        GetFormPos(this, MainPlacement, false);
+    SaveFormPos(Cfg, QString(), MainPlacement);
+}
+
+void TForm1::LoadMainFormPos(const Tcfg &Cfg)
+{
+    TFormPosRec pos;
+    LoadFormPos(Cfg, QString(), pos, true);
+    // Files without a placement leave the window where the user has it.
+    if (!pos.Valid)
+        return;
+    MainPlacement = pos;
+    ApplyFormPos(this, pos, false, true);
+    // The panels take their new sizes before the layout keys read them.
+    if (layout())
+        layout()->activate();
+    if (QWidget *c = centralWidget(); c && c->layout())
+        c->layout()->activate();
 }
 
 } // namespace kel

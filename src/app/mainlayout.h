@@ -23,6 +23,9 @@ struct TMainLayoutSizes
 constexpr int32_t PanelMinSize = 8;
 constexpr int32_t PancenterMinWidth = 600;
 constexpr int32_t PanelSnapSize = 60;
+// The smallest main window.
+constexpr int32_t MainFormMinWidth = 972;
+constexpr int32_t MainFormMinHeight = 488;
 
 // TForm1.MinPanelHeight of the three nested panels.
 int32_t MinWCpanelHeight(const TMainLayoutSizes &S);

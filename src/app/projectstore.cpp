@@ -182,6 +182,7 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
     else
         section("PRNCOM", [](Tcfg &) { return false; });
     section("MainWindow", [this](Tcfg &c) {
+        FForm.SaveMainFormPos(c);
         FForm.SaveMainViewLayout(c);
         return true;
     });
@@ -298,6 +299,7 @@ void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bo
     // The layout after every window exists; its changes do not mark the project modified.
     FForm.LayoutRestoring = true;
     FForm.LoadDockPanels([&R](const QString &Name) { return R.Section(Name); });
+    FForm.LoadMainFormPos(R.Section("MainWindow"));
     FForm.LoadMainViewLayout(R.Section("MainWindow"));
     FForm.LayoutRestoring = false;
     if (wm && R.HasSection("PRNCOM"))

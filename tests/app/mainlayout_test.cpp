@@ -7,7 +7,9 @@
 #include "windows/WinManClass.h"
 #include "windows/docksite.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -283,6 +285,88 @@ TEST_F(MainWindowLayout, LayoutKeysTravelWithTheProject)
     EXPECT_EQ(f.LastSplitHeight, split);
     EXPECT_TRUE(dialogTexts.isEmpty()); // a sound layout loads without a message
     EXPECT_EQ(f.Rdock->width(), 8);
+}
+
+// The main window's placement goes into the project's "MainWindow" section with the layout
+// keys and comes back on loading; a file without it leaves the window where it is.
+TEST_F(MainWindowLayout, WindowPlacementTravelsWithTheProject)
+{
+    SetMonitorSource([] {
+        return std::vector<TMonitorInfo>{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
+    });
+    TForm1 &f = Shown();
+    ASSERT_FALSE(f.OpenProject(2));
+    f.move(40, 50);
+    f.resize(1100, 600);
+    QCoreApplication::processEvents();
+    const QRect placed = f.frameGeometry();
+
+    Tcfg keys;
+    f.SaveMainFormPos(keys);
+    f.SaveMainViewLayout(keys);
+    QStringList names;
+    for (const QString &line : keys.Lines())
+        names << line.section(u'=', 0, 0);
+    EXPECT_EQ(names,
+              (QStringList{"Infovalid", "Open", "Active", "State", "Left", "Top", "Width", "Height",
+                           "width2", "height2", "OneWave", "LinkedWF", "SplitY", "LastSplitY"}));
+    EXPECT_EQ(keys.ReadInt64("Width", 0), placed.width());
+    EXPECT_EQ(keys.ReadInt64("Left", 0), placed.left());
+
+    TProjectStore store(f);
+    QString error, warning;
+    const QString file = root + "/Documents/placed.kmdat";
+    ASSERT_TRUE(store.Save(file, TProjectStore::Project, error)) << error.toStdString();
+    f.move(300, 200);
+    f.resize(980, 500);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(store.Load(file, error, warning)) << error.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.frameGeometry(), placed);
+
+    f.move(300, 200);
+    QCoreApplication::processEvents();
+    f.LoadMainFormPos(Tcfg());
+    EXPECT_EQ(f.pos(), QPoint(300, 200));
+    // A stored size below the window's minimum is raised to it.
+    Tcfg small = keys;
+    small.SetInt64("Width", 200);
+    small.SetInt64("Height", 100);
+    f.LoadMainFormPos(small);
+    QCoreApplication::processEvents();
+    EXPECT_GE(f.width(), MainFormMinWidth);
+    EXPECT_GE(f.height(), MainFormMinHeight);
+    SetMonitorSource({});
+}
+
+TEST_F(MainWindowLayout, TheWindowKeepsItsMinimumAndMovesByItsLogo)
+{
+    TForm1 &f = Shown();
+    EXPECT_EQ(f.minimumSize(), QSize(MainFormMinWidth, MainFormMinHeight));
+    f.resize(900, 400);
+    EXPECT_EQ(f.size(), QSize(MainFormMinWidth, MainFormMinHeight));
+
+    ASSERT_NE(f.kmlogobar, nullptr);
+    f.move(100, 100);
+    QCoreApplication::processEvents();
+    const QPoint start = f.pos();
+    const auto send = [&](QEvent::Type Type, QPoint Global, Qt::MouseButtons Buttons) {
+        const QPointF local = f.kmlogobar->mapFromGlobal(Global);
+        QMouseEvent e(Type, local, local, Global, Qt::LeftButton, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(f.kmlogobar, &e);
+        QCoreApplication::processEvents();
+    };
+    const QPoint grip = f.kmlogobar->mapToGlobal(f.kmlogobar->rect().center());
+    // Moving without a press does nothing; a held drag follows the pointer step by step.
+    send(QEvent::MouseMove, grip + QPoint(50, 50), Qt::NoButton);
+    EXPECT_EQ(f.pos(), start);
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(QEvent::MouseMove, grip + QPoint(10, 5), Qt::LeftButton);
+    send(QEvent::MouseMove, grip + QPoint(30, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grip + QPoint(30, 20), Qt::NoButton);
+    EXPECT_EQ(f.pos(), start + QPoint(30, 20));
+    send(QEvent::MouseMove, grip + QPoint(80, 80), Qt::NoButton);
+    EXPECT_EQ(f.pos(), start + QPoint(30, 20));
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST_F(StartupTest, StartsWithTheAttachedAnalyserAndClosesCleanly)
             f.Timer1Timer();
         EXPECT_LT(FindRequest(REQ_HOLD), 0);
         EXPECT_EQ(f.KMobj()->SuspendCount(), 0);
-        f.resize(900, 400);
+        f.resize(MainFormMinWidth, MainFormMinHeight);
         if (!qEnvironmentVariableIsEmpty("KEL_GRAB"))
             f.grab().save(qEnvironmentVariable("KEL_GRAB"));
         EXPECT_TRUE(f.FormCloseQuery());
