@@ -135,8 +135,7 @@ QWidget *Panel(QWidget *Parent)
 TthemeButton *Button(QWidget *Parent, const QString &Caption, int Width)
 {
     auto *b = new TthemeButton(Parent);
-    // Themed buttons draw their caption as it stands: the accelerator mark is not shown.
-    b->SetButtonCaption(QString(Caption).remove(QLatin1Char('&')));
+    b->SetButtonCaption(Caption);
     b->setFixedSize(Width, 25);
     return b;
 }
