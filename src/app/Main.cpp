@@ -15,6 +15,7 @@
 #include "app/listwindowcommands.h"
 #include "app/listwindowlinks.h"
 #include "app/sigcolorselector.h"
+#include "app/slides.h"
 #include "app/usbcounts.h"
 #include "core/LAData.h"
 #include "core/NotifyListClass.h"
@@ -118,12 +119,14 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
     BuildMainMenu();
     WireListWindows(*this);
     WireThemeSelector(*this);
+    RegisterHelpCommands();
 }
 
 TForm1::~TForm1()
 {
     FDestroying = true;
     Timer1.stop();
+    delete SlidesWindow.data();
     FlyPollingHooks = {};
     // Windows owned by the form leave their managers before the managers go.
     std::vector<QPointer<Tbasekmform>> windows;
@@ -419,6 +422,8 @@ void TForm1::FormShow()
     }
     FSound->Play(QString());
     StartupSelection(failed, allowDialog, true, true);
+    if (Prefs.SlideStart && !FTerminating)
+        ShowSlides();
 }
 
 bool TForm1::ReadCommandLine(const QStringList &Arguments)
@@ -435,6 +440,10 @@ bool TForm1::FormCloseQuery()
     bool canClose = false;
     try {
         if (FindRequest(REQ_TERMINATE) < 0) {
+            if (SlidesWindow) {
+                Prefs.SlideStart = SlidesWindow->ShowAtStart;
+                Prefs.SlideIndex = SlidesWindow->CurrentIndex;
+            }
             SavePreferences();
             if (Prefs.AutoSave) {
                 const QString path = ExpandFolderMacros(Prefs.ProjectPath);
@@ -640,6 +649,8 @@ void TForm1::WMThemeChanged()
         led->update();
     if (TCapHistoryControls *history = CapHistoryControls(*this))
         history->Capbuffbar->UpdateColors();
+    if (SlidesWindow)
+        SlidesWindow->update();
     update();
 }
 

@@ -88,6 +88,7 @@ class TParrot;
 class TWinMan;
 class TPowerWatcher;
 class Tbasekmform;
+class Tsplashnote;
 class Tcfg;
 struct TRequerecord;
 
@@ -389,6 +390,18 @@ public:
     std::function<bool()> SecondaryViewShown;
     // Appends the tab windows with their pages to a window list (the tab windows').
     std::function<void(QMenu *Menu, const TMenuCommand &Click)> TabWindowMenuHook;
+
+    // Getting-started slides, the about box and the environment dialog (Main_help.cpp).
+    QPointer<Tsplashnote> SlidesWindow; // while the slide window exists
+    bool SlidesShown = false;           // the slides opened by themselves in this run
+    void ShowSlides();
+    void ShowSlidesAtStart();
+    void SlidesClosed();
+    void SlidesStartOptionChanged();
+    void Environment1Click();
+    void About1Click();
+    void GettingStarted1Click();
+    void RegisterHelpCommands();
 
     // Main window layout (Main_layout.cpp): six dock panels around the waveform area, the
     // two waveform sites, their splitters and the layout keys of the project.

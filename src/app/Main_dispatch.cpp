@@ -872,6 +872,8 @@ void TForm1::ProjectLoaded()
     SetModified(false);
     CancelRequests(REQ_VIEWCHANGED);
     PostRequest(REQ_CLEARMODIFIED, nullptr, {}, 4);
+    PostRequest(REQ_CALL, this, QStringLiteral("Getting Started"), -1,
+                TRequestProc::Bind(this, &TForm1::ShowSlidesAtStart));
 }
 
 } // namespace kel
