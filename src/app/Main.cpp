@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "app/Main_history.h"
 #include "app/Main_search.h"
+#include "app/Main_templates.h"
 
 #include "waveview/kmwavegridwin.h"
 
@@ -116,6 +117,7 @@ TForm1::TForm1(const TOptions &Options) : FOptions(Options)
         return view;
     };
     CreateMainWaveViews();
+    RegisterTemplateCommands(*this);
     BuildMainMenu();
     WireListWindows(*this);
     WireThemeSelector(*this);

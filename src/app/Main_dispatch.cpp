@@ -626,6 +626,11 @@ void TForm1::ReopenProject(TRequerecord &Req)
     } reset;
     const bool modeChange = ModeChangePending;
     const bool failed = OpenProject(mode);
+    // The clone's copy is loaded (or not): later loads are not converted.
+    if (mode == 3 && Cloning) {
+        Cloning = false;
+        NewHwMode = 0;
+    }
     if (failed && ModeChangePending) {
         ModeChangePending = false;
         NewHwMode = 0;

@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/Main_templates.h"
 #include "app/kelapp.h"
 #include "app/projectselect.h"
 #include "app/projectstore.h"
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
         kel::TProjectStore projects(form);
         projects.Install();
         kel::InstallProjectSelection(form);
+        kel::InstallTemplateDialogs(form);
+        kel::InstallAnalyserSelection(form);
         form.show();
         result = QApplication::exec();
     }

@@ -13,10 +13,12 @@
 #include "core/capturescale.h"
 #include "core/dialogtypes.h"
 #include "core/foldermacros.h"
+#include "core/requestqueue.h"
 #include "core/shellglobals.h"
 #include "coreui/animateman.h"
 #include "signals/marker.h"
 #include "signals/sigman.h"
+#include "signals/signaltypes.h"
 #include "waveview/kmwavegridwin.h"
 #include "windows/WinManClass.h"
 #include "windows/kmdockwin.h"
@@ -92,6 +94,18 @@ int32_t fileTimeScale(uint32_t StoredId, int32_t StoredMode)
 } // namespace
 
 TProjectStore::TProjectStore(TForm1 &Form) : FForm(Form) {}
+
+void TProjectStore::validateSignals()
+{
+    FForm.Settings().SetChangesPending(true);
+    // Signals whose channels the analyser lacks or whose plug-in failed are disabled.
+    const TSigMan *sm = FForm.SigMan();
+    for (int32_t i = 0; sm && i < sm->SignalCount(); ++i)
+        if (const TSignal *s = sm->GetSignal(i); s && s->SignalError) {
+            PostRequest(REQ_SIGNALSINCOMPLETE);
+            return;
+        }
+}
 
 void TProjectStore::keep(const QString &Name, const Tcfg &Cfg)
 {
@@ -501,12 +515,13 @@ bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Er
         Error = QStringLiteral("Error reading from: \r") + Path + QStringLiteral("\r") +
                 exceptionText(e);
         fallBackToUntitled(uint32_t(targetId), deviceMode);
+        validateSignals();
         return false;
     }
     const bool untitled = Target.NewProject || isTemplate ||
                           QFileInfo(Path).fileName().toUpper() == QLatin1String("NEW.KMDAT");
     finishLoad(Path, untitled);
-    FForm.Settings().SetChangesPending(true);
+    validateSignals();
     return true;
 }
 

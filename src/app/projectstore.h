@@ -62,6 +62,8 @@ private:
     void keep(const QString &Name, const Tcfg &Cfg);
     void finishLoad(const QString &Path, bool Untitled);
     void fallBackToUntitled(uint32_t DeviceId, int32_t Mode);
+    // Pending project-settings changes, and the notice of disabled signal definitions.
+    void validateSignals();
 
     TForm1 &FForm;
     std::map<QString, Tcfg> FKept;

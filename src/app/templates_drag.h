@@ -6,9 +6,23 @@
 #include <QObject>
 #include <QPoint>
 
+class QDialog;
+class QLabel;
 class QWidget;
 
 namespace kel {
+
+class Tthemeclosex;
+
+// The frame of a frameless themed dialog: the frame colours on the form, and its title bar
+// (Title at the left, the close cross at the right rejecting the dialog) that drags it.
+struct TThemedTitleBar
+{
+    QWidget *Bar = nullptr;
+    QLabel *Title = nullptr;
+    Tthemeclosex *Close = nullptr;
+};
+TThemedTitleBar BuildThemedTitleBar(QDialog &Form, const QString &Title);
 
 class TFormDragger : public QObject
 {

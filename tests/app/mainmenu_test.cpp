@@ -163,8 +163,13 @@ TEST_F(MainMenu, ItemsFollowTheirCommandsAndWindowClasses)
     TForm1 &f = Form();
     QMenu *project = f.SubMenu("FileMen1");
     emit project->aboutToShow();
-    // The shell's project saving is registered; templates are not built yet.
+    // The shell's project saving and templates are registered; a seam without its command
+    // is disabled.
     EXPECT_TRUE(f.MenuItem("SaveProject1")->isEnabled());
+    EXPECT_TRUE(f.MenuItem("SaveasTemplate1")->isEnabled());
+    EXPECT_TRUE(f.MenuItem("ManageTemplates1")->isEnabled());
+    f.MenuCommands.erase("SaveasTemplate1");
+    emit project->aboutToShow();
     EXPECT_FALSE(f.MenuItem("SaveasTemplate1")->isEnabled());
     EXPECT_TRUE(f.MenuItem("ProjectSelections1")->isEnabled());
     int saved = 0;

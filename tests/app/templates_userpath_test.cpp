@@ -1,0 +1,346 @@
+#include "acquisition/hwfactory.h"
+#include "acquisition/hwif_controller.h"
+#include "app/Main_templates.h"
+#include "app/analyserselect.h"
+#include "app/projectselect.h"
+#include "app/projectstore.h"
+#include "app/templateed.h"
+#include "app/templatesel.h"
+#include "appfixture.h"
+#include "core/inifile.h"
+#include "coreui/themebutton.h"
+#include "signals/sigman.h"
+#include "signals/signaltypes.h"
+#include "waveview/kmwavegridwin.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <bit>
+
+namespace kel::test {
+namespace {
+
+// A main form with real project files and the program's own template and analyser dialogs;
+// each dialog is driven by the script the test gives for its class.
+class TemplateRoad : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        folder = root + "/opt/kel/Templates/";
+        QDir().mkpath(folder);
+        store = std::make_unique<TProjectStore>(Form());
+        store->Install();
+        InstallProjectSelection(Form());
+        InstallTemplateDialogs(Form());
+        InstallAnalyserSelection(Form());
+        Form().FileDialogHook = [this](const TForm1::TFileDialogSpec &Spec) {
+            fileDialogs << Spec.Title;
+            return files.isEmpty() ? QString() : files.takeFirst();
+        };
+        auto base = Form().Animan()->ModalRunner;
+        Form().Animan()->ModalRunner = [this, base](QDialog &D) {
+            const auto result = [&D] {
+                return int(D.result() == QDialog::Accepted ? mrOk : mrCancel);
+            };
+            shown << D.windowTitle();
+            if (auto *box = qobject_cast<QMessageBox *>(&D))
+                boxTexts << box->text();
+            if (auto *f = dynamic_cast<TFormCDS *>(&D)) {
+                f->CountDevices = [](uint32_t) { return 0; };
+                f->Delay = [](int32_t) {};
+                f->show();
+                notices << (f->Notice()->isVisible() ? f->Notice()->text() : QString());
+                if (analyserRow >= 0)
+                    QTest::mouseClick(
+                        f->ModelList()->viewport(), Qt::LeftButton, {},
+                        f->ModelList()->visualItemRect(f->ModelList()->item(analyserRow)).center());
+                for (QPushButton *b : f->findChildren<QPushButton *>())
+                    if (b->text() == (analyserOk ? "&OK" : "&Cancel"))
+                        b->click();
+                return result();
+            }
+            if (auto *e = dynamic_cast<Ttemplateed *>(&D)) {
+                e->show();
+                editor(*e);
+                return result();
+            }
+            if (auto *s = dynamic_cast<Ttemplatesel *>(&D)) {
+                s->show();
+                selection(*s);
+                return result();
+            }
+            if (auto *z = dynamic_cast<Tezstartup *>(&D)) {
+                z->show();
+                QTest::mouseClick(z->Bnew, Qt::LeftButton, {}, z->Bnew->rect().center());
+                return result();
+            }
+            return base(D);
+        };
+    }
+    void TearDown() override
+    {
+        store.reset();
+        AppFixture::TearDown();
+    }
+    void drain()
+    {
+        for (int i = 0; i < 200 && RequestCount > 0; ++i)
+            Tick();
+    }
+    void trigger(const char *Item)
+    {
+        QAction *a = Form().MenuItem(Item);
+        ASSERT_NE(a, nullptr);
+        for (QMenu *m : Form().MainPopupMenu->findChildren<QMenu *>())
+            emit m->aboutToShow();
+        ASSERT_TRUE(a->isEnabled()) << Item;
+        a->trigger();
+        drain();
+    }
+    static void click(TthemeButton *B)
+    {
+        QTest::mouseClick(B, Qt::LeftButton, {}, B->rect().center());
+    }
+    static void pick(QListWidget *L, int Row)
+    {
+        QTest::mouseClick(L->viewport(), Qt::LeftButton, {},
+                          L->visualItemRect(L->item(Row)).center());
+    }
+    Twavegridwin *view() { return dynamic_cast<Twavegridwin *>(Form().MainWaveView()); }
+    QString path(const QString &Name) const { return root + "/Documents/" + Name; }
+    IniFile catalogue() const
+    {
+        IniFile ini;
+        ini.Load(folder + "templates.ini");
+        return ini;
+    }
+    static QByteArray readAll(const QString &Path)
+    {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QString folder;
+    std::unique_ptr<TProjectStore> store;
+    QStringList files, fileDialogs, shown, boxTexts, notices;
+    int analyserRow = -1; // -1: the preselected model
+    bool analyserOk = true;
+    std::function<void(Ttemplateed &)> editor = [](Ttemplateed &) {};
+    std::function<void(Ttemplatesel &)> selection = [](Ttemplatesel &) {};
+};
+
+// Save as Template, a new project from it through the project selections, then the custom
+// template deleted in Manage Templates.
+TEST_F(TemplateRoad, SavedTemplateStartsANewProjectAndIsDeletedInManage)
+{
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    EXPECT_EQ(shown.value(0), "Kelmorat Analyzer Selection");
+    Form().SigMan()->AddNewSignal("CLK", true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
+    ASSERT_NE(view(), nullptr);
+    view()->Axis().SetZoomIndex(14);
+
+    answer = mrNo; // no saving of the untitled project first
+    editor = [this](Ttemplateed &E) {
+        EXPECT_EQ(E.windowTitle(), "Create a Template from current project ");
+        const QPixmap preview = E.PreviewLabel()->pixmap();
+        EXPECT_EQ(preview.size(), QSize(240, 135));
+        QTest::keyClicks(E.NameEdit(), "Bench/Two");
+        QTest::keyClicks(E.DescriptionEdit(), "Clock layout");
+        click(E.SaveButton());
+    };
+    trigger("SaveasTemplate1");
+    ASSERT_TRUE(QFile::exists(folder + "Bench_Two.kmdat"));
+    QImageReader jpg(folder + "Bench_Two.jpg");
+    EXPECT_EQ(jpg.size(), QSize(240, 135));
+    EXPECT_FALSE(QFile::exists(folder + "tmp.jpg"));
+    IniFile ini = catalogue();
+    EXPECT_EQ(ini.ReadInteger("init", "count", 0), 1);
+    EXPECT_EQ(ini.ReadString("Templates", "name0"), "Bench/Two");
+    EXPECT_EQ(ini.ReadString("Templates", "file0"), "Bench_Two");
+    EXPECT_EQ(ini.ReadString("Templates", "desc0"), "Clock layout");
+    EXPECT_EQ(Form().SigMan()->SignalCount(), 1); // the project itself is untouched
+
+    // A plain project forgets the layout; the template brings it back for another model.
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    ASSERT_NE(view()->Axis().ZoomIndex, 14);
+    QStringList listed;
+    selection = [&](Ttemplatesel &S) {
+        EXPECT_EQ(S.ActionButton()->ButtonCaption(), "CREATE");
+        for (int i = 0; i < S.List()->count(); ++i)
+            listed << S.List()->item(i)->text();
+        pick(S.List(), 0);
+        click(S.ActionButton());
+    };
+    analyserRow = 1; // KMC10
+    shown.clear();
+    trigger("ProjectSelections1");
+    EXPECT_EQ(listed, QStringList{"Bench/Two"});
+    EXPECT_EQ(shown,
+              (QStringList{"Kelmorat Project Selections", "Create a New Project from Template",
+                           "Kelmorat Analyzer Selection"}));
+    EXPECT_EQ(CurrentHardwareId, 0x5A3C1002u);
+    EXPECT_TRUE(Form().UntitledProject);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->Axis().ZoomIndex, 14);
+    EXPECT_EQ(Form().SigMan()->SignalCount(), 0);           // templates keep no signals
+    EXPECT_TRUE(QFile::exists(folder + "Bench_Two.kmdat")); // copied, never opened in place
+
+    // Manage Templates: the custom template is marked and deleted with its picture.
+    selection = [&](Ttemplatesel &S) {
+        EXPECT_EQ(S.windowTitle(), "Manage Templates");
+        pick(S.List(), 0);
+        EXPECT_EQ(S.MarkButton()->ButtonCaption(), "Mark for Deletion");
+        click(S.MarkButton());
+        click(S.ActionButton());
+    };
+    trigger("ManageTemplates1");
+    EXPECT_FALSE(QFile::exists(folder + "Bench_Two.kmdat"));
+    EXPECT_FALSE(QFile::exists(folder + "Bench_Two.jpg"));
+    EXPECT_EQ(catalogue().ReadInteger("init", "count", -1), 0);
+    // With nothing left, managing shows nothing and New Project makes a plain project.
+    shown.clear();
+    trigger("ManageTemplates1");
+    EXPECT_TRUE(shown.isEmpty());
+    trigger("ProjectSelections1");
+    EXPECT_EQ(shown, (QStringList{"Kelmorat Project Selections", "Kelmorat Analyzer Selection"}));
+}
+
+// The editor's SAVE with names that are free, built in, taken by a custom template, or
+// sanitised to another template's file.
+TEST_F(TemplateRoad, EditorSaveRules)
+{
+    for (const char *f : {"Fixed.kmdat", "Mine.kmdat"})
+        ASSERT_TRUE(QFile(folder + f).open(QIODevice::WriteOnly));
+    {
+        IniFile ini;
+        ini.WriteInteger("init", "count", 2);
+        ini.WriteString("init", "userdefault", "Mine");
+        ini.WriteString("Templates", "name0", "Fixed");
+        ini.WriteString("Templates", "file0", "Fixed");
+        ini.WriteInteger("Templates", "fixed0", 1);
+        ini.WriteString("Templates", "name1", "Mine");
+        ini.WriteString("Templates", "file1", "Mine");
+        ASSERT_TRUE(ini.Save(folder + "templates.ini"));
+    }
+    struct Case
+    {
+        const char *Name;
+        int Answer;        // of the overwrite question
+        bool Closed;       // the editor closed with OK
+        QString Box;       // the question or notice shown, "" none
+        QString NameAfter; // the name field afterwards
+        QString File;      // the chosen file after OK
+        int Entries;       // catalogue entries afterwards
+    };
+    const Case cases[] = {
+        {"", mrOk, true, "", "", "CustomTemplate", 3},
+        {"Fixed", mrOk, false, "Protected Template Name", "Fixed", "", 3},
+        {"Mine", mrNo, false, "Template already exists", "Mine (1)", "", 3},
+        {"Mine", mrYes, true, "Template already exists", "Mine", "Mine", 3},
+        {"A:B", mrOk, true, "", "A:B", "A_B", 4},
+        {"A/B", mrOk, false, "Template File Name in Use", "A/B", "", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ttemplateed e(&Form(), folder, Form().Animan());
+        ASSERT_TRUE(e.LoadTemplates());
+        e.ScreenPicture = QImage(400, 300, QImage::Format_RGB32);
+        e.ScreenPicture.fill(Qt::darkCyan);
+        e.MakePreview();
+        e.show();
+        QTest::keyClicks(e.NameEdit(), c.Name);
+        answer = c.Answer;
+        shown.clear();
+        click(e.SaveButton());
+        EXPECT_EQ(e.result() == QDialog::Accepted, c.Closed);
+        EXPECT_EQ(shown.value(0), c.Box);
+        EXPECT_EQ(e.NameEdit()->text(), c.NameAfter);
+        EXPECT_EQ(e.ChosenFile, c.File);
+        EXPECT_EQ(catalogue().ReadInteger("init", "count", 0), c.Entries);
+        if (!c.File.isEmpty()) {
+            EXPECT_EQ(QImageReader(folder + c.File + ".jpg").size(), QSize(240, 135));
+            // The main form writes the template project.
+            ASSERT_TRUE(QFile(folder + c.File + ".kmdat").open(QIODevice::WriteOnly));
+        }
+    }
+    IniFile ini = catalogue();
+    EXPECT_EQ(ini.ReadString("init", "userdefault"), "Mine"); // the editor leaves it alone
+    EXPECT_EQ(ini.ReadString("Templates", "desc2"), "No Description Found");
+}
+
+// Clone Settings: the analyser of the copy, Save As, and the copy reopened converted; the
+// signal on a channel the new model lacks is reported incomplete.
+TEST_F(TemplateRoad, CloneReopensTheCopyForTheChosenAnalyser)
+{
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    ASSERT_EQ(CurrentHardwareId, HWID_KMC20);
+    const uint64_t mask = Form().KMobj()->Driver()->ChannelMask;
+    const int top = 63 - std::countl_zero(mask);
+    // A model that lacks the top channel of the KMC20.
+    int row = -1;
+    for (int r = 0; r < AnalyzerRowCount && row < 0; ++r)
+        if (const auto d = CreateHardwareDriver(AnalyzerRows[size_t(r)].Id, 1);
+            d && !(d->ChannelMask >> top & 1))
+            row = r;
+    ASSERT_GE(row, 0);
+    const uint32_t target = AnalyzerRows[size_t(row)].Id;
+    Form().SigMan()->AddNewSignal("Low", true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
+    Form().SigMan()->AddNewSignal("High", true, QString(), SIGTYPE_BOOLEAN, true, false,
+                                  int64_t(1) << top);
+    drain();
+    QString error;
+    ASSERT_TRUE(store->Save(path("orig.kmdat"), TProjectStore::Project, error));
+    const QByteArray original = readAll(path("orig.kmdat"));
+
+    // Cancelled analyser selection, then a cancelled Save As: nothing changes.
+    answer = mrNo; // the attempt leaves the project modified: not saved before the next one
+    analyserOk = false;
+    shown.clear();
+    trigger("CloneSettings1");
+    EXPECT_EQ(shown, QStringList{"Kelmorat Analyzer selection for Cloned Project"});
+    EXPECT_TRUE(fileDialogs.isEmpty());
+    analyserOk = true;
+    analyserRow = row;
+    trigger("CloneSettings1");
+    EXPECT_EQ(fileDialogs, QStringList{"Save Cloned Project As...."});
+    EXPECT_FALSE(Form().Cloning);
+    EXPECT_EQ(CurrentHardwareId, HWID_KMC20);
+
+    boxTexts.clear();
+    notices.clear();
+    files << path("clone.kmdat");
+    trigger("CloneSettings1");
+    EXPECT_EQ(notices.value(0),
+              "NOTICE:    Cloning does NOT include embedded capture or Capture History.");
+    EXPECT_EQ(CurrentHardwareId, target);
+    EXPECT_FALSE(Form().Cloning);
+    EXPECT_FALSE(Form().UntitledProject);
+    EXPECT_EQ(Form().windowTitle(), "Kelmorat - " + path("clone.kmdat"));
+    EXPECT_EQ(ExpandFolderMacros(Prefs.ProjectPath), path("clone.kmdat"));
+    EXPECT_EQ(readAll(path("orig.kmdat")), original);
+    ASSERT_EQ(Form().SigMan()->SignalCount(), 2);
+    EXPECT_FALSE(Form().SigMan()->GetSignal(0)->SignalError);
+    EXPECT_TRUE(Form().SigMan()->GetSignal(1)->SignalError);
+    ASSERT_FALSE(boxTexts.filter("Some Signal Definitions are incomplete").isEmpty());
+
+    // Later opens are not converted again.
+    Form().ReopenFile = path("orig.kmdat");
+    ASSERT_FALSE(Form().OpenProject(6));
+    drain();
+    EXPECT_EQ(CurrentHardwareId, HWID_KMC20);
+}
+
+} // namespace
+} // namespace kel::test
