@@ -367,8 +367,11 @@ bool TForm1::LoadProject(bool FromTemplate, bool AddToRecent, const QString &Fil
         if (!FPendingCopy.isEmpty()) {
             const QString source = FPendingCopy;
             FPendingCopy.clear();
-            PrepareNewProjectFile();
-            if (!QFile::copy(source, file)) {
+            // A missing template leaves the untitled work alone.
+            const bool present = QFileInfo::exists(source);
+            if (present)
+                PrepareNewProjectFile();
+            if (!present || !QFile::copy(source, file)) {
                 if (FAniman)
                     FAniman->MessageDlg(QStringLiteral("Template file is missing: \r") + source,
                                         mtWarning, mbOK);

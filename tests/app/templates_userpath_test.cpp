@@ -342,5 +342,74 @@ TEST_F(TemplateRoad, CloneReopensTheCopyForTheChosenAnalyser)
     EXPECT_EQ(CurrentHardwareId, HWID_KMC20);
 }
 
+// A template whose file went away after the listing: reported, nothing opened, the
+// untitled work kept.
+TEST_F(TemplateRoad, MissingTemplateFileOpensNothing)
+{
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    Form().SigMan()->AddNewSignal("CLK", true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
+    drain();
+    QString error;
+    const QString temp = root + "/Documents/Quorbanix/Kelmorat/Tempfiles/new.kmdat";
+    ASSERT_TRUE(store->Save(temp, TProjectStore::Project, error));
+    Form().UntitledProject = true;
+    const QByteArray before = readAll(temp);
+    ASSERT_TRUE(QFile(folder + "Gone.kmdat").open(QIODevice::WriteOnly));
+    IniFile ini;
+    ini.WriteInteger("init", "count", 1);
+    ini.WriteString("Templates", "name0", "Gone");
+    ini.WriteString("Templates", "file0", "Gone");
+    ASSERT_TRUE(ini.Save(folder + "templates.ini"));
+    selection = [this](Ttemplatesel &S) {
+        pick(S.List(), 0);
+        QFile::remove(folder + "Gone.kmdat");
+        click(S.ActionButton());
+    };
+    answer = mrNo;
+    EXPECT_TRUE(Form().OpenProject(10));
+    drain();
+    EXPECT_EQ(boxTexts.filter("Template file is missing: \r" + folder + "Gone.kmdat").size(), 1);
+    EXPECT_EQ(readAll(temp), before);
+    EXPECT_EQ(Form().SigMan()->SignalCount(), 1);
+}
+
+// With "Select from Templates on New Projects" off, the "userdefault" template is taken
+// without showing the dialog; a "userdefault" of "Plain" or of no entry gives the usual ways.
+TEST_F(TemplateRoad, DefaultTemplateIsTakenWithoutTheDialog)
+{
+    ASSERT_TRUE(QFile(folder + "Mine.kmdat").open(QIODevice::WriteOnly));
+    struct Case
+    {
+        const char *UserDefault;
+        bool ShowTemplates;
+        QString Result;
+        bool Shown;
+    };
+    const Case cases[] = {
+        {"Mine", false, folder + "Mine.kmdat", false},
+        {"Plain", false, "plain", false},
+        {"Other", false, "", true}, // no such entry: the dialog, cancelled
+        {"Mine", true, "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.UserDefault);
+        IniFile ini;
+        ini.WriteInteger("init", "count", 2);
+        ini.WriteString("init", "userdefault", c.UserDefault);
+        ini.WriteString("Templates", "name0", "Plain");
+        ini.WriteString("Templates", "file0", "Plain");
+        ini.WriteInteger("Templates", "fixed0", 1);
+        ini.WriteString("Templates", "name1", "Mine");
+        ini.WriteString("Templates", "file1", "Mine");
+        ASSERT_TRUE(ini.Save(folder + "templates.ini"));
+        Prefs.ShowTemplates = c.ShowTemplates;
+        shown.clear();
+        selection = [](Ttemplatesel &S) { click(S.CancelButton()); };
+        EXPECT_EQ(SelectTemplateFile(Form()), c.Result);
+        EXPECT_EQ(!shown.isEmpty(), c.Shown);
+    }
+}
+
 } // namespace
 } // namespace kel::test
