@@ -12,6 +12,8 @@
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "waveview/kmwavegridwin.h"
+#include "windows/WinManClass.h"
+#include "windows/kmdockwin.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -409,6 +411,45 @@ TEST_F(TemplateRoad, DefaultTemplateIsTakenWithoutTheDialog)
         EXPECT_EQ(SelectTemplateFile(Form()), c.Result);
         EXPECT_EQ(!shown.isEmpty(), c.Shown);
     }
+}
+
+class FloatingPanel : public Tbasekmform
+{
+public:
+    using Tbasekmform::Tbasekmform;
+    void DoCommand(int32_t) override {}
+};
+
+// The preview's screen picture: the main window and a floating window at their places on
+// the desktop's frame colour, cropped to the two.
+TEST_F(TemplateRoad, ScreenPictureHoldsTheFloatingWindows)
+{
+    TForm1 &f = Form();
+    f.WinMan()->RegisterWindowClass<FloatingPanel>(
+        TWindowClass::Of<FloatingPanel>(QStringLiteral("TFloatingPanel")));
+    f.setGeometry(20, 20, 300, 200);
+    f.show();
+    auto *w = f.WinMan()->CreateWindow<FloatingPanel>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isWindow());
+    QCoreApplication::processEvents();
+    const QRect main(f.mapToGlobal(QPoint(0, 0)), f.size());
+    w->setGeometry(main.left() + 80, main.bottom() + 100, 200, 100);
+    w->show();
+    QCoreApplication::processEvents();
+    const QRect floating(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QRect bound = main.united(floating);
+    const QImage picture = TemplateScreenPicture(f);
+    ASSERT_EQ(picture.size(), bound.size());
+    const auto at = [&](QPoint Global) { return picture.pixelColor(Global - bound.topLeft()); };
+    const auto own = [](QWidget *W, QPoint Global) {
+        return W->grab().toImage().pixelColor(W->mapFromGlobal(Global));
+    };
+    EXPECT_EQ(at(floating.center()), own(w, floating.center()));
+    EXPECT_EQ(at(main.center()), own(&f, main.center()));
+    // Below the main window and left of the floating one: the desktop.
+    EXPECT_EQ(at(QPoint(main.left() + 30, main.bottom() + 50)), ToQColor(GetThemeColor(tciFrame)));
+    w->close();
 }
 
 } // namespace
