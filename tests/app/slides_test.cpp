@@ -223,6 +223,33 @@ TEST_F(Slides, OpenByThemselvesOncePerRunAndFromTheHelpMenuAgain)
     EXPECT_FALSE(Form().WinMan()->IsRegistered(w));
 }
 
+TEST_F(Slides, StartupShowsThemOnceAndClosingTheProgramKeepsTheirPlace)
+{
+    threeSlides(2);
+    Form().FormShow(); // no KM.ini yet: the slides show at start
+    QPointer<Tsplashnote> w = Form().SlidesWindow;
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 100 && RequestCount > 0; ++i)
+        Tick();
+    EXPECT_EQ(Form().SlidesWindow, w); // the load's own call only raised it
+    w->CloseSlides();
+    Tick(2);
+    EXPECT_EQ(w, nullptr);
+    Form().ProjectLoaded(); // another load in the same run
+    for (int i = 0; i < 100 && RequestCount > 0; ++i)
+        Tick();
+    EXPECT_EQ(Form().SlidesWindow, nullptr);
+
+    Form().GettingStarted1Click();
+    ASSERT_NE(Form().SlidesWindow, nullptr);
+    Form().SlidesWindow->SlidetimerTimer();
+    EXPECT_TRUE(Form().FormCloseQuery());
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(root + "/.config/Quorbanix/Kelmorat/8.0/KM.ini"));
+    EXPECT_EQ(ini.ReadInteger("Misc", "slidendx", -1), 1);
+    EXPECT_TRUE(ini.ReadBool("prefs", "SlideStart", false));
+}
+
 // Help > About, with and without an analyser's driver.
 class AboutBox : public test::SimKmcFixture
 {
