@@ -96,8 +96,8 @@ QImage TemplateScreenPicture(TForm1 &Main)
     QRect desktop;
     for (const QScreen *s : QGuiApplication::screens())
         desktop = desktop.united(s->geometry());
-    if (desktop.isEmpty())
-        desktop = mainRect;
+    // A main window reaching past the monitors is kept whole.
+    desktop = desktop.united(mainRect);
     QImage picture(desktop.size(), QImage::Format_RGB32);
     picture.fill(ToQColor(GetThemeColor(tciFrame)));
     {

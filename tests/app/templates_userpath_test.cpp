@@ -447,9 +447,54 @@ TEST_F(TemplateRoad, ScreenPictureHoldsTheFloatingWindows)
     };
     EXPECT_EQ(at(floating.center()), own(w, floating.center()));
     EXPECT_EQ(at(main.center()), own(&f, main.center()));
+    // The main window is wider than the offscreen monitor: its right end is kept too.
+    const QPoint right(main.right() - 3, main.center().y());
+    EXPECT_EQ(at(right), own(&f, right));
     // Below the main window and left of the floating one: the desktop.
     EXPECT_EQ(at(QPoint(main.left() + 30, main.bottom() + 50)), ToQColor(GetThemeColor(tciFrame)));
     w->close();
+}
+
+// The built-in templates installed beside the program: both listed with their previews,
+// neither can be marked; the split one gives a project with the secondary view open.
+TEST_F(TemplateRoad, BuiltInTemplatesOpenTheirLayouts)
+{
+    for (const QString &name : QDir(KEL_TEMPLATES_DIR).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KEL_TEMPLATES_DIR "/") + name, folder + name));
+    TForm1 &f = Form();
+    f.resize(1200, 800);
+    f.show();
+    QCoreApplication::processEvents();
+    f.LayoutRestoring = false;
+    ASSERT_FALSE(f.OpenProject(2));
+    drain();
+    ASSERT_EQ(f.WCDock2->height(), 8); // a new project shows one view
+    QStringList listed, marks;
+    selection = [&](Ttemplatesel &S) {
+        for (int i = 0; i < S.List()->count(); ++i) {
+            listed << S.List()->item(i)->text();
+            EXPECT_TRUE(S.Catalogue().Entries[size_t(i)].HasPicture) << i;
+            EXPECT_EQ(S.Catalogue().Entries[size_t(i)].Picture.size(), QSize(240, 135));
+        }
+        pick(S.List(), 1);
+        click(S.ActionButton());
+    };
+    EXPECT_FALSE(f.OpenProject(10));
+    drain();
+    EXPECT_EQ(listed, (QStringList{"Plain", "Split Waveform Views"}));
+    EXPECT_GT(f.WCDock2->height(), 8);
+    EXPECT_TRUE(f.UntitledProject);
+
+    selection = [&](Ttemplatesel &S) {
+        for (int i = 0; i < S.List()->count(); ++i) {
+            pick(S.List(), i);
+            marks << S.MarkButton()->ButtonCaption();
+        }
+        click(S.ActionButton());
+    };
+    trigger("ManageTemplates1");
+    EXPECT_EQ(marks, (QStringList{"Built-in Template", "Built-in Template"}));
+    EXPECT_TRUE(QFile::exists(folder + "SplitViews.kmdat"));
 }
 
 } // namespace
