@@ -61,6 +61,7 @@ protected:
                 f->Delay = [](int32_t) {};
                 f->show();
                 notices << (f->Notice()->isVisible() ? f->Notice()->text() : QString());
+                preset << f->SelectedDeviceId;
                 if (analyserRow >= 0)
                     QTest::mouseClick(
                         f->ModelList()->viewport(), Qt::LeftButton, {},
@@ -134,7 +135,8 @@ protected:
     QString folder;
     std::unique_ptr<TProjectStore> store;
     QStringList files, fileDialogs, shown, boxTexts, notices;
-    int analyserRow = -1; // -1: the preselected model
+    int analyserRow = -1;   // -1: the preselected model
+    QList<uint32_t> preset; // the analyser dialog's preselected model, after showing
     bool analyserOk = true;
     std::function<void(Ttemplateed &)> editor = [](Ttemplateed &) {};
     std::function<void(Ttemplatesel &)> selection = [](Ttemplatesel &) {};
@@ -495,6 +497,23 @@ TEST_F(TemplateRoad, BuiltInTemplatesOpenTheirLayouts)
     trigger("ManageTemplates1");
     EXPECT_EQ(marks, (QStringList{"Built-in Template", "Built-in Template"}));
     EXPECT_TRUE(QFile::exists(folder + "SplitViews.kmdat"));
+}
+
+// The analyser dialog of a new project preselects an attached analyser of another model,
+// else the open one; the clone request the same.
+TEST_F(TemplateRoad, AnalyserSelectionPreselectsAnotherAttachedModel)
+{
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    ASSERT_EQ(CurrentHardwareId, HWID_KMC20);
+    preset.clear();
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    OtherModelId = 0x5A3C1008;
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    EXPECT_EQ(CurrentHardwareId, 0x5A3C1008u);
+    EXPECT_EQ(preset, (QList<uint32_t>{HWID_KMC20, 0x5A3C1008}));
 }
 
 } // namespace

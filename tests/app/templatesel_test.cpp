@@ -103,6 +103,24 @@ TEST_F(TemplateSelection, CreateModeChoosesAProjectOrPlain)
     }
 }
 
+// A double-click on an entry creates from it; in manage mode it only selects.
+TEST_F(TemplateSelection, DoubleClickCreatesOnlyInCreateMode)
+{
+    for (const bool manage : {false, true}) {
+        SCOPED_TRACE(manage);
+        Ttemplatesel d(nullptr, folder);
+        d.ManageMode = manage;
+        ASSERT_TRUE(d.LoadTemplates());
+        d.show();
+        QListWidget *l = d.List();
+        const QPoint at = l->visualItemRect(l->item(2)).center();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(d.isVisible(), manage);
+        EXPECT_EQ(d.ChosenPath, manage ? QString() : folder + "Mine.kmdat");
+    }
+}
+
 TEST_F(TemplateSelection, AlwaysUseMakesTheDefault)
 {
     Prefs.ShowTemplates = false;
