@@ -101,7 +101,7 @@ void TProjectStore::validateSignals()
     // Signals whose channels the analyser lacks or whose plug-in failed are disabled.
     const TSigMan *sm = FForm.SigMan();
     for (int32_t i = 0; sm && i < sm->SignalCount(); ++i)
-        if (const TSignal *s = sm->GetSignal(i); s && s->SignalError) {
+        if (const TSignal *s = sm->GetSignal(i); s && (s->SignalError || s->ParserCfgError)) {
             PostRequest(REQ_SIGNALSINCOMPLETE);
             return;
         }

@@ -516,5 +516,24 @@ TEST_F(TemplateRoad, AnalyserSelectionPreselectsAnotherAttachedModel)
     EXPECT_EQ(preset, (QList<uint32_t>{HWID_KMC20, 0x5A3C1008}));
 }
 
+// A decoded signal whose decoder is gone when its project is opened: the notice of the
+// incomplete signal definitions.
+TEST_F(TemplateRoad, SignalWithoutItsDecoderIsReportedIncomplete)
+{
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    Form().SigMan()->AddNewSignal("Gone", true, "NoSuchDecoder", SIGTYPE_DECODED, true, false, 3);
+    Form().SigMan()->AddNewSignal("CLK", true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
+    drain();
+    QString error;
+    ASSERT_TRUE(store->Save(path("decoded.kmdat"), TProjectStore::Project, error));
+    boxTexts.clear();
+    Form().ReopenFile = path("decoded.kmdat");
+    ASSERT_FALSE(Form().OpenProject(6));
+    drain();
+    ASSERT_EQ(Form().SigMan()->SignalCount(), 2);
+    EXPECT_EQ(boxTexts.filter("Some Signal Definitions are incomplete").size(), 1);
+}
+
 } // namespace
 } // namespace kel::test
