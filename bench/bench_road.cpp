@@ -11,8 +11,10 @@
 #include "acquisition/kmeif.h"
 #include "app/Main.h"
 #include "core/LAData.h"
+#include "core/dialogtypes.h"
 #include "core/foldermacros.h"
 #include "core/shellglobals.h"
+#include "coreui/animateman.h"
 #include "platform/d3xx/simd3xx.h"
 #include "platform/sim/kmesim.h"
 #include "signals/sigman.h"
@@ -21,11 +23,13 @@
 #include "waveview/wavepaint.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -75,7 +79,7 @@ struct Road
         d3xx::SetD3XXLibrary(&lib);
         sim = TSimKmeAnalyser::Plug(lib, *SimKmeModel("KME18"), "KS000001");
         sim->SetImageLength(ShortImage);
-        sim->SetTransferBytes(4 << 20);
+        sim->SetTransferBytes(16 << 20);
         sim->SetCapture(CounterCapture(), int32_t(Transitions / 2));
 
         TForm1::TOptions o;
@@ -83,6 +87,15 @@ struct Road
         o.WatchUsb = false;
         o.AutoFormShow = false;
         form = std::make_unique<TForm1>(o);
+        // The form's creation sets the program folder to the executable's; the logic file is
+        // in the temporary one.
+        ProgramFolder = folder.path() + '/';
+        // A dialog would wait for a user: it is reported and answered with Cancel.
+        form->Animan()->ModalRunner = [](QDialog &D) {
+            std::fprintf(stderr, "bench_road: dialog \"%s\" cancelled\n",
+                         qPrintable(D.windowTitle()));
+            return int(mrCancel);
+        };
         form->resize(1600, 700);
         form->show();
         if (!form->CreateHardware("$5A3C1009", "1"))
@@ -134,10 +147,12 @@ struct Road
 
 void BM_RoadKME18_10M(benchmark::State &State)
 {
-    Road road;
     double upload = 0, finish = 0, processing = 0, paint = 0;
     int64_t entries = 0;
     for (auto _ : State) {
+        // A fresh program and analyser for every run (outside the measured time): a second
+        // capture of this size on the same form lost the analyser in its post-fill.
+        Road road;
         const auto start = Clock::now();
         road.form->ArmClick();
         for (int i = 0; road.form->KMobj()->InRun() || road.display < start; ++i) {

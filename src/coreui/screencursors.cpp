@@ -115,13 +115,16 @@ void markerLine(QPainter &P, int Top, int Bottom, bool Dashed)
 void hand(QPainter &P, qreal Cx, qreal Cy)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(Cx - 5, Cy - 2, 10, 8), 2, 2);
+    path.addRoundedRect(QRectF(Cx - 6, Cy - 2, 12, 9), 3, 3);
     for (int f = 0; f < 4; ++f)
-        path.addRoundedRect(QRectF(Cx - 5 + f * 2.5, Cy - 7 + (f == 0 || f == 3 ? 1 : 0), 2.5, 7),
-                            1, 1);
-    path.addRoundedRect(QRectF(Cx - 8, Cy - 1, 4, 3), 1, 1);
+        path.addRoundedRect(QRectF(Cx - 6 + f * 3, Cy - 8 + (f == 0 || f == 3 ? 2 : 0), 3, 9),
+                            1.5, 1.5);
+    path.addRoundedRect(QRectF(Cx - 9.5, Cy - 1, 5, 4), 2, 2);
     outlined(P);
     P.drawPath(path.simplified());
+    P.setPen(QPen(Qt::black, 1));
+    for (int f = 1; f < 4; ++f)
+        P.drawLine(QPointF(Cx - 6 + f * 3, Cy - 5), QPointF(Cx - 6 + f * 3, Cy - 1));
 }
 
 struct TCursorImage
