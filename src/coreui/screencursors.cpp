@@ -117,8 +117,8 @@ void hand(QPainter &P, qreal Cx, qreal Cy)
     QPainterPath path;
     path.addRoundedRect(QRectF(Cx - 6, Cy - 2, 12, 9), 3, 3);
     for (int f = 0; f < 4; ++f)
-        path.addRoundedRect(QRectF(Cx - 6 + f * 3, Cy - 8 + (f == 0 || f == 3 ? 2 : 0), 3, 9),
-                            1.5, 1.5);
+        path.addRoundedRect(QRectF(Cx - 6 + f * 3, Cy - 8 + (f == 0 || f == 3 ? 2 : 0), 3, 9), 1.5,
+                            1.5);
     path.addRoundedRect(QRectF(Cx - 9.5, Cy - 1, 5, 4), 2, 2);
     outlined(P);
     P.drawPath(path.simplified());
