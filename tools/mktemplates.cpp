@@ -58,8 +58,14 @@ int main(int argc, char **argv)
         form.SplitWaveView();
         QApplication::processEvents();
         QString error;
-        if (!store.Save(catalogue.ProjectPath(QStringLiteral("SplitViews")),
-                        kel::TProjectStore::Template, error))
+        // Saved from the hidden form, the template carries no window placement of this tool's
+        // own: a project made from it leaves the user's window where it is.
+        form.hide();
+        const bool saved = store.Save(catalogue.ProjectPath(QStringLiteral("SplitViews")),
+                                      kel::TProjectStore::Template, error);
+        form.show();
+        QApplication::processEvents();
+        if (!saved)
             throw std::runtime_error(error.toStdString());
         add("Split Waveform Views", "SplitViews",
             "An empty project with the main and the secondary waveform view one above the "
