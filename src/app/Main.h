@@ -248,7 +248,6 @@ public:
     // refused name or location runs the Save-As dialog instead.
     bool SaveProjectFile(const QString &Path, int32_t SaveKind = 0);
     void SaveProjectAs(const QString &Title, bool Deferred, bool Clone);
-    bool SaveAsSaved() const { return FSaveAsSaved; } // the last SaveProjectAs saved
     void AddRecentFile(const QString &FileName);
     // Empties the temporary project: its file and the captures of its history folder.
     void PrepareNewProjectFile();

@@ -181,8 +181,9 @@ void CloneSettings(TForm1 &Main)
     if (Main.KMobj())
         Main.KMobj()->Command(RUNCMD_ABORT);
     Main.SaveProjectAs(QStringLiteral("Save Cloned Project As...."), false, true);
-    // Without a saved copy nothing reopens it: the next load must not convert.
-    if (!Main.SaveAsSaved()) {
+    // Only the posted reopen of the saved copy converts; without it (cancelled, or saved over
+    // the open project's own file) no later load may.
+    if (FindRequest(REQ_OPENPROJECT) < 0) {
         Main.Cloning = false;
         Main.NewHwMode = 0;
     }

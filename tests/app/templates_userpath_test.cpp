@@ -8,6 +8,7 @@
 #include "app/templatesel.h"
 #include "appfixture.h"
 #include "core/inifile.h"
+#include "coreui/dualoptform.h"
 #include "coreui/themebutton.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
@@ -80,6 +81,11 @@ protected:
                 s->show();
                 selection(*s);
                 return result();
+            }
+            if (auto *q = dynamic_cast<Tdualoptionform *>(&D)) {
+                shown.back() = q->Lab_Title->text();
+                q->SetChoice(0); // "Overwrite"
+                return int(mrOk);
             }
             if (auto *z = dynamic_cast<Tezstartup *>(&D)) {
                 z->show();
@@ -338,6 +344,14 @@ TEST_F(TemplateRoad, CloneReopensTheCopyForTheChosenAnalyser)
     EXPECT_FALSE(Form().SigMan()->GetSignal(0)->SignalError);
     EXPECT_TRUE(Form().SigMan()->GetSignal(1)->SignalError);
     ASSERT_FALSE(boxTexts.filter("Some Signal Definitions are incomplete").isEmpty());
+
+    // A clone saved over the open project's own file is not reopened: nothing is left to
+    // convert a later load.
+    files << path("clone.kmdat");
+    shown.clear();
+    trigger("CloneSettings1");
+    EXPECT_FALSE(shown.filter("This Project is already open...").isEmpty());
+    EXPECT_FALSE(Form().Cloning);
 
     // Later opens are not converted again.
     Form().ReopenFile = path("orig.kmdat");
