@@ -7,6 +7,7 @@
 #include "signals/marker.h"
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
+#include "windows/gridutil.h"
 #include "windows/parrot.h"
 
 #include <QKeyEvent>
@@ -310,30 +311,12 @@ void Twavegridwin::MarkerKey(int32_t Index, Qt::KeyboardModifiers Shift)
 
 void Twavegridwin::CRTboxNavigateKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
-    const bool shift = Shift & Qt::ShiftModifier;
-    int32_t command = 0;
-    switch (Key) {
-    case Qt::Key_End:
-        command = 10;
-        break;
-    case Qt::Key_Home:
-        command = 9;
-        break;
-    case Qt::Key_Left:
-        command = shift ? 19 : 3;
-        break;
-    case Qt::Key_Right:
-        command = shift ? 20 : 4;
-        break;
-    case Qt::Key_Up:
-        command = 5;
-        break;
-    case Qt::Key_Down:
-        command = 6;
-        break;
-    default:
+    static constexpr TKeyCommand Keys[] = {{Qt::Key_End, 10},     {Qt::Key_Home, 9},
+                                           {Qt::Key_Left, 3, 19}, {Qt::Key_Right, 4, 20},
+                                           {Qt::Key_Up, 5},       {Qt::Key_Down, 6}};
+    const int32_t command = KeyCommandOf(Keys, Key, Shift);
+    if (command < 0)
         return;
-    }
     Key = 0;
     DoCommand(command);
 }

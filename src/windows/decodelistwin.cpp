@@ -10,6 +10,7 @@
 #include "decoding/sigtypeparse.h"
 #include "signals/sigman.h"
 #include "signals/signallist.h"
+#include "windows/gridutil.h"
 #include "windows/listwinhooks.h"
 #include "windows/parrot.h"
 
@@ -554,36 +555,11 @@ void Tkmdecodelist1::DoCommand(int32_t Command)
 
 void Tkmdecodelist1::CRTboxNavigateKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
-    const bool ctrl = Shift & Qt::ControlModifier;
-    int32_t command = -1;
-    switch (Key) {
-    case Qt::Key_PageUp:
-        command = 7;
-        break;
-    case Qt::Key_PageDown:
-        command = 8;
-        break;
-    case Qt::Key_Home:
-        command = ctrl ? 9 : 11;
-        break;
-    case Qt::Key_End:
-        command = ctrl ? 10 : 12;
-        break;
-    case Qt::Key_Left:
-        command = 3;
-        break;
-    case Qt::Key_Right:
-        command = 4;
-        break;
-    case Qt::Key_Up:
-        command = 5;
-        break;
-    case Qt::Key_Down:
-        command = 6;
-        break;
-    default:
-        break;
-    }
+    static constexpr TKeyCommand Keys[] = {{Qt::Key_PageUp, 7},       {Qt::Key_PageDown, 8},
+                                           {Qt::Key_Home, 11, -1, 9}, {Qt::Key_End, 12, -1, 10},
+                                           {Qt::Key_Left, 3},         {Qt::Key_Right, 4},
+                                           {Qt::Key_Up, 5},           {Qt::Key_Down, 6}};
+    const int32_t command = KeyCommandOf(Keys, Key, Shift);
     if (command >= 0 && datastate == dsOk)
         DoCommand(command);
     Key = 0;

@@ -104,4 +104,18 @@ void DrawChanSelCell(QPainter &Canvas, int32_t State, int32_t Index, int32_t Foc
         focusFrame(Canvas, Rect.adjusted(1, 1, -1, -1));
 }
 
+int32_t KeyCommandOf(std::span<const TKeyCommand> Map, int Key, Qt::KeyboardModifiers Held)
+{
+    for (const TKeyCommand &k : Map) {
+        if (k.Key != Key)
+            continue;
+        if (Held.testFlag(Qt::ControlModifier) && k.Ctrl >= 0)
+            return k.Ctrl;
+        if (Held.testFlag(Qt::ShiftModifier) && k.Shift >= 0)
+            return k.Shift;
+        return k.Plain;
+    }
+    return -1;
+}
+
 } // namespace kel

@@ -7,6 +7,7 @@
 #include "core/themes.h"
 #include "core/utils_geometry.h"
 #include "coreui/formpos.h"
+#include "coreui/themebutton.h"
 #include "signals/sigman.h"
 #include "signals/signallist.h"
 #include "windows/kmmessageroute.h"
@@ -24,6 +25,16 @@ namespace kel {
 
 TDockLink DockLink;
 TWindowEnvironment WindowEnvironment;
+
+TResizePanel::TResizePanel(QWidget *Parent, std::function<void()> OnResize)
+    : QWidget(Parent), m_onResize(std::move(OnResize))
+{}
+
+void TResizePanel::resizeEvent(QResizeEvent *)
+{
+    if (m_onResize)
+        m_onResize();
+}
 
 Tbasekmform::Tbasekmform(QWidget *Parent) : QWidget(Parent)
 {
@@ -379,24 +390,13 @@ bool Tbasekmform::event(QEvent *Event)
     const auto type = Event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(Event);
-        switch (key->key()) {
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_End:
-        case Qt::Key_Home:
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-        case Qt::Key_Right:
-        case Qt::Key_Down: {
+        if (TOurPaintBox::IsNavigationKey(key->key())) {
             auto &handler = type == QEvent::KeyPress ? OnNavigateKeyDown : OnNavigateKeyUp;
             int k = key->key();
             if (handler)
                 handler(this, k, key->modifiers());
             key->accept(); // without a handler the key is dropped
             return true;
-        }
-        default:
-            break;
         }
     }
     if (type == QEvent::Show && !FCreated)

@@ -71,6 +71,19 @@ struct TWindowEnvironment
 };
 extern TWindowEnvironment WindowEnvironment;
 
+// A plain panel that calls back after each resize (the client panels of the windows).
+class TResizePanel : public QWidget
+{
+public:
+    TResizePanel(QWidget *Parent, std::function<void()> OnResize);
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    std::function<void()> m_onResize;
+};
+
 // The analysis window every window of the system derives from: a dockable form with a
 // themed background, a tool strip that places itself at the top or at the left, a window
 // menu, membership in one of four link groups, focus tracking, the window's own signal

@@ -55,12 +55,10 @@ QPixmap selGroupGlyph()
 
 // The form's background: the theme picture stretched over the panel, or the window colour
 // for the flat theme.
-class TDockingContents : public QWidget
+class TDockingContents : public TResizePanel
 {
 public:
-    TDockingContents(QWidget *Parent, std::function<void()> OnResize)
-        : QWidget(Parent), m_onResize(std::move(OnResize))
-    {}
+    using TResizePanel::TResizePanel;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -71,14 +69,6 @@ protected:
         else
             p.fillRect(rect(), ToQColor(GetThemeColor(tciWindow)));
     }
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (m_onResize)
-            m_onResize();
-    }
-
-private:
-    std::function<void()> m_onResize;
 };
 
 } // namespace

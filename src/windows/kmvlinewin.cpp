@@ -19,29 +19,11 @@ namespace {
 
 constexpr int kPanel = 17; // scroll-bar panel thickness
 
-class TPaintPanel : public QWidget
-{
-public:
-    TPaintPanel(QWidget *Parent, std::function<void()> OnResize)
-        : QWidget(Parent), m_onResize(std::move(OnResize))
-    {}
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (m_onResize)
-            m_onResize();
-    }
-
-private:
-    std::function<void()> m_onResize;
-};
-
 } // namespace
 
 Tkmvlineform::Tkmvlineform(QWidget *Parent) : Tbasekmform(Parent)
 {
-    paintpanel = new TPaintPanel(ClientArea(), [this] {
+    paintpanel = new TResizePanel(ClientArea(), [this] {
         layoutPaintPanel();
         paintpanelResize();
     });

@@ -265,18 +265,8 @@ void Tkmvlineform::RedrawPart(int32_t Mode, int32_t Row, int32_t Col)
 
 void Tkmvlineform::RedrawColumn(int32_t Col)
 {
-    if (PollStepActive)
-        return;
-    RepaintMode = 3;
-    TargetRow = std::max(RowAtPixel(VertOffset + FixedHeight), FixedRows);
-    TargetCol = Col;
-    struct Reset
-    {
-        int32_t &m;
-        ~Reset() { m = 0; }
-    } reset{RepaintMode};
-    PaintGrid(BackBuffer);
-    CRTbox->update();
+    // From the first row shown below the fixed rows.
+    RedrawPart(3, std::max(RowAtPixel(VertOffset + FixedHeight), FixedRows), Col);
 }
 
 void Tkmvlineform::GetCellRect(int32_t Col, int32_t Row, QRect &Rect)

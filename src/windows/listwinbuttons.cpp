@@ -100,16 +100,6 @@ void TListToolButton::mouseReleaseEvent(QMouseEvent *Event)
     QToolButton::mouseReleaseEvent(Event);
 }
 
-TResizePanel::TResizePanel(QWidget *Parent, std::function<void()> OnResize)
-    : QWidget(Parent), m_onResize(std::move(OnResize))
-{}
-
-void TResizePanel::resizeEvent(QResizeEvent *)
-{
-    if (m_onResize)
-        m_onResize();
-}
-
 QToolButton *MakeTimeUnitButton(QWidget *Parent)
 {
     auto *b = new QToolButton(Parent);

@@ -1,7 +1,10 @@
 #pragma once
 
-// Pieces the table and decoded-list windows share: their tool buttons, the panel that
-// reports its resizes, and the time, unit, marker and Goto menu entries.
+// Pieces the table and decoded-list windows share: their tool buttons and the time, unit,
+// marker and Goto menu entries (the panel that reports its resizes is TResizePanel of
+// kmdockwin.h).
+
+#include "windows/kmdockwin.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -42,19 +45,6 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
-};
-
-// A plain panel that calls back after each resize.
-class TResizePanel : public QWidget
-{
-public:
-    TResizePanel(QWidget *Parent, std::function<void()> OnResize);
-
-protected:
-    void resizeEvent(QResizeEvent *Event) override;
-
-private:
-    std::function<void()> m_onResize;
 };
 
 // The time-units panel ("PanTU"): shows the unit text, hint "Time Units".

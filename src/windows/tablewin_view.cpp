@@ -12,6 +12,7 @@
 #include "signals/marker.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
+#include "windows/gridutil.h"
 #include "windows/linegrid.h"
 #include "windows/listwinbuttons.h"
 #include "windows/listwinhooks.h"
@@ -644,35 +645,17 @@ void TTableForm1::ShowSignalMenu(int32_t X, int32_t Y)
 
 void TTableForm1::MSRboxNavigateKeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
-    const bool shift = Shift & Qt::ShiftModifier;
-    switch (Key) {
-    case Qt::Key_PageUp:
-        DoCommand(2);
-        break;
-    case Qt::Key_PageDown:
-        DoCommand(3);
-        break;
-    case Qt::Key_Home:
-        DoCommand(11);
-        break;
-    case Qt::Key_End:
-        DoCommand(12);
-        break;
-    case Qt::Key_Up:
-        DoCommand(shift ? 2 : 0);
-        break;
-    case Qt::Key_Down:
-        DoCommand(shift ? 3 : 1);
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
+    static constexpr TKeyCommand Keys[] = {{Qt::Key_PageUp, 2}, {Qt::Key_PageDown, 3},
+                                           {Qt::Key_Home, 11},  {Qt::Key_End, 12},
+                                           {Qt::Key_Up, 0, 2},  {Qt::Key_Down, 1, 3}};
+    if (Key == Qt::Key_Left || Key == Qt::Key_Right) {
         if (!WinScrollpanel->isHidden()) {
-            const int32_t d = (shift ? 40 : 10) * (Key == Qt::Key_Left ? -1 : 1);
+            const int32_t d =
+                (Shift & Qt::ShiftModifier ? 40 : 10) * (Key == Qt::Key_Left ? -1 : 1);
             ScrollHorizontallyTo(WinScroll->value() + d);
         }
-        break;
-    default:
-        break;
+    } else if (const int32_t command = KeyCommandOf(Keys, Key, Shift); command >= 0) {
+        DoCommand(command);
     }
     Key = 0;
 }
