@@ -469,6 +469,7 @@ protected:
     void closeEvent(QCloseEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void FormCreate();

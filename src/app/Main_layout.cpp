@@ -24,6 +24,7 @@
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -358,6 +359,15 @@ void TForm1::wheelEvent(QWheelEvent *Event)
     const int delta = Event->angleDelta().y();
     if (delta != 0)
         FFocusMan->MouseWheel(delta <= 0);
+}
+
+void TForm1::resizeEvent(QResizeEvent *Event)
+{
+    QMainWindow::resizeEvent(Event);
+    // A resized window is a changed view; sizes a project load gives it are not, and late
+    // geometry events of a load are cancelled by its delayed clear of the modified state.
+    if (isVisible() && !ProjectLoading && !LayoutRestoring)
+        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
 }
 
 void TForm1::OneWaveView()

@@ -339,6 +339,36 @@ TEST_F(MainWindowLayout, WindowPlacementTravelsWithTheProject)
     SetMonitorSource({});
 }
 
+// A resize by the user marks the project modified; the placement a load applies does not.
+TEST_F(MainWindowLayout, AResizedWindowIsAChangedViewButALoadedPlacementIsNot)
+{
+    TForm1 &f = Shown();
+    ASSERT_FALSE(f.OpenProject(2));
+    TProjectStore store(f);
+    QString error, warning;
+    const QString file = root + "/Documents/resized.kmdat";
+    ASSERT_TRUE(store.Save(file, TProjectStore::Project, error)) << error.toStdString();
+    Tick(40); // the opening's own requests, its delayed clear of the modified state among them
+    f.SetModified(false);
+
+    f.resize(1100, 640);
+    QCoreApplication::processEvents();
+    Tick(8);
+    EXPECT_TRUE(f.Modified());
+
+    // Reopening the project applies its placement, and the opening ends unmodified.
+    f.resize(1000, 520);
+    QCoreApplication::processEvents();
+    f.SetModified(false);
+    store.Install();
+    f.ReopenFile = file;
+    ASSERT_FALSE(f.OpenProject(6)) << dialogTexts.join(" | ").toStdString();
+    QCoreApplication::processEvents();
+    Tick(40);
+    EXPECT_NE(f.size(), QSize(1000, 520));
+    EXPECT_FALSE(f.Modified());
+}
+
 TEST_F(MainWindowLayout, TheWindowKeepsItsMinimumAndMovesByItsLogo)
 {
     TForm1 &f = Shown();
