@@ -87,6 +87,18 @@ QPixmap triggerPicture(bool Triggered)
     return p;
 }
 
+// Ends a step that set CaptureProcessing, and tells the history controls, however it ends.
+struct TCaptureProcessingEnd
+{
+    TForm1 *F;
+    ~TCaptureProcessingEnd()
+    {
+        CaptureProcessing = false;
+        if (F->OnHistoryChanged)
+            F->OnHistoryChanged();
+    }
+};
+
 void setEnabledIfChanged(QWidget *W, bool Enabled)
 {
     if (W && W->isEnabled() != Enabled)
@@ -270,16 +282,7 @@ void TForm1::ClearCaptureForRun()
     if (CaptureStatusId != 0 && FAniman)
         FAniman->SetText(CaptureStatusId, cstInfoLine, QStringLiteral("Clearing Data Storage..."),
                          false);
-    struct TGuard
-    {
-        TForm1 *F;
-        ~TGuard()
-        {
-            CaptureProcessing = false;
-            if (F->OnHistoryChanged)
-                F->OnHistoryChanged();
-        }
-    } guard{this};
+    const TCaptureProcessingEnd guard{this};
     if (TLADataBuff *b = FLAData->Buffer())
         b->Clear();
     SetModified(true);
@@ -528,16 +531,7 @@ bool TForm1::StoreNewCapture(bool Kept)
 {
     if (!FCapman)
         return false;
-    struct TGuard
-    {
-        TForm1 *F;
-        ~TGuard()
-        {
-            CaptureProcessing = false;
-            if (F->OnHistoryChanged)
-                F->OnHistoryChanged();
-        }
-    } guard{this};
+    const TCaptureProcessingEnd guard{this};
     CaptureProcessing = true;
     int32_t own = 0;
     if (FAniman) {
