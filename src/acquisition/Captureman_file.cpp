@@ -181,10 +181,10 @@ bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool 
     const int32_t statusId = CaptureStatusId;
     int32_t barId = 0;
     if (statusId != 0) {
-        caphist::StatusValue(statusId, 11, count);
-        caphist::StatusText(statusId, 13, QStringLiteral("Compressing Capture Records"));
+        caphist::StatusValue(statusId, svSaveStart, count);
+        caphist::StatusText(statusId, stSaveCaption, QStringLiteral("Compressing Capture Records"));
     } else {
-        barId = caphist::OpenStatus(1, count, QStringLiteral("Saving Capture info"));
+        barId = caphist::OpenStatus(skBar, count, QStringLiteral("Saving Capture info"));
     }
     const int32_t progressId = statusId != 0 ? statusId : barId;
     const uint8_t progressKind = statusId != 0 ? 14 : 0;
@@ -226,7 +226,8 @@ bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool 
         return true;
     }
     if (statusId != 0)
-        caphist::StatusText(statusId, 14, QStringLiteral("Capture [id #%1] Saved").arg(Id));
+        caphist::StatusText(statusId, stSaveStatus,
+                            QStringLiteral("Capture [id #%1] Saved").arg(Id));
     else
         caphist::CloseStatus(barId, 500);
 
@@ -314,7 +315,7 @@ bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
                 break; // the file ended early
             const int32_t done = loaded;
             if (done == LoadProgressFirst && statusId == 0)
-                barId = caphist::OpenStatus(2, wanted,
+                barId = caphist::OpenStatus(skBarCancel, wanted,
                                             QStringLiteral("Loading Compressed Capture Records"));
             if (done >= LoadProgressFirst && (done - LoadProgressFirst) % LoadProgressStep == 0) {
                 const int32_t id = statusId != 0 ? statusId : barId;
@@ -329,7 +330,8 @@ bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
         buff->Clear();
     }
     if (statusId != 0)
-        caphist::StatusText(statusId, 14, QStringLiteral("Capture [id #%1] Loaded").arg(Id));
+        caphist::StatusText(statusId, stSaveStatus,
+                            QStringLiteral("Capture [id #%1] Loaded").arg(Id));
     else
         caphist::CloseStatus(barId, 500);
     buff->FinishCapture(trigger, std::max(loaded, 0));

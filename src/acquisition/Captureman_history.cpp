@@ -59,10 +59,11 @@ void TCapman::RebuildDatabase(int64_t TakeNewest)
     const int32_t statusId = CaptureStatusId;
     int32_t spinId = 0;
     if (statusId != 0)
-        caphist::StatusText(statusId, 14,
+        caphist::StatusText(statusId, stSaveStatus,
                             QStringLiteral("Verifying/Rebuilding History Database..."));
     else
-        spinId = caphist::OpenStatus(0, 0, QStringLiteral("Verifying/Rebuilding History Database"));
+        spinId = caphist::OpenStatus(skSpinner, 0,
+                                     QStringLiteral("Verifying/Rebuilding History Database"));
     if (HasLocation()) {
         HistorySize = DB.Scan(FPathBase);
     } else {
@@ -96,12 +97,13 @@ void TCapman::ValidateHistory(TLAData *Store, int64_t Index, int64_t ChannelMask
         int32_t barId = 0;
         auto say = [&](const QString &Text) {
             if (statusId != 0)
-                caphist::StatusText(statusId, 14, Text + QStringLiteral("..."));
+                caphist::StatusText(statusId, stSaveStatus, Text + QStringLiteral("..."));
             else
-                caphist::StatusText(barId, 0, Text);
+                caphist::StatusText(barId, stLine, Text);
         };
         if (statusId == 0)
-            barId = caphist::OpenStatus(1, 0, QStringLiteral("Validating Capture History Files"));
+            barId =
+                caphist::OpenStatus(skBar, 0, QStringLiteral("Validating Capture History Files"));
         say(QStringLiteral("Validating Capture History Files"));
         if (FolderExists(Folder)) {
             say(QStringLiteral("Saving Current Capture"));
@@ -123,9 +125,10 @@ void TCapman::ValidateHistory(TLAData *Store, int64_t Index, int64_t ChannelMask
         }
         RebuildDatabase(Index);
         if (statusId != 0)
-            caphist::StatusText(statusId, 14, QStringLiteral("History Validation Complete"));
+            caphist::StatusText(statusId, stSaveStatus,
+                                QStringLiteral("History Validation Complete"));
         else
-            caphist::StatusText(barId, 0, QStringLiteral("History Validation Complete"));
+            caphist::StatusText(barId, stLine, QStringLiteral("History Validation Complete"));
         caphist::CloseStatus(barId, 500);
         return;
     }
@@ -257,9 +260,9 @@ bool TCapman::CopyHistoryTo(const QString &NewProjectPath)
         return false;
 
     const int64_t n = DB.StoredCount;
-    const int32_t barId = caphist::OpenStatus(2, int32_t(std::min<int64_t>(n, INT32_MAX)),
+    const int32_t barId = caphist::OpenStatus(skBarCancel, int32_t(std::min<int64_t>(n, INT32_MAX)),
                                               QStringLiteral("Saving Files"));
-    caphist::StatusText(barId, 0,
+    caphist::StatusText(barId, stLine,
                         QStringLiteral("Copied: 0 of %1 Files,  Rate: 0/fps\rEstimated Time "
                                        "Remaining: unknown\rElapsed Time: unknown")
                             .arg(n));
@@ -300,9 +303,9 @@ bool TCapman::CopyHistoryTo(const QString &NewProjectPath)
             const QString remaining = average > 0
                                           ? caphist::MsText(int64_t(double(p - 1) / average * 1000))
                                           : QStringLiteral("unknown");
-            caphist::StatusValue(barId, 0, int32_t(std::min<int64_t>(copied, INT32_MAX)));
+            caphist::StatusValue(barId, svPosition, int32_t(std::min<int64_t>(copied, INT32_MAX)));
             if (caphist::StatusText(
-                    barId, 0,
+                    barId, stLine,
                     QStringLiteral("Copied: %1 of %2 Files,  Rate: ").arg(copied).arg(n) + rate +
                         QStringLiteral("\rEstimated Time Remaining: ") + remaining +
                         QStringLiteral("\rElapsed Time: ") + caphist::MsText(now - start)))
@@ -312,7 +315,7 @@ bool TCapman::CopyHistoryTo(const QString &NewProjectPath)
         }
     }
     caphist::StatusText(
-        barId, 0,
+        barId, stLine,
         QStringLiteral("Copied: %1 of %2 Files\rElapsed Time: ").arg(copied).arg(n) +
             caphist::MsText(NowMs() - start));
     caphist::CloseStatus(barId, 500);

@@ -183,7 +183,7 @@ bool TKMC::LoadLogic()
         for (uint32_t i = 0; i + 1 < length; ++i) {
             JtagShiftBits(8, static_cast<uint8_t>(image[i]));
             if ((i + 1) % 2048 == 0 && animan && progress)
-                animan->SetValue(progress, 1, static_cast<int32_t>(i + 1), true);
+                animan->SetValue(progress, svPosition, static_cast<int32_t>(i + 1), true);
         }
         JtagShiftLast(8, static_cast<uint8_t>(image[length - 1]));
         LogicStartup();
@@ -199,7 +199,7 @@ bool TKMC::LoadLogic()
     }
     file.close();
     if (animan && progress)
-        animan->SetValue(progress, 1, static_cast<int32_t>(LogicLength), false);
+        animan->SetValue(progress, svPosition, static_cast<int32_t>(LogicLength), false);
     closeProgress();
     return true;
 }

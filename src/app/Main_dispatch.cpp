@@ -185,20 +185,20 @@ void TForm1::UpdateCaptureProgress()
     if (driver->State < HWS_PREFILLING || driver->State > HWS_POSTFILLING)
         return;
     const int32_t id = CaptureStatusId;
-    FAniman->SetValue(id, 4, driver->FillLevel, true);
+    FAniman->SetValue(id, svBufferPercent, driver->FillLevel, true);
     if (!driver->Streaming) {
-        FAniman->SetValue(id, 5, static_cast<int32_t>(driver->FillCount), true);
+        FAniman->SetValue(id, svTransitions, static_cast<int32_t>(driver->FillCount), true);
     } else {
         const bool compressed = (driver->StatusBits & 0x8000) != 0;
         const int32_t style = compressed ? 0x1000000 : 0x3000000;
         if (FBarStyle != style) {
             FBarStyle = style;
-            FAniman->SetValue(id, 19, style, true);
+            FAniman->SetValue(id, svBufferLabels, style, true);
         }
         const int64_t n = driver->StreamCount.load();
-        FAniman->SetValue(id, 5, static_cast<int32_t>(compressed ? n * 4 : n), true);
+        FAniman->SetValue(id, svTransitions, static_cast<int32_t>(compressed ? n * 4 : n), true);
     }
-    FAniman->SetValue(id, 6, 0, true);
+    FAniman->SetValue(id, svSampleEstimate, 0, true);
 }
 
 void TForm1::RunRequest()
@@ -426,7 +426,7 @@ void TForm1::ExecuteRequest(TRequerecord &Req, int32_t Slot)
     case REQ_OPENSTATUSWIN:
         // Opens a window only when none is open.
         if (CaptureStatusId == 0 && FAniman)
-            CaptureStatusId = FAniman->Open(5, static_cast<int32_t>(Req.Value), 0, 0,
+            CaptureStatusId = FAniman->Open(skCaptureStatus, static_cast<int32_t>(Req.Value), 0, 0,
                                             QStringLiteral("Status: "), Req.Text);
         break;
     case REQ_CLOSESTATUSWIN:
@@ -787,17 +787,17 @@ void TForm1::ProjectLoaded()
             return;
         const QString t = QString::fromLatin1(Text);
         if (CaptureStatusId != 0)
-            FAniman->SetText(CaptureStatusId, 15, t, true);
+            FAniman->SetText(CaptureStatusId, stInfoLine, t, true);
         else if (window != 0) {
-            FAniman->SetText(window, 2, t, true);
-            FAniman->SetValue(window, 4, 1, true);
+            FAniman->SetText(window, stLine, t, true);
+            FAniman->SetValue(window, svPosition, 1, true);
         }
     };
     if (FAniman) {
         if (CaptureStatusId != 0)
-            FAniman->SetText(CaptureStatusId, 15, QStringLiteral("Validated"), true);
+            FAniman->SetText(CaptureStatusId, stInfoLine, QStringLiteral("Validated"), true);
         else
-            window = FAniman->Open(1, 0, 11, 0, QStringLiteral("Validated"), QString());
+            window = FAniman->Open(skBar, 0, 11, 0, QStringLiteral("Validated"), QString());
     }
     struct Finish
     {

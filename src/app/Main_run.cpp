@@ -47,19 +47,6 @@ void ResetRunGlobals()
 
 namespace {
 
-// Values and texts of the capture-status window.
-enum : uint8_t
-{
-    csvCaptureValue = 1,
-    csvFill = 4,
-    csvCount = 5,
-    csvSampleCounter = 6,
-    csvDisplay = 7,
-    cstTitle = 1,
-    cstSaveLine = 14,
-    cstInfoLine = 15,
-};
-
 QString runModeText(uint8_t RunState)
 {
     switch (RunState) {
@@ -280,7 +267,7 @@ void TForm1::ClearCaptureForRun()
 {
     CaptureDataValid = false;
     if (CaptureStatusId != 0 && FAniman)
-        FAniman->SetText(CaptureStatusId, cstInfoLine, QStringLiteral("Clearing Data Storage..."),
+        FAniman->SetText(CaptureStatusId, stInfoLine, QStringLiteral("Clearing Data Storage..."),
                          false);
     const TCaptureProcessingEnd guard{this};
     if (TLADataBuff *b = FLAData->Buffer())
@@ -357,24 +344,25 @@ void TForm1::DoHWstateChanged(uint16_t StatusBits, uint8_t State)
         if (CaptureStatusId != 0 && CaptureWindowLive && FAniman) {
             const int32_t fill = driver->FillLevel;
             if (State == HWS_TRANSFERRING) {
-                FAniman->SetValue(CaptureStatusId, csvSampleCounter, -1, false);
+                FAniman->SetValue(CaptureStatusId, svSampleEstimate, -1, false);
             } else if (State >= HWS_PREFILLING && State <= HWS_FULL) {
-                FAniman->SetValue(CaptureStatusId, csvFill, fill, false);
+                FAniman->SetValue(CaptureStatusId, svBufferPercent, fill, false);
                 const uint32_t count =
                     driver->Streaming ? driver->StreamCount.load() : driver->FillCount;
-                FAniman->SetValue(CaptureStatusId, csvCount, static_cast<int32_t>(count), false);
+                FAniman->SetValue(CaptureStatusId, svTransitions, static_cast<int32_t>(count),
+                                  false);
                 if (State <= HWS_POSTFILLING)
-                    FAniman->SetValue(CaptureStatusId, csvSampleCounter, 0, false);
+                    FAniman->SetValue(CaptureStatusId, svSampleEstimate, 0, false);
             } else if (State == HWS_UPDATINGDISPLAY) {
-                FAniman->SetValue(CaptureStatusId, csvDisplay, 0, false);
-                FAniman->SetValue(CaptureStatusId, csvFill, fill, false);
+                FAniman->SetValue(CaptureStatusId, svFinalSamples, 0, false);
+                FAniman->SetValue(CaptureStatusId, svBufferPercent, fill, false);
             }
         }
         Label1->setText(text);
         Label1->repaint();
     }
     if (CaptureStatusId != 0 && CaptureWindowLive && FAniman)
-        FAniman->SetText(CaptureStatusId, cstInfoLine, text, false);
+        FAniman->SetText(CaptureStatusId, stInfoLine, text, false);
     for (THWled *led : LedBar->findChildren<THWled *>(Qt::FindDirectChildrenOnly))
         led->SetBits(StatusBits);
 }
@@ -384,7 +372,7 @@ void TForm1::DoRunStateChanged(uint8_t Event, uint8_t RunState)
     TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
     const auto info = [this](const char *Text) {
         if (CaptureStatusId != 0 && FAniman)
-            FAniman->SetText(CaptureStatusId, cstInfoLine, QString::fromLatin1(Text), false);
+            FAniman->SetText(CaptureStatusId, stInfoLine, QString::fromLatin1(Text), false);
     };
     switch (Event) {
     case RUNEV_STATECHANGED:
@@ -400,7 +388,7 @@ void TForm1::DoRunStateChanged(uint8_t Event, uint8_t RunState)
         FSettings->RunStateChanged();
         const QString mode = runModeText(RunState);
         if (CaptureStatusId != 0 && FAniman) {
-            FAniman->SetText(CaptureStatusId, cstTitle, mode, false);
+            FAniman->SetText(CaptureStatusId, stTitle, mode, false);
             info("Starting New Capture...");
         } else if (FAniman) {
             if (driver)
@@ -441,7 +429,7 @@ void TForm1::DoRunStateChanged(uint8_t Event, uint8_t RunState)
         FSettings->UpdateHistoryButtons();
         FSettings->RunStateChanged();
         if (CaptureStatusId != 0 && FAniman)
-            FAniman->SetValue(CaptureStatusId, csvCaptureValue, 0, false);
+            FAniman->SetValue(CaptureStatusId, svReset, 0, false);
         info("Ready For Next Capture...");
         break;
     }
@@ -504,7 +492,7 @@ bool TForm1::ProcessNewCapture(uint8_t RunState)
     bool keep = GlobalSave && CaptureDataValid;
     const auto info = [this](const char *Text) {
         if (CaptureStatusId != 0 && FAniman)
-            FAniman->SetText(CaptureStatusId, cstInfoLine, QString::fromLatin1(Text), false);
+            FAniman->SetText(CaptureStatusId, stInfoLine, QString::fromLatin1(Text), false);
     };
     FSigMan->CheckAllCaptureData();
     FSigMan->RebuildAllSignals();
@@ -536,9 +524,9 @@ bool TForm1::StoreNewCapture(bool Kept)
     int32_t own = 0;
     if (FAniman) {
         if (CaptureStatusId != 0) {
-            FAniman->SetText(CaptureStatusId, cstInfoLine, QStringLiteral("Saving New Capture..."),
+            FAniman->SetText(CaptureStatusId, stInfoLine, QStringLiteral("Saving New Capture..."),
                              false);
-            FAniman->SetText(CaptureStatusId, cstSaveLine, QStringLiteral("Saving New Capture"),
+            FAniman->SetText(CaptureStatusId, stSaveStatus, QStringLiteral("Saving New Capture"),
                              false);
         } else {
             own = FAniman->Open(skSpinner, 100, 25, 0, QStringLiteral("Saving New Capture"), {});

@@ -59,4 +59,34 @@ enum TStatusKind : uint8_t
     skLoadStatus = 6, // project load and save
 };
 
+// Texts of a status window (TAniman::SetText). A window ignores the codes it has no part for;
+// spinner, bar and wait windows show any code on their one line.
+enum TStatusText : uint8_t
+{
+    stLine = 0,         // the one line of a spinner, bar or wait window
+    stTitle = 1,        // capture status: not shown
+    stMessage = 2,      // bar with Cancel: message line; load status: title message
+    stDetail = 3,       // bar with Cancel: second line; load status: title detail
+    stSaveCaption = 13, // capture and load status: save panel caption (shows the panel)
+    stSaveStatus = 14,
+    stInfoLine = 15,
+};
+
+// Values of a status window (TAniman::SetValue), under the same rule.
+enum TStatusValue : uint8_t
+{
+    svPosition = 0,       // the one value of a spinner, bar or wait window
+    svReset = 1,          // capture and load status: back to the opening state
+    svBufferPercent = 4,  // capture status
+    svTransitions = 5,    // capture status: transitions or bytes
+    svSampleEstimate = 6, // capture status: a negative value stops the estimate
+    svFinalSamples = 7,   // capture status: the captured span; load status: bar hidden
+    svBarHide = 8,        // load status: bar hidden
+    svBarStart = 9,       // load status: bar shown, Value = maximum
+    svBarPosition = 10,   // load status
+    svSaveStart = 11,     // capture and load status: save bar, Value = maximum
+    svSavePosition = 12,
+    svBufferLabels = 19, // capture status: buffer labels from the aoStream* bits of Value
+};
+
 } // namespace kel

@@ -16,7 +16,7 @@ public:
     // Kind: a TStatusKind (core/dialogtypes.h). Returns the window id, 0 for none.
     virtual int32_t Open(uint8_t Kind, int32_t DelayMs, int32_t Max, int32_t Options,
                          const QString &Message, const QString &Detail) = 0;
-    // Both return the stop flag (finished or cancelled).
+    // Kind: a TStatusText or TStatusValue code. Both return the stop flag (finished or cancelled).
     virtual bool SetText(int32_t Id, uint8_t Kind, const QString &Text, bool Pump) = 0;
     virtual bool SetValue(int32_t Id, uint8_t Kind, int32_t Value, bool Pump) = 0;
     virtual int32_t Close(int32_t Id, int32_t MinShowMs) = 0;

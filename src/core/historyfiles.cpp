@@ -168,11 +168,11 @@ bool DeleteHistoryFiles(const QString &Folder, const QString &Caption, const TBM
         }
         ++seen;
         if (status && seen % 10 == 0) {
-            cancelled = status->SetValue(id, 0, deleted, false) || cancelled;
+            cancelled = status->SetValue(id, svPosition, deleted, false) || cancelled;
         }
         if (status && seen % 50 == 0) {
             cancelled =
-                status->SetText(id, 3,
+                status->SetText(id, stDetail,
                                 QStringLiteral("Deleted: %1 of %2 Files").arg(deleted).arg(counted),
                                 false) ||
                 cancelled;

@@ -117,7 +117,8 @@ public:
     // Returns the id; for a blocking modal host with delay 0 the modal result; 0 for no window.
     int32_t Register(Tkmanimate *Window, uint8_t Kind, int32_t DelayMs, int32_t Max,
                      int32_t Options, const QString &Message, const QString &Detail);
-    // The stop flag of the window (True for an unknown id). With Pump the application
+    // Kind: a TStatusText or TStatusValue code (core/dialogtypes.h). The stop flag of the
+    // window (True for an unknown id). With Pump the application
     // handles what is pending, without waiting for more.
     bool SetText(int32_t Id, uint8_t Kind, const QString &Text, bool Pump);
     bool SetValue(int32_t Id, uint8_t Kind, int32_t Value, bool Pump);

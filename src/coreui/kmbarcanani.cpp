@@ -1,5 +1,6 @@
 #include "coreui/kmbarcanani.h"
 
+#include "core/dialogtypes.h"
 #include "coreui/kmprogress.h"
 
 #include <QKeyEvent>
@@ -58,9 +59,9 @@ int TkmBarCananimate::GetProgressWidth()
 
 bool TkmBarCananimate::SetText(uint8_t TextKind, const QString &Text)
 {
-    if (TextKind == 2)
+    if (TextKind == stMessage)
         LabMessage->setText(Text);
-    else if (TextKind == 3)
+    else if (TextKind == stDetail)
         LabBytes->setText(Text);
     return Finished || m_cancelled;
 }

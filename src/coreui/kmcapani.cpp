@@ -2,6 +2,7 @@
 
 #include "core/LAData.h"
 #include "core/capturescale.h"
+#include "core/dialogtypes.h"
 #include "core/quantitytexts.h"
 #include "core/themes.h"
 #include "core/utils_messages.h"
@@ -122,11 +123,11 @@ void TkmCaptureAnimate::Reset()
     Labtranscount->setText(QStringLiteral("0"));
     Labsamplecount->setText(QStringLiteral("0"));
     m_percent = -1;
-    SetValue(4, 0);
+    SetValue(svBufferPercent, 0);
     LabSaveStatus->clear();
     m_saveMax = 0;
     SaveProgBar->SetPosition(-1);
-    SetValue(12, 0);
+    SetValue(svSavePosition, 0);
 }
 
 void TkmCaptureAnimate::SetBufferLabels(int32_t Bits)
@@ -155,10 +156,10 @@ void TkmCaptureAnimate::Animate()
 bool TkmCaptureAnimate::SetValue(uint8_t ValueKind, int32_t Value)
 {
     switch (ValueKind) {
-    case 1:
+    case svReset:
         Reset();
         break;
-    case 4:
+    case svBufferPercent:
         if (Value != m_percent) {
             m_percent = Value;
             ProgressBar1->SetMaximum(100);
@@ -166,13 +167,13 @@ bool TkmCaptureAnimate::SetValue(uint8_t ValueKind, int32_t Value)
             Labstreampercent->setText(QString::number(Value) + QStringLiteral("%"));
         }
         break;
-    case 5:
+    case svTransitions:
         if (Value != m_transitions) {
             m_transitions = Value;
             Labtranscount->setText(countText(true, Value));
         }
         break;
-    case 6:
+    case svSampleEstimate:
         if (Value < 0) {
             m_transitions = 0;
             m_estimateStopped = true;
@@ -189,20 +190,20 @@ bool TkmCaptureAnimate::SetValue(uint8_t ValueKind, int32_t Value)
             Labsamplecount->setText(countText(false, samples));
         }
         break;
-    case 7:
+    case svFinalSamples:
         m_estimateStopped = true;
         Labsamplecount->setText(countText(false, CaptureSpan));
         break;
-    case 11:
+    case svSaveStart:
         m_saveMax = Value;
         SaveProgBar->SetMaximum(qMax(m_saveMax, 1));
         SaveProgBar->Clear();
         LabSaveStatus->clear();
         break;
-    case 12:
+    case svSavePosition:
         SetSavePosition(Value);
         break;
-    case 19:
+    case svBufferLabels:
         SetBufferLabels(Value);
         break;
     default:
@@ -214,7 +215,7 @@ bool TkmCaptureAnimate::SetValue(uint8_t ValueKind, int32_t Value)
 bool TkmCaptureAnimate::SetText(uint8_t TextKind, const QString &Text)
 {
     switch (TextKind) {
-    case 13:
+    case stSaveCaption:
         if (!m_saveShown) {
             m_saveShown = true;
             pansave->show();
@@ -225,10 +226,10 @@ bool TkmCaptureAnimate::SetText(uint8_t TextKind, const QString &Text)
         }
         LabSaveCaption->setText(Text);
         break;
-    case 14:
+    case stSaveStatus:
         LabSaveStatus->setText(Text);
         break;
-    case 15:
+    case stInfoLine:
         LabInfo->setText(Text);
         break;
     default:

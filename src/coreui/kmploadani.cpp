@@ -1,6 +1,7 @@
 #include "coreui/kmploadani.h"
 
 #include "core/canvas.h"
+#include "core/dialogtypes.h"
 #include "core/themes.h"
 #include "coreui/kmframeline.h"
 #include "coreui/kmprogress.h"
@@ -74,7 +75,7 @@ void TkmLoadAnimate::Reset()
     LabSaveStatus->clear();
     m_saveMax = 0;
     SaveProgBar->SetPosition(-1);
-    SetValue(12, 0);
+    SetValue(svSavePosition, 0);
 }
 
 void TkmLoadAnimate::StartBar(int32_t Max)
@@ -87,24 +88,24 @@ void TkmLoadAnimate::StartBar(int32_t Max)
 bool TkmLoadAnimate::SetText(uint8_t TextKind, const QString &Text)
 {
     switch (TextKind) {
-    case 2:
+    case stMessage:
         Message = Text;
         RebuildTitle();
         break;
-    case 3:
+    case stDetail:
         Detail = Text;
         RebuildTitle();
         break;
-    case 13:
+    case stSaveCaption:
         if (m_saveMode)
             SetClientSize(kWidth, kCaptionHeight);
         LabSaveCaption->setText(Text);
         LabInfo->update();
         break;
-    case 14:
+    case stSaveStatus:
         LabSaveStatus->setText(Text);
         break;
-    case 15:
+    case stInfoLine:
         LabInfo->setText(Text);
         break;
     default:
@@ -116,26 +117,26 @@ bool TkmLoadAnimate::SetText(uint8_t TextKind, const QString &Text)
 bool TkmLoadAnimate::SetValue(uint8_t ValueKind, int32_t Value)
 {
     switch (ValueKind) {
-    case 1:
+    case svReset:
         Reset();
         break;
-    case 7:
-    case 8:
+    case svFinalSamples:
+    case svBarHide:
         SaveProgBar->Clear();
         SetClientSize(kWidth, kInfoHeight);
         m_saveMode = false;
         break;
-    case 9:
+    case svBarStart:
         m_saveMode = false;
         StartBar(Value);
         SetClientSize(kWidth, kBarHeight);
         break;
-    case 10:
-    case 12:
+    case svBarPosition:
+    case svSavePosition:
         SaveProgBar->SetMaximum(qMax(m_saveMax, 1));
         SaveProgBar->SetPosition(Value);
         break;
-    case 11:
+    case svSaveStart:
         m_saveMode = true;
         StartBar(Value);
         LabSaveStatus->clear();

@@ -47,14 +47,15 @@ public:
             return;
         const int32_t percent = int32_t(std::lround(block * m_factor));
         if (CaptureStatusId) {
-            a->SetValue(CaptureStatusId, 10, percent, true);
+            a->SetValue(CaptureStatusId, svBarPosition, percent, true);
             return;
         }
         if (!m_own) {
             m_own = a->Open(skBar, 0, 100, 0, QString(), QString());
-            a->SetText(m_own, 15, m_name + QStringLiteral(": Decompressing && Decoding"), false);
+            a->SetText(m_own, stLine, m_name + QStringLiteral(": Decompressing && Decoding"),
+                       false);
         }
-        a->SetValue(m_own, 4, percent, true);
+        a->SetValue(m_own, svPosition, percent, true);
     }
 
 private:
@@ -236,9 +237,10 @@ void TParsedSignal::DecodePlugin(const TLADataBuff &Buffer, int32_t Limit, int64
 bool TParsedSignal::Decode()
 {
     if (CaptureStatusId && Animan()) {
-        Animan()->SetValue(CaptureStatusId, 9, 100, false);
-        Animan()->SetText(CaptureStatusId, 13, QStringLiteral("Decompressing && Decoding"), false);
-        Animan()->SetText(CaptureStatusId, 15, QStringLiteral("Updating: ") + Name, true);
+        Animan()->SetValue(CaptureStatusId, svBarStart, 100, false);
+        Animan()->SetText(CaptureStatusId, stSaveCaption,
+                          QStringLiteral("Decompressing && Decoding"), false);
+        Animan()->SetText(CaptureStatusId, stInfoLine, QStringLiteral("Updating: ") + Name, true);
     }
     SetParseError(false);
     bool result = true;
@@ -294,7 +296,7 @@ bool TParsedSignal::Decode()
     if (HasPlots() && PlotMap())
         PlotMap()->SetNeedsRebuild(true);
     if (CaptureStatusId && Animan())
-        Animan()->SetValue(CaptureStatusId, 8, 0, false);
+        Animan()->SetValue(CaptureStatusId, svBarHide, 0, false);
     return result;
 }
 

@@ -111,7 +111,7 @@ public:
         if (!a)
             return;
         if (CaptureStatusId != 0)
-            a->SetText(CaptureStatusId, 15, text(), false);
+            a->SetText(CaptureStatusId, stInfoLine, text(), false);
         else
             m_waitId = a->Open(skWait, 500, 10, 0, text(), QString());
     }
@@ -127,7 +127,7 @@ public:
     void Pump()
     {
         if (TAniman *a = Animan())
-            a->SetText(m_waitId != 0 ? m_waitId : CaptureStatusId, 15, text(), true);
+            a->SetText(m_waitId != 0 ? m_waitId : CaptureStatusId, stInfoLine, text(), true);
     }
 
 private:

@@ -84,9 +84,9 @@ public:
         if (TAniman *a = Animan(); a && CaptureStatusId) {
             QString name;
             Signal.GetFullName(name);
-            a->SetValue(CaptureStatusId, 9, 100, false);
-            a->SetText(CaptureStatusId, 13, QStringLiteral("Decompressing"), false);
-            a->SetText(CaptureStatusId, 15, QStringLiteral("Updating: ") + name, false);
+            a->SetValue(CaptureStatusId, svBarStart, 100, false);
+            a->SetText(CaptureStatusId, stSaveCaption, QStringLiteral("Decompressing"), false);
+            a->SetText(CaptureStatusId, stInfoLine, QStringLiteral("Updating: ") + name, false);
         }
     }
     ~TIndexProgress()
@@ -97,7 +97,7 @@ public:
         if (m_ownId)
             a->Close(m_ownId, 0);
         if (CaptureStatusId)
-            a->SetValue(CaptureStatusId, 8, 0, false);
+            a->SetValue(CaptureStatusId, svBarHide, 0, false);
     }
     TIndexProgress(const TIndexProgress &) = delete;
     TIndexProgress &operator=(const TIndexProgress &) = delete;
@@ -109,7 +109,7 @@ public:
             return;
         const int32_t value = int32_t(std::nearbyint(Block * m_scale));
         if (CaptureStatusId) {
-            a->SetValue(CaptureStatusId, 10, value, true);
+            a->SetValue(CaptureStatusId, svBarPosition, value, true);
             return;
         }
         if (!m_ownId) {
@@ -117,9 +117,9 @@ public:
             m_signal.GetFullName(name);
             m_ownId = a->Open(skBar, 0, 100, 0, QString(), QString());
             // The platform label showed "&&" as one ampersand.
-            a->SetText(m_ownId, 15, name + QStringLiteral(": Decompressing & Decoding"), false);
+            a->SetText(m_ownId, stLine, name + QStringLiteral(": Decompressing & Decoding"), false);
         }
-        a->SetValue(m_ownId, 4, value, true);
+        a->SetValue(m_ownId, svPosition, value, true);
     }
 
 private:

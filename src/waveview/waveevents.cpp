@@ -167,7 +167,7 @@ void Twavegridwin::updateChildRows(bool Process, bool ProcessOnly, bool ShowStat
     int32_t status = 0;
     if (animan && ShowStatus && CaptureStatusId == 0)
         status =
-            animan->Open(1, 0, list->Count(), 0,
+            animan->Open(skBar, 0, list->Count(), 0,
                          windowTitle() + QStringLiteral(" Updating Expanded Signals "), QString());
     const int64_t captured = ChannelModeMask(0, 64);
     for (int32_t r = 0; r < list->Count(); ++r) {
@@ -180,7 +180,7 @@ void Twavegridwin::updateChildRows(bool Process, bool ProcessOnly, bool ShowStat
             continue;
         }
         if (status)
-            animan->SetValue(status, 1, r, false);
+            animan->SetValue(status, svPosition, r, false);
         if (ProcessOnly) {
             s->CheckCaptureChannels();
         } else {
