@@ -7,6 +7,7 @@
 #include "decoding/parserman.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -15,11 +16,7 @@
 
 namespace kel::bench {
 
-struct TTransition
-{
-    int64_t time;
-    int64_t channels;
-};
+using TTransition = TSampleRun;
 
 struct TTraffic
 {
@@ -193,9 +190,8 @@ inline std::unique_ptr<Tbaseparser> MakeDecoder(const std::string &proto)
     return p;
 }
 
-// Runs one decode pass as the decode pipeline does; calls sink for every final record.
-template <class Sink>
-size_t RunDecode(Tbaseparser &p, const std::vector<TTransition> &list, Sink &&sink)
+// The run parameters of the traffic (time scale 1, from 0 to its last time) and StartParse.
+inline void StartRun(Tbaseparser &p, const std::vector<TTransition> &list)
 {
     p.SetRunParam(0, 0, 1);
     p.SetRunParam(1, 0, 0);
@@ -203,6 +199,39 @@ size_t RunDecode(Tbaseparser &p, const std::vector<TTransition> &list, Sink &&si
     p.SetRunParam(2, 0, uint32_t(list.back().time));
     p.SetRunParam(2, 1, uint32_t(uint64_t(list.back().time) >> 32));
     p.StartParse();
+}
+
+// Runs one decode pass as the decode pipeline does; calls sink for every final record.
+template <class Sink>
+size_t RunDecode(Tbaseparser &p, const std::vector<TTransition> &list, Sink &&sink)
+{
+    StartRun(p, list);
+    // As the pipeline decodes: spans of transitions into one record array.
+    constexpr int32_t kSpan = 1024;
+    std::vector<TParsedRecord> out(static_cast<size_t>(PARSE_SPAN_RECORDS));
+    size_t records = 0;
+    for (size_t from = 0; from < list.size(); from += kSpan) {
+        const int32_t count = int32_t(std::min(list.size() - from, size_t(kSpan)));
+        const bool end = from + size_t(count) == list.size();
+        for (int32_t done = 0; done < count;) {
+            int32_t written = 0;
+            done += p.ParseSpan(list.data() + from + size_t(done), count - done, end, out.data(),
+                                PARSE_SPAN_RECORDS, written);
+            for (int32_t j = 0; j < written; ++j) {
+                sink(out[size_t(j)]);
+            }
+            records += size_t(written);
+        }
+    }
+    return records;
+}
+
+// The same pass one transition at a time through the virtual stages (the reference for
+// ParseSpan's gain).
+template <class Sink>
+size_t RunDecodePerTransition(Tbaseparser &p, const std::vector<TTransition> &list, Sink &&sink)
+{
+    StartRun(p, list);
     TParsedRecord samples[PARSE_MAX_RECORDS];
     TParsedRecord frames[PARSE_MAX_RECORDS];
     size_t records = 0;

@@ -330,4 +330,10 @@ int32_t TSPIparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
     return out.Count();
 }
 
+int32_t TSPIparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                              TParsedRecord *records, int32_t max, int32_t &written)
+{
+    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+}
+
 } // namespace kel

@@ -368,4 +368,10 @@ int32_t TAsyncParser::ParseFrames(const TParsedRecord &record, TParsedRecord *re
     return out.Count();
 }
 
+int32_t TAsyncParser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                                TParsedRecord *records, int32_t max, int32_t &written)
+{
+    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+}
+
 } // namespace kel

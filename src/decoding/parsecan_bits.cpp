@@ -347,4 +347,10 @@ void TCANparser::DecodeRun(bool level, int64_t n, int64_t t0, TRecordWriter &out
     }
 }
 
+int32_t TCANparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                              TParsedRecord *records, int32_t max, int32_t &written)
+{
+    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+}
+
 } // namespace kel

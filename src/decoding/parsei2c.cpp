@@ -417,4 +417,98 @@ int32_t TI2Cparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
     return out.Count();
 }
 
+// ParseSamples' quiet path runs here with the run state in locals; the first change of a run,
+// the end of the data and every change that may report go through the members.
+int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                              TParsedRecord *records, int32_t max, int32_t &written)
+{
+    TParsedRecord samples[PARSE_MAX_RECORDS];
+    const auto frames = [&](int32_t n) {
+        for (int32_t k = 0; k < n; ++k)
+            written += TI2Cparser::ParseFrames(samples[k], records + written, PARSE_MAX_RECORDS);
+    };
+    const auto room = [&] { return max - written >= PARSE_SPAN_RESERVE; };
+    int32_t i = 0;
+    if (m_first && i < count && room()) {
+        int64_t time = runs[0].time;
+        int64_t channels = runs[0].channels;
+        frames(TI2Cparser::ParseSamples(lastIsEnd && count == 1, time, channels, samples,
+                                        PARSE_MAX_RECORDS));
+        ++i;
+    }
+    const int32_t quietEnd = lastIsEnd ? count - 1 : count;
+    const int64_t sclMask = m_sclMask;
+    const int64_t sdaMask = m_sdaMask;
+    const uint32_t invert = m_invert;
+    const int64_t glitch = m_glitchTicks;
+    uint32_t levels = m_levels;
+    int64_t acceptedTime = m_acceptedTime;
+    uint32_t acc = m_acc;
+    int32_t bits = m_bits;
+    uint32_t counting = m_counting;
+    int64_t byteStart = m_byteStart;
+    const auto save = [&] {
+        m_levels = levels;
+        m_acceptedTime = acceptedTime;
+        m_acc = acc;
+        m_bits = bits;
+        m_counting = counting;
+        m_byteStart = byteStart;
+    };
+    const auto load = [&] {
+        levels = m_levels;
+        acceptedTime = m_acceptedTime;
+        acc = m_acc;
+        bits = m_bits;
+        counting = m_counting;
+        byteStart = m_byteStart;
+    };
+    // Whether a rising clock only adds its bit: inside a byte, or (here too) its first bit.
+    const auto quietRiseNow = [&] {
+        return counting != 0 || (bits == 0 && (m_busState == Address || m_busState == Data));
+    };
+    bool quietRise = quietRiseNow();
+    bool open = room();
+    for (; i < quietEnd && open; ++i) {
+        const int64_t t = runs[i].time;
+        const int64_t channels = runs[i].channels;
+        const uint32_t now =
+            (uint32_t((channels & sclMask) != 0) | (uint32_t((channels & sdaMask) != 0) << 1)) ^
+            invert;
+        const uint32_t accepted = levels >> 2;
+        if (now == accepted)
+            continue;
+        if (t - acceptedTime <= glitch) {
+            levels = (levels & 3) | (now << 2);
+            acceptedTime = t;
+            continue;
+        }
+        if ((accepted & LevelScl) == 0 || ((levels & LevelScl) == 0 && quietRise)) {
+            if ((accepted & LevelScl) != 0) {
+                if (bits == 0)
+                    byteStart = acceptedTime;
+                acc = (acc << 1) | (accepted >> 1);
+                counting = uint32_t(++bits < 7);
+                quietRise = counting != 0;
+            }
+            levels = accepted | (now << 2);
+            acceptedTime = t;
+            continue;
+        }
+        save();
+        frames(ParseChange(false, t, now, samples, PARSE_MAX_RECORDS));
+        load();
+        quietRise = quietRiseNow();
+        open = room();
+    }
+    save();
+    if (i == quietEnd && i < count && room()) {
+        int64_t time = runs[i].time;
+        int64_t channels = runs[i].channels;
+        frames(TI2Cparser::ParseSamples(true, time, channels, samples, PARSE_MAX_RECORDS));
+        ++i;
+    }
+    return i;
+}
+
 } // namespace kel

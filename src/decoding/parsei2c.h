@@ -44,6 +44,8 @@ public:
     int32_t ParseSamples(bool isLast, int64_t &time, int64_t &channels, TParsedRecord *records,
                          int32_t max) override;
     int32_t ParseFrames(const TParsedRecord &record, TParsedRecord *records, int32_t max) override;
+    int32_t ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd, TParsedRecord *records,
+                      int32_t max, int32_t &written) override;
 
 private:
     // Line levels packed as bit 0 SCL, bit 1 SDA.

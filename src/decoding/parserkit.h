@@ -3,6 +3,7 @@
 #include "decoding/parserman.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace kel {
 
@@ -27,6 +28,34 @@ private:
     int32_t m_max;
     int32_t m_count = 0;
 };
+
+// Tbaseparser::ParseSpan over the decoder's own stages, called without virtual dispatch: a
+// decoder's override is `return ParseSpanOf(*this, ...)` in the unit of its ParseSamples.
+template <class Decoder>
+inline int32_t ParseSpanOf(Decoder &d, const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                           TParsedRecord *records, int32_t max, int32_t &written)
+{
+    TParsedRecord samples[PARSE_MAX_RECORDS];
+    int32_t i = 0;
+    for (; i < count && max - written >= PARSE_SPAN_RESERVE; ++i) {
+        int64_t time = runs[i].time;
+        int64_t channels = runs[i].channels;
+        const bool isLast = lastIsEnd && i + 1 == count;
+        int32_t w = written;
+        if constexpr (std::is_same_v<Decoder, Tbaseparser>) {
+            const int32_t n = d.ParseSamples(isLast, time, channels, samples, PARSE_MAX_RECORDS);
+            for (int32_t k = 0; k < n; ++k)
+                w += d.ParseFrames(samples[k], records + w, PARSE_MAX_RECORDS);
+        } else {
+            const int32_t n =
+                d.Decoder::ParseSamples(isLast, time, channels, samples, PARSE_MAX_RECORDS);
+            for (int32_t k = 0; k < n; ++k)
+                w += d.Decoder::ParseFrames(samples[k], records + w, PARSE_MAX_RECORDS);
+        }
+        written = w;
+    }
+    return i;
+}
 
 // Sets the low (half 0) or high (half 1) 32 bits of a 64-bit option value.
 inline void SetHalf(int64_t &target, int32_t half, uint32_t value)

@@ -6,6 +6,7 @@
 #include "decoding/parsei2c.h"
 #include "decoding/parsei2s.h"
 #include "decoding/parseraw.h"
+#include "decoding/parserkit.h"
 #include "decoding/parsestate.h"
 #include "decoding/parsesync.h"
 
@@ -32,14 +33,10 @@ struct TParserEntry
 };
 
 const TParserEntry kParsers[] = {
-    {"ASYNC", true, &Make<TAsyncParser>},
-    {"SYNC", true, &Make<TsyncParser>},
-    {"STATE", true, &Make<Tstateparser>},
-    {"I2C", true, &Make<TI2Cparser>},
-    {"SPI", true, &Make<TSPIparser>},
-    {"I2S", true, &Make<TI2Sparser>},
-    {"CAN", true, &Make<TCANparser>},
-    {"RAW", false, &Make<Trawparser>},
+    {"ASYNC", true, &Make<TAsyncParser>}, {"SYNC", true, &Make<TsyncParser>},
+    {"STATE", true, &Make<Tstateparser>}, {"I2C", true, &Make<TI2Cparser>},
+    {"SPI", true, &Make<TSPIparser>},     {"I2S", true, &Make<TI2Sparser>},
+    {"CAN", true, &Make<TCANparser>},     {"RAW", false, &Make<Trawparser>},
 };
 
 const TParserEntry *FindEntry(const QString &name)
@@ -62,6 +59,12 @@ bool IsBarePluginName(const QString &name)
 }
 
 } // namespace
+
+int32_t Tbaseparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                               TParsedRecord *records, int32_t max, int32_t &written)
+{
+    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+}
 
 Tbaseparser::~Tbaseparser()
 {

@@ -28,6 +28,11 @@
 // counts as none in every decoder, SPI included, since it would close fields before their start. A
 // negative option row is ignored like any other row a decoder does not have.
 //
+// The decode driver hands transitions over in spans (ParseSpan, both stages per transition in
+// order, so stages that share state see the same calls as one by one). The base form loops over
+// the virtual stages; the built-in decoders use ParseSpanOf, and I2C keeps its run state in
+// locals over the span, through the members only for changes that may report.
+//
 // Tests feed decoders transition lists from small encoders in tests/decoding/encoders.h (I2C
 // master, UART, clocked states, glitch insertion) and a runner that follows the pipeline's calling
 // order. bench/bench_decoders measures each decoder over 10 million transitions;
@@ -107,6 +112,19 @@ struct TParsedRecord
 };
 static_assert(sizeof(TParsedRecord) == 16);
 
+// One transition handed to a decoder: its time and the channel states from then on.
+struct TSampleRun
+{
+    int64_t time = 0;
+    int64_t channels = 0;
+};
+
+// Free records ParseSpan needs before it decodes one more transition: the sample-stage records
+// of one transition, each giving at most PARSE_MAX_RECORDS frame-stage records.
+constexpr int32_t PARSE_SPAN_RESERVE = PARSE_MAX_RECORDS * PARSE_MAX_RECORDS;
+// Size of the record arrays the decode drivers hand to ParseSpan.
+constexpr int32_t PARSE_SPAN_RECORDS = 4 * PARSE_SPAN_RESERVE;
+
 // Every protocol decoder, built in or standing for a plug-in. The virtual operations are
 // declared in slot order. ParseSamples and ParseFrames run once per transition and per
 // sample-stage record: they allocate nothing and write at most `max` records.
@@ -136,6 +154,13 @@ public:
                                  TParsedRecord *records, int32_t max) = 0;
     virtual int32_t ParseFrames(const TParsedRecord &record, TParsedRecord *records,
                                 int32_t max) = 0;
+    // Decodes runs[0, count) in order, each through ParseSamples and its records through
+    // ParseFrames, appending the frame-stage records at records[written]. With lastIsEnd the last
+    // run is the end of the data. Stops before a run when fewer than PARSE_SPAN_RESERVE records
+    // are free after written (written is kept current run by run); returns the runs decoded.
+    // Decoders override it with ParseSpanOf (parserkit.h) to save the calls per transition.
+    virtual int32_t ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                              TParsedRecord *records, int32_t max, int32_t &written);
 
     QString name;
     bool isPlugin = false;

@@ -278,4 +278,10 @@ int32_t Tstateparser::ParseFrames(const TParsedRecord &record, TParsedRecord *re
     return out.Count();
 }
 
+int32_t Tstateparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                                TParsedRecord *records, int32_t max, int32_t &written)
+{
+    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+}
+
 } // namespace kel

@@ -406,4 +406,10 @@ int32_t TsyncParser::ParseFrames(const TParsedRecord &record, TParsedRecord *rec
     return out.Count();
 }
 
+int32_t TsyncParser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
+                               TParsedRecord *records, int32_t max, int32_t &written)
+{
+    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+}
+
 } // namespace kel

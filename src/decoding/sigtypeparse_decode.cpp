@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace kel {
 
@@ -90,28 +91,37 @@ void TParsedSignal::ProcessCapture()
 
 void TParsedSignal::DecodeBuiltIn(const TLADataBuff &Buffer, int32_t Limit, int64_t &LastTime)
 {
-    std::array<TParsedRecord, PARSE_MAX_RECORDS> samples;
-    std::array<TParsedRecord, PARSE_MAX_RECORDS> frames;
+    // Transitions go to the decoder a span at a time, so its stages run without a call per
+    // transition.
+    constexpr int32_t kSpan = 1024;
+    std::array<TSampleRun, kSpan> runs;
+    std::vector<TParsedRecord> records(static_cast<size_t>(PARSE_SPAN_RECORDS));
     int32_t pos = -1;
     int64_t state = 0;
     int64_t time = 0;
     bool atEnd = false;
+    bool atLimit = false;
     TDecodeProgress progress(Name, Limit);
-    while (!atEnd) {
-        atEnd = Buffer.IterRuns(pos, state, time, PreParserMask);
+    while (!atEnd && !atLimit) {
+        int32_t count = 0;
+        while (count < kSpan && !atEnd && !atLimit) {
+            atEnd = Buffer.IterRuns(pos, state, time, PreParserMask);
+            runs[size_t(count++)] = {time, state};
+            atLimit = pos >= Limit;
+        }
         progress.Step(pos);
         LastTime = time;
-        const int32_t n =
-            Decoder->ParseSamples(atEnd, time, state, samples.data(), PARSE_MAX_RECORDS);
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t m =
-                Decoder->ParseFrames(samples[size_t(i)], frames.data(), PARSE_MAX_RECORDS);
-            for (int32_t k = 0; k < m; ++k)
-                if (!StoreRecord(frames[size_t(k)]))
+        for (int32_t done = 0; done < count;) {
+            int32_t written = 0;
+            const int32_t n = Decoder->ParseSpan(runs.data() + done, count - done, atEnd,
+                                                 records.data(), PARSE_SPAN_RECORDS, written);
+            for (int32_t k = 0; k < written; ++k)
+                if (!StoreRecord(records[size_t(k)]))
                     return;
+            if (n <= 0)
+                return;
+            done += n;
         }
-        if (pos >= Limit)
-            break;
     }
     StoreRecord(TParsedRecord::Make(0, 0, PREC_END, LastTime));
 }
