@@ -77,7 +77,7 @@ bool *generalFlag(int32_t Index)
     case 7:
         return &Prefs.RunClear;
     case 8:
-        return &GlobalSave; // the history default of new projects
+        return &GlobalSaveDefault;
     case 9:
         return &Prefs.ShowTemplates;
     case 10:

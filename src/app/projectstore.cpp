@@ -502,6 +502,7 @@ bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Er
     FForm.ModeChangePending = false;
     try {
         if (Target.NewProject) {
+            GlobalSave = GlobalSaveDefault;
             TProjectFileReader none;
             applySections(none, Path, false, false, TimeScale, uint32_t(targetId), storedId, tag,
                           Warning);

@@ -31,6 +31,7 @@ bool SnapToBooleanCycle = false;
 int32_t CapJmp = 1;
 int32_t CapJmpMkr = 1;
 bool GlobalSave = false;
+bool GlobalSaveDefault = false;
 bool AppClosing = false;
 bool CaptureWindowLive = false;
 bool SkipNextContextMenu = false;
@@ -70,6 +71,7 @@ void ResetShellGlobals()
     CapJmp = 1;
     CapJmpMkr = 1;
     GlobalSave = false;
+    GlobalSaveDefault = false;
     AppClosing = false;
     CaptureWindowLive = false;
     SkipNextContextMenu = false;

@@ -63,6 +63,8 @@ extern bool SnapToBooleanCycle;
 extern int32_t CapJmp;
 extern int32_t CapJmpMkr;
 extern bool GlobalSave;
+// The capture-history switch a new project starts with (an environment switch, not stored).
+extern bool GlobalSaveDefault;
 
 // The program is closing, or a project is being reopened: windows skip repaints,
 // refreshes and broadcasts.

@@ -1,6 +1,7 @@
 #include "appfixture.h"
 
 #include "app/envsettings.h"
+#include "app/projectstore.h"
 #include "app/slides.h"
 #include "core/kmmessages.h"
 #include "waveview/kmwavegridwin.h"
@@ -105,7 +106,7 @@ TEST_F(EnvSettings, EveryItemSwitchesItsOwnPreference)
 {
     const std::vector<std::pair<int, std::function<bool()>>> general = {
         {4, [] { return Prefs.PlayTrigger; }},   {6, [] { return DebugPlugins; }},
-        {7, [] { return Prefs.RunClear; }},      {8, [] { return GlobalSave; }},
+        {7, [] { return Prefs.RunClear; }},      {8, [] { return GlobalSaveDefault; }},
         {9, [] { return Prefs.ShowTemplates; }}, {10, [] { return Prefs.TemplateAcq; }},
         {11, [] { return HideTitles; }},         {12, [] { return Prefs.SlideStart; }},
         {13, [] { return SignalEditPreview; }},
@@ -224,6 +225,25 @@ TEST_F(EnvFromMenu, OtherSwitchesAndUndoneSwitchesLeaveTheProjectUnmodified)
     EXPECT_FALSE(Form().Modified());
     run([](TENVform &Env) { clickItem(Env.GenOpList, 11, false); }); // title bars of docked windows
     EXPECT_TRUE(Form().Modified());
+}
+
+TEST_F(EnvFromMenu, HistorySwitchIsTheDefaultOfNewProjectsOnly)
+{
+    TProjectStore store(Form());
+    store.Install();
+    const auto newProject = [this] {
+        ASSERT_FALSE(Form().OpenProject(2));
+        for (int i = 0; i < 200 && RequestCount > 0; ++i)
+            Tick();
+    };
+    newProject();
+    ASSERT_FALSE(GlobalSave);
+    run([](TENVform &Env) { clickItem(Env.GenOpList, 8, false); });
+    EXPECT_TRUE(GlobalSaveDefault);
+    EXPECT_FALSE(GlobalSave); // the open project keeps its own history switch
+    EXPECT_FALSE(Form().Modified());
+    newProject();
+    EXPECT_TRUE(GlobalSave);
 }
 
 TEST_F(EnvFromMenu, SlideSwitchReachesAnOpenSlideWindow)
