@@ -160,8 +160,9 @@ TEST_F(RunRoadTest, RunCapturesAndPaintsTheStimulusOnEveryGeneration)
         QImage image(1200, WaveHeaderHeight + 4 * m.DefaultRowHeight, QImage::Format_RGB32);
         view->Painter().Render(image);
         EXPECT_GT(paintedEdges(image, m, 1, wave), 2) << "serial row";
-        if (quiet)
+        if (quiet) {
             EXPECT_EQ(paintedEdges(image, m, 2, wave), 0) << "quiet row";
+        }
 
         Form().hide();
         form.reset();

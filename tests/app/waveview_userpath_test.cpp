@@ -47,6 +47,19 @@ protected:
         s->ProcessCapture();
         s->UpdateStatus();
     }
+    // The shown main form with its main view reading the built capture (null without a view).
+    Twavegridwin *showView()
+    {
+        TForm1 &f = Form();
+        auto *view = dynamic_cast<Twavegridwin *>(f.MainWaveView());
+        if (!view)
+            return nullptr;
+        f.SigMan()->CaptureData = &builder.Data();
+        view->Model().Store = &builder.Data();
+        f.resize(1400, 700);
+        f.show();
+        return view;
+    }
     void menu(Twavegridwin &V, const char *Item)
     {
         V.MenuItem(QString::fromLatin1(Item))->trigger();
@@ -58,12 +71,8 @@ protected:
 TEST_F(WaveViewUserPath, ExpandReorderNavigateAndPlaceMarkers)
 {
     TForm1 &f = Form();
-    auto *view = dynamic_cast<Twavegridwin *>(f.MainWaveView());
+    Twavegridwin *view = showView();
     ASSERT_TRUE(view);
-    f.SigMan()->CaptureData = &builder.Data();
-    view->Model().Store = &builder.Data();
-    f.resize(1400, 700);
-    f.show();
     addSignal("clk", SIGTYPE_BOOLEAN, 1);
     addSignal("count", SIGTYPE_BUS, 0x1E);
     TSignals &rows = *view->SignalList();
@@ -124,12 +133,8 @@ TEST_F(WaveViewUserPath, ExpandReorderNavigateAndPlaceMarkers)
 TEST_F(WaveViewUserPath, DragAMarkerOntoAnEdgeAndReadTheQuickMeasurement)
 {
     TForm1 &f = Form();
-    auto *view = dynamic_cast<Twavegridwin *>(f.MainWaveView());
+    Twavegridwin *view = showView();
     ASSERT_TRUE(view);
-    f.SigMan()->CaptureData = &builder.Data();
-    view->Model().Store = &builder.Data();
-    f.resize(1400, 700);
-    f.show();
     addSignal("clk", SIGTYPE_BOOLEAN, 1);
     view->RecalcLayout();
     view->Axis().ZoomToRange(1000, -1000);
