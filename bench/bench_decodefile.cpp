@@ -1,6 +1,7 @@
 // Command-line companion of compare_sigrok.sh: writes the benchmark traffic as raw samples
 // (one byte of eight channels per sample) and decodes such a file with our decoders. decode_s
-// times the decoders alone; total_s adds reading the samples and making the value texts.
+// times the decoders alone (best of three runs); total_s adds reading the samples, the three
+// runs and making the value texts.
 //   bench_decodefile gen <proto> <samples.bin> <sent.txt> <transitions>
 //   bench_decodefile decode <proto> <samples.bin> <decoded.txt>
 // with proto one of uart, i2c, state, spi, i2s, can, sync.
@@ -72,13 +73,22 @@ int Decode(const std::string &proto, const std::string &bin, const std::string &
     }
     // Decoding alone keeps the final records (room reserved beforehand); they become the
     // value texts after the clock stops.
+    // The best of three runs, each with a new decoder: the first run alone also pays for the
+    // first touch of the records' memory.
     std::vector<kel::TParsedRecord> kept;
     kept.reserve(list.size());
     const auto keep = [&kept](const kel::TParsedRecord &r) { kept.push_back(r); };
-    const auto t1 = std::chrono::steady_clock::now();
-    const size_t records = IsBusProto(proto) ? RunDecode(*MakeBusDecoder(proto), list, keep)
-                                             : RunDecode(*MakeDecoder(proto), list, keep);
-    const auto t2 = std::chrono::steady_clock::now();
+    size_t records = 0;
+    double decodeS = 0;
+    for (int run = 0; run < 3; ++run) {
+        kept.clear();
+        const auto t1 = std::chrono::steady_clock::now();
+        records = IsBusProto(proto) ? RunDecode(*MakeBusDecoder(proto), list, keep)
+                                    : RunDecode(*MakeDecoder(proto), list, keep);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(t2 - t1).count();
+        decodeS = run == 0 ? s : std::min(decodeS, s);
+    }
     std::vector<std::string> tokens;
     if (IsBusProto(proto)) {
         TBusTokenizer sink(proto);
@@ -93,7 +103,6 @@ int Decode(const std::string &proto, const std::string &bin, const std::string &
     }
     const auto t3 = std::chrono::steady_clock::now();
     WriteLines(decoded, tokens);
-    const double decodeS = std::chrono::duration<double>(t2 - t1).count();
     const double totalS = std::chrono::duration<double>(t3 - t0).count();
     std::cout << "transitions " << list.size() << " records " << records << " decode_s " << decodeS
               << " total_s " << totalS << "\n";

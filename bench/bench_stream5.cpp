@@ -70,9 +70,11 @@ std::vector<uint8_t> MakeStream(const TMode &M, int64_t &Samples)
     return stream;
 }
 
+// Second argument 0: the byte-by-byte path alone, the reference for the fast paths.
 void BM_Expand(benchmark::State &State)
 {
     const TMode &m = Modes[State.range(0)];
+    StreamFastPaths = State.range(1) != 0;
     int64_t samples = 0;
     const std::vector<uint8_t> stream = MakeStream(m, samples);
     // Room for every sample and the whole stream below the entries.
@@ -94,13 +96,17 @@ void BM_Expand(benchmark::State &State)
         entries = buff->Count;
         benchmark::DoNotOptimize(buff->Times()[0]);
     }
+    StreamFastPaths = true;
     State.SetBytesProcessed(State.iterations() * int64_t(stream.size()));
     State.counters["entries"] = double(entries);
     // What the expansion writes: 16 bytes per entry, moved once more to the start at the end.
     State.counters["entry_bytes_per_second"] = benchmark::Counter(
         double(entries) * 16 * double(State.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Expand)->ArgName("mode18_9_4")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Expand)
+    ->ArgNames({"mode18_9_4", "fast"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // Copies of the stream's size and of what the expansions write (16 bytes per entry: about 80,
 // 110 and 160 MB for the three modes), so that the stream and entry rates above each have a

@@ -56,11 +56,11 @@
 // Fifth-generation stream input: the buffer carries the ring fields (StreamKeepBytes, RingEnd,
 // RingWritePos, RingWrapped, reset by SetCapacity and Clear) and TLADataKME::FinishCapture
 // (virtual) in its own file; the stream operations are TLADataBuff members (LAData_stream.cpp,
-// LAData_decode.cpp).
+// LAData_decode*.cpp).
 //
 // LAData_stream.cpp: the byte ring (AppendStreamData, UnwrapStream) and PlaceStreamTrigger;
-// LAData_decode.cpp: the three backward decoders, one pass each, state in one small decoder
-// object.
+// LAData_decode.h: the backward decoder shared by the modes, its state in one small object;
+// LAData_decode18.cpp, LAData_decode9.cpp, LAData_decode4.cpp: one pass per mode.
 //
 // A block larger than the ring keeps its newest ring-size bytes; the keep length is limited to the
 // ring; unwrapping a wrapped ring whose kept tail overlaps where the head goes rotates the ring
@@ -103,6 +103,10 @@
 namespace kel {
 
 class Tcfg;
+
+// Off, the fifth-generation stream decoders take their byte-by-byte path alone (tests and
+// benchmarks compare it with the fast paths).
+extern bool StreamFastPaths;
 
 // A 64-bit time or result that has no value.
 constexpr int64_t NoValue = std::numeric_limits<int64_t>::min();
