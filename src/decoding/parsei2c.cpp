@@ -199,7 +199,7 @@ bool TI2Cparser::StartParse()
     return true;
 }
 
-void TI2Cparser::UpdateCounting()
+inline void TI2Cparser::UpdateCounting()
 {
     m_counting =
         uint32_t((m_busState == Address || m_busState == Data) && m_bits > 0 && m_bits < 7);
@@ -208,6 +208,23 @@ void TI2Cparser::UpdateCounting()
 bool TI2Cparser::TruncatedPending() const
 {
     return (m_truncatedMode == 2 && m_bits > 1) || (m_truncatedMode == 1 && m_bits > 0);
+}
+
+inline void TI2Cparser::EndDataByte(TRecordWriter &out, int64_t t)
+{
+    out.Add(m_acc & 0xFF, I2C_DATA, PREC_SAMPLE, m_byteStart);
+    out.Add(0, I2C_BYTEEND, PREC_SAMPLE, t);
+    m_bits = 0;
+    m_busState = Acknowledge;
+}
+
+inline void TI2Cparser::AcknowledgeBit(TRecordWriter &out, bool nak, int64_t t, int64_t next)
+{
+    out.Add(nak ? 1 : 0, I2C_ACK, PREC_SAMPLE, t);
+    m_acc = 0;
+    m_bits = 0;
+    m_busState = Data;
+    m_byteStart = next;
 }
 
 int32_t TI2Cparser::ParseSamples(bool isLast, int64_t &time, int64_t &channels,
@@ -288,10 +305,7 @@ int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, uint32_t now, TParsed
                 break;
             }
             if (m_busState == Data) {
-                out.Add(m_acc & 0xFF, I2C_DATA, PREC_SAMPLE, m_byteStart);
-                out.Add(0, I2C_BYTEEND, PREC_SAMPLE, t);
-                m_bits = 0;
-                m_busState = Acknowledge;
+                EndDataByte(out, t);
             } else {
                 const uint32_t b = m_acc & 0xFF;
                 const uint32_t a = b >> 1;
@@ -325,11 +339,7 @@ int32_t TI2Cparser::ParseChange(bool isLast, int64_t time, uint32_t now, TParsed
             }
             break;
         case Acknowledge:
-            out.Add(afterSda ? 1 : 0, I2C_ACK, PREC_SAMPLE, t);
-            m_acc = 0;
-            m_bits = 0;
-            m_busState = Data;
-            m_byteStart = time;
+            AcknowledgeBit(out, afterSda, t, time);
             break;
         default:
             break;
@@ -444,64 +454,83 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
     uint32_t levels = m_levels;
     int64_t acceptedTime = m_acceptedTime;
     uint32_t acc = m_acc;
-    int32_t bits = m_bits;
-    uint32_t counting = m_counting;
-    int64_t byteStart = m_byteStart;
-    const auto save = [&] {
-        m_levels = levels;
-        m_acceptedTime = acceptedTime;
-        m_acc = acc;
-        m_bits = bits;
-        m_counting = counting;
-        m_byteStart = byteStart;
-    };
-    const auto load = [&] {
-        levels = m_levels;
-        acceptedTime = m_acceptedTime;
-        acc = m_acc;
-        bits = m_bits;
-        counting = m_counting;
-        byteStart = m_byteStart;
-    };
-    // Whether a rising clock only adds its bit: inside a byte, or (here too) its first bit.
-    const auto quietRiseNow = [&] {
-        return counting != 0 || (bits == 0 && (m_busState == Address || m_busState == Data));
-    };
-    bool quietRise = quietRiseNow();
+    // Rising clocks that only add their bit before the byte's last one (bits 1 to 6 of an
+    // address or data byte; m_counting); none outside a byte.
+    const auto quietRises = [this] { return m_counting != 0 ? 7 - m_bits : 0; };
+    int32_t left = quietRises();
     bool open = room();
-    for (; i < quietEnd && open; ++i) {
-        const int64_t t = runs[i].time;
-        const int64_t channels = runs[i].channels;
-        const uint32_t now =
-            (uint32_t((channels & sclMask) != 0) | (uint32_t((channels & sdaMask) != 0) << 1)) ^
-            invert;
-        const uint32_t accepted = levels >> 2;
-        if (now == accepted)
-            continue;
-        if (t - acceptedTime <= glitch) {
-            levels = (levels & 3) | (now << 2);
+    while (open && i < quietEnd) {
+        const int32_t leftBefore = left;
+        int64_t t = 0;
+        uint32_t now = 0;
+        uint32_t accepted = 0;
+        uint32_t rise = 0;
+        // The quiet changes, up to the next one that may report. Which change comes follows
+        // the data, so the loop decides them without a branch: a pending change that did not
+        // last is forgotten (the levels before it stay); one that lasted is quiet when the
+        // clock is low after it, or when it is a rising clock with bits left in the byte,
+        // whose bit is shifted in.
+        for (; i < quietEnd; ++i) {
+            t = runs[i].time;
+            const int64_t channels = runs[i].channels;
+            now =
+                (uint32_t((channels & sclMask) != 0) | (uint32_t((channels & sdaMask) != 0) << 1)) ^
+                invert;
+            accepted = levels >> 2;
+            if (now == accepted)
+                continue;
+            const uint32_t lasted = uint32_t(t - acceptedTime > glitch);
+            rise = accepted & ~levels & lasted & LevelScl;
+            const int32_t nextLeft = left - int32_t(rise);
+            if (((accepted & lasted & LevelScl) ^ rise) | (uint32_t(nextLeft) >> 31))
+                break;
+            left = nextLeft;
+            acc = (acc << rise) | (rise & (accepted >> 1));
+            const uint32_t before = levels & 3;
+            levels = (before ^ ((before ^ accepted) & (0u - lasted))) | (now << 2);
             acceptedTime = t;
-            continue;
         }
-        if ((accepted & LevelScl) == 0 || ((levels & LevelScl) == 0 && quietRise)) {
-            if ((accepted & LevelScl) != 0) {
-                if (bits == 0)
-                    byteStart = acceptedTime;
-                acc = (acc << 1) | (accepted >> 1);
-                counting = uint32_t(++bits < 7);
-                quietRise = counting != 0;
+        m_bits += leftBefore - left;
+        if (i == quietEnd)
+            break;
+        // Rising clocks that start a byte, end a data byte or carry its acknowledge are
+        // decided here too, the rest in ParseChange.
+        const bool inByte = m_busState == Address || m_busState == Data;
+        const bool sda = (accepted & LevelSda) != 0;
+        if (rise != 0 && inByte && m_bits == 0) {
+            m_byteStart = acceptedTime;
+            acc = (acc << 1) | uint32_t(sda);
+            m_bits = 1;
+            left = 6;
+        } else if (rise != 0 &&
+                   (m_busState == Acknowledge || (m_busState == Data && m_bits == 7))) {
+            TRecordWriter out(samples, PARSE_MAX_RECORDS);
+            if (m_busState == Acknowledge) {
+                AcknowledgeBit(out, sda, acceptedTime, t);
+                acc = 0;
+            } else {
+                m_acc = acc = (acc << 1) | uint32_t(sda);
+                EndDataByte(out, acceptedTime);
             }
-            levels = accepted | (now << 2);
-            acceptedTime = t;
-            continue;
+            left = 0;
+            frames(out.Count());
+        } else {
+            m_levels = levels;
+            m_acceptedTime = acceptedTime;
+            m_acc = acc;
+            frames(ParseChange(false, t, now, samples, PARSE_MAX_RECORDS));
+            acc = m_acc;
+            left = quietRises();
         }
-        save();
-        frames(ParseChange(false, t, now, samples, PARSE_MAX_RECORDS));
-        load();
-        quietRise = quietRiseNow();
+        levels = accepted | (now << 2);
+        acceptedTime = t;
         open = room();
+        ++i;
     }
-    save();
+    m_levels = levels;
+    m_acceptedTime = acceptedTime;
+    m_acc = acc;
+    UpdateCounting();
     if (i == quietEnd && i < count && room()) {
         int64_t time = runs[i].time;
         int64_t channels = runs[i].channels;

@@ -4,6 +4,8 @@
 
 namespace kel {
 
+class TRecordWriter;
+
 // I2C decoder: START, repeated START and STOP, address classes, R/W, ACK/NAK and data bytes
 // from one SCL and one SDA channel. Changes are judged one change late so that a pulse no
 // longer than the glitch filter can be dropped.
@@ -61,6 +63,10 @@ private:
     // The accepted change that may report records (ParseSamples handles the quiet ones).
     int32_t ParseChange(bool isLast, int64_t time, uint32_t now, TParsedRecord *records,
                         int32_t max);
+    // The eighth bit of a data byte at t (in m_acc): reports the byte, its acknowledge is next.
+    void EndDataByte(TRecordWriter &out, int64_t t);
+    // The acknowledge bit at t; the next byte starts at the change after it, at next.
+    void AcknowledgeBit(TRecordWriter &out, bool nak, int64_t t, int64_t next);
 
     // Options.
     int64_t m_sclMask = 1;

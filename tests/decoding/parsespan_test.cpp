@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kel;
 using namespace kel::test;
 
@@ -63,6 +65,83 @@ Transitions MixedTraffic()
     return out;
 }
 
+// Random I2C traffic: clock stretching, SDA changing soon after the falling clock (inside the
+// glitch filter or not), NAKs, special addresses, repeated STARTs, STOPs and STARTs inside a
+// byte, short pulses on either line and changes on a channel the decoder does not read.
+Transitions RandomI2CTraffic(uint32_t seed, int transactions)
+{
+    constexpr int64_t Scl = 1;
+    constexpr int64_t Sda = 2;
+    constexpr int64_t Other = 4;
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int64_t lo, int64_t hi) {
+        return lo + int64_t(rng() % uint64_t(hi - lo + 1));
+    };
+    const auto oneIn = [&rng](uint32_t n) { return rng() % n == 0; };
+    LineBuilder b(Scl | Sda);
+    b.Wait(500);
+    const auto bit = [&](bool level) {
+        b.Wait(pick(1, 60));
+        b.Set(Sda, level);
+        if (oneIn(8))
+            b.Set(Other, (rng() & 1) != 0);
+        b.Wait(pick(8, 200));
+        b.Set(Scl, true);
+        b.Wait(pick(8, 200));
+        if (oneIn(32)) { // a pulse on SDA while the clock is high
+            b.Set(Sda, !level);
+            b.Wait(pick(1, 60));
+            b.Set(Sda, level);
+            b.Wait(pick(1, 30));
+        }
+        b.Set(Scl, false);
+        if (oneIn(32)) { // a pulse on the clock
+            b.Wait(pick(1, 60));
+            b.Set(Scl, true);
+            b.Wait(pick(1, 60));
+            b.Set(Scl, false);
+        }
+    };
+    const auto start = [&] {
+        b.Wait(pick(8, 100));
+        b.Set(Sda, true);
+        b.Wait(pick(8, 100));
+        b.Set(Scl, true);
+        b.Wait(pick(8, 100));
+        b.Set(Sda, false);
+        b.Wait(pick(8, 100));
+        b.Set(Scl, false);
+    };
+    const auto stop = [&] {
+        b.Wait(pick(1, 60));
+        b.Set(Sda, false);
+        b.Wait(pick(8, 100));
+        b.Set(Scl, true);
+        b.Wait(pick(8, 100));
+        b.Set(Sda, true);
+        b.Wait(pick(8, 300));
+    };
+    const uint32_t special[] = {0x00, 0x01, 0x02, 0x05, 0x0A, 0xF0, 0xF9, 0xFE};
+    for (int n = 0; n < transactions; ++n) {
+        start();
+        const int bytes = 1 + int(rng() % 5);
+        for (int k = 0; k < bytes; ++k) {
+            const uint32_t v = k == 0 && oneIn(4) ? special[rng() % 8] : rng() & 0xFF;
+            const int sent = oneIn(12) ? int(rng() % 8) : 8;
+            for (int j = 7; j >= 8 - sent; --j)
+                bit(((v >> j) & 1) != 0);
+            if (sent < 8)
+                break;
+            bit(oneIn(4));
+            if (oneIn(10))
+                start();
+        }
+        if (!oneIn(8))
+            stop();
+    }
+    return b.Finish(100);
+}
+
 } // namespace
 
 // The span entry point gives what the per-transition stages give, whatever the span length and
@@ -96,6 +175,46 @@ TEST(DecoderSpans, GiveTheRecordsOfThePerTransitionStages)
                                             << (c.withBase ? " base" : ""));
             std::unique_ptr<Tbaseparser> dec = CreateParser(QString::fromLatin1(name));
             EXPECT_EQ(DecodeBySpans(*dec, traffic, c.span, c.max, c.withBase), expected);
+        }
+    }
+}
+
+// The I2C decoder's span loop decides most changes on its own; over random traffic and option
+// sets it gives what its per-transition stages give.
+TEST(DecoderSpans, I2CGivesThePerTransitionRecordsOverRandomTraffic)
+{
+    struct Option
+    {
+        int32_t row;
+        uint32_t value;
+    };
+    // Rows: 0 SCL (value 0 inverts), 2 glitch filter, 3 skip bits, 4 CBUS, 7 HS master,
+    // 9 truncated fields, 10 show ACKs, 11 raw addresses, 12 show idles.
+    const std::vector<std::vector<Option>> sets = {
+        {},
+        {{2, 10}},
+        {{2, 0}, {9, 1}, {10, 1}},
+        {{2, 10}, {3, 3}, {9, 1}, {12, 1}},
+        {{3, 8}, {9, 2}, {11, 1}, {4, 1}, {7, 1}},
+        {{0, 1}, {2, 10}, {9, 1}},
+    };
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        const Transitions traffic = RandomI2CTraffic(seed, 300);
+        for (size_t o = 0; o < sets.size(); ++o) {
+            const auto make = [&] {
+                std::unique_ptr<Tbaseparser> p = CreateParser(QStringLiteral("I2C"));
+                for (const Option &opt : sets[o])
+                    SetOptionValues(*p, opt.row, {opt.value});
+                return p;
+            };
+            const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
+            ASSERT_GT(expected.size(), 500u) << seed << " " << o;
+            for (const int32_t span : {1, 7, 1024}) {
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << " options " << o << " span " << span);
+                EXPECT_EQ(DecodeBySpans(*make(), traffic, span, PARSE_SPAN_RECORDS, false),
+                          expected);
+            }
         }
     }
 }
