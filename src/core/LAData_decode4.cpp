@@ -1,5 +1,8 @@
 #include "core/LAData_decode.h"
 
+#include <array>
+#include <bit>
+
 namespace kel {
 
 using namespace streamdecode;
@@ -24,9 +27,171 @@ KEL_DECODE_INLINE bool TBackwardDecoder::RawGroups()
     return true;
 }
 
+namespace {
+
+// The fast path: whole records (up to 3 gap digits, then a single sample, two samples of one
+// clock or a raw run) per step, read from a word and emitted without branches on the data, in
+// blocks whose bounds rule out everything the byte-by-byte loop checks per sample: no skip, no
+// first entry, no trigger on top, no keep move, no end of the entries, no time too far back and
+// every read inside the stream. Anything else (longer gaps, group-count digits, markers,
+// shifts, resets, empty runs) goes to the byte-by-byte loop.
+constexpr int64_t FastBlockBytes = 512;
+// The longest record the fast path takes: 3 digits, the opcode and 31 groups of two bytes.
+constexpr int64_t FastRecordBytes = 66;
+
+// What an opcode of the fast path means: the data bytes after it, the offsets of its first
+// two samples in the clock and whether the second one is taken.
+struct TFastOp
+{
+    uint8_t Data = 0;
+    uint8_t Offset1 = 0;
+    uint8_t Offset2 = 0;
+    uint8_t Flags = 0;
+};
+constexpr uint8_t FastSingle = 1; // the sample's state is in the opcode
+constexpr uint8_t FastSecond = 2;
+constexpr uint8_t FastRare = 4; // left to the byte-by-byte loop
+
+constexpr std::array<TFastOp, 256> MakeFastOps()
+{
+    std::array<TFastOp, 256> ops{};
+    for (int op = 0; op < 256; ++op) {
+        TFastOp &o = ops[size_t(op)];
+        if (op >= 0x80 && op < 0xC0) {
+            o = {0, uint8_t(op >> 4 & 3), 0, FastSingle};
+        } else if (op >= 0xC0 && op < 0xD0) {
+            const int first = op >> 2 & 3;
+            const int second = op & 3;
+            o = {1, uint8_t(first), uint8_t(second), uint8_t(second < first ? FastSecond : 0)};
+        } else if (op > 0x60 && op < 0x80) {
+            o = {uint8_t(2 * (op & 31)), 3, 2, FastSecond};
+        } else {
+            o.Flags = FastRare;
+        }
+    }
+    return ops;
+}
+constexpr std::array<TFastOp, 256> FastOps = MakeFastOps();
+
+KEL_DECODE_INLINE bool FastReady4(const TBackwardDecoder &D)
+{
+    constexpr int64_t bytes = FastBlockBytes + FastRecordBytes;
+    // At most two samples per byte; one record moves T back by at most 4 * 2^18 + 4 * 31.
+    const int64_t entries = int64_t(D.W) - 2 * bytes;
+    return D.Skip == 0 && D.W != D.Top && D.Trigger != D.W + 1 && D.Groups == 0 && D.Ext == 0 &&
+           D.Pos >= bytes + 4 && entries >= 0 && entries * 8 > D.Pos &&
+           D.T - bytes * (int64_t(1) << 21) >= D.Oldest;
+}
+
+// One sample into the entries without a branch: a new entry when valid and the state changed,
+// into the entry above when valid and unchanged, else into the free slot W.
+KEL_DECODE_INLINE void Put(int64_t *Times, int64_t *States, int64_t &W, int64_t &Last,
+                           int64_t Valid, int64_t State, int64_t Stamped)
+{
+    const int64_t n = Valid & int64_t(State != Last);
+    Times[W + Valid - n] = Stamped;
+    States[W] = State;
+    Last ^= (State ^ Last) & -Valid;
+    W -= n;
+}
+
+KEL_DECODE_INLINE void Put(int64_t *Times, int64_t *States, int64_t &W, int64_t &Last,
+                           int64_t State, int64_t Stamped)
+{
+    const int64_t same = State == Last;
+    Times[W + same] = Stamped;
+    States[W] = State;
+    Last = State;
+    W -= 1 - same;
+}
+
+// Leaves the decoder at the next opcode the byte-by-byte loop is to read.
+KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return;
+    while (FastReady4(D)) {
+        // A copy for the stamps: the entry stores cannot change it.
+        const TBackwardDecoder stamp = D;
+        const uint8_t *raw = D.Raw;
+        int64_t *times = D.Times;
+        int64_t *states = D.States;
+        int64_t p = D.Pos;
+        const int64_t stop = p - FastBlockBytes;
+        int64_t t = D.T;
+        int64_t w = D.W;
+        int64_t last = D.Last;
+        int64_t newest = D.Newest;
+        bool rare = false;
+        while (p > stop) {
+            uint32_t word = 0;
+            std::memcpy(&word, raw + p - 3, 4);
+            // Byte p is the top byte; gap digits have both high bits clear.
+            const uint32_t opMask = (word | word << 1) & 0x80808080u;
+            const int z = __builtin_clz(opMask | 1); // 8 * digits; above 24 with no opcode
+            const uint32_t op = (word << z) >> 24;
+            const TFastOp f = FastOps[op];
+            if ((f.Flags & FastRare) | (z > 24)) {
+                rare = true;
+                break;
+            }
+            // The digits, most significant first: base 64 over the bytes above the opcode.
+            const uint32_t x = (word >> 1) >> (31 - z);
+            const uint32_t v = (x & 0xFF00FFu) + (x >> 2 & 0xFC0u);
+            const int64_t ext = (v & 0xFFFu) + (v >> 16 << 12);
+            t -= (ext + 1) * 4;
+            const int64_t q = p - z / 8 - 1; // the first data byte
+            const int64_t d = raw[q];
+            // First sample: the opcode's own, else the data byte's high nibble; the second
+            // the low nibble.
+            const int64_t single = -int64_t(f.Flags & FastSingle);
+            const int64_t s1 = (d >> 4) ^ (((op & 15) ^ (d >> 4)) & single);
+            const int64_t t1 = t + f.Offset1;
+            const int64_t t2 = t + f.Offset2;
+            const int64_t v2 = f.Flags >> 1 & 1;
+            Put(times, states, w, last, s1, stamp.Stamp(t1));
+            Put(times, states, w, last, v2, d & 15, stamp.Stamp(t2));
+            newest = v2 ? t2 : t1;
+            p = q - f.Data;
+            if (f.Data > 1) {
+                // A raw run: the first group's second byte, then the further groups.
+                int64_t r = q - 1;
+                const int64_t l = raw[r];
+                Put(times, states, w, last, l >> 4, stamp.Stamp(t + 1));
+                Put(times, states, w, last, l & 15, stamp.Stamp(t));
+                for (r -= 1; r > p; r -= 2) {
+                    t -= 4;
+                    const int64_t h = raw[r];
+                    const int64_t l2 = raw[r - 1];
+                    Put(times, states, w, last, h >> 4, stamp.Stamp(t + 3));
+                    Put(times, states, w, last, h & 15, stamp.Stamp(t + 2));
+                    Put(times, states, w, last, l2 >> 4, stamp.Stamp(t + 1));
+                    Put(times, states, w, last, l2 & 15, stamp.Stamp(t));
+                }
+                newest = t;
+            }
+        }
+        D.Pos = p;
+        D.T = t;
+        D.W = int32_t(w);
+        D.Last = last;
+        D.Newest = newest;
+        if (rare)
+            return;
+    }
+}
+
+} // namespace
+
 KEL_DECODE_INLINE void TBackwardDecoder::Run4()
 {
+    const bool fast = StreamFastPaths;
     for (; More(); --Pos) {
+        if (fast) {
+            Fast4(*this);
+            if (!More())
+                return;
+        }
         const uint8_t op = Raw[Pos];
         bool going = true;
         if (op < 0x40) {
