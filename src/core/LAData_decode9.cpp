@@ -1,9 +1,5 @@
 #include "core/LAData_decode.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kel {
 
 using namespace streamdecode;
@@ -28,79 +24,81 @@ KEL_DECODE_INLINE bool TBackwardDecoder::Group9(uint8_t Op, int Samples)
 
 namespace {
 
-// The fast path decodes batches of opcodes without a branch per opcode: the samples of a batch
-// go into a small buffer first (every group's slots are written whole, the next group's
-// overwrite what lies past its samples), then are merged into the entries in one branch-free
-// loop. A batch runs only where none of Emit's checks can fire; anything else (trigger markers,
-// shifts, resets, a run count that wraps to 0, the ends of the stream and of the entry slots,
-// Skip, the first entry, an entry about to become the trigger) is left to the byte-by-byte loop.
-constexpr int BatchOps = 32;
-constexpr int BatchSamples = 6 * BatchOps;
+// The fast path decodes batches of opcodes into a small sample buffer, then merges the samples
+// into the entries in one branch-free loop. Run digits and one-sample groups (nearly all of a
+// busy stream) take no branch of their own; two-, four- and six-sample groups take a short
+// branch; anything else (trigger markers, shifts, resets, a run that wraps to 0) ends the batch
+// for the byte-by-byte loop. A batch runs only where none of Emit's checks can fire: the ends of
+// the stream and of the entry slots, the keep move, Skip, the first entry and an entry about to
+// become the trigger are all the byte-by-byte loop's.
+constexpr int64_t BatchBytes = 256;
+// Samples and opcodes of one batch at most: a group starting in the batch may end 6 bytes past.
+constexpr int64_t BatchSamples = BatchBytes + 8;
 // How far back one opcode moves T at most: 2 x a 32-bit run plus the group.
 constexpr int64_t MaxDrop = (int64_t(1) << 33) + 8;
-// One plus the samples of each opcode kind (Op >> 5), four bits each; 0xE0 and up leave.
-constexpr uint32_t Steps9 = 0x15773211;
 
 // Decodes batches while they may; leaves Pos at an opcode for the byte-by-byte loop.
 __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
 {
-    constexpr int top = BatchSamples + 7;
+    constexpr int64_t top = BatchSamples + 7;
     uint16_t states[top + 1];
     int64_t times[top + 1];
     const uint8_t *const raw = D.Raw;
     for (;;) {
-        const int32_t w0 = D.W;
-        // Entries written in the batch stay clear of the unread bytes and of the trigger, and
-        // its samples are older than the last one emitted (at an opcode T + 1 is the newest
-        // time the next group can use) and not older than Oldest.
-        if (D.Skip != 0 || w0 == D.Top || D.Pos < 7 * BatchOps + 8 ||
-            int64_t(w0 - BatchSamples) * 8 <= D.Pos ||
-            (D.Trigger <= w0 + 1 && D.Trigger > w0 - BatchSamples) || D.T + 1 >= D.Newest ||
-            D.T - BatchOps * MaxDrop < D.Oldest)
+        const int64_t w0 = D.W;
+        // T is even at every opcode (a group ends on an even T); T + 1 is then the newest time
+        // the next group can use, and each group moves T down by at least 2 (a run is at least
+        // 1), so no sample of the batch is dropped as not older than the one before.
+        if (D.Skip != 0 || w0 == D.Top || D.Pos < BatchBytes + 8 ||
+            (w0 - BatchSamples) * 8 <= D.Pos ||
+            (D.Trigger <= w0 + 1 && D.Trigger >= w0 - BatchSamples) || (D.T & 1) != 0 ||
+            D.T + 1 >= D.Newest || D.T - BatchSamples * MaxDrop < D.Oldest)
             return;
+        const int64_t end = D.Pos - BatchBytes;
         int64_t p = D.Pos;
         int64_t t = D.T;
         uint32_t ext = D.Ext;
         int64_t b = top;
-        int k = 0;
-        for (; k < BatchOps; ++k) {
+        bool rare = false;
+        while (p > end) {
             const uint32_t op = raw[p];
-            const uint32_t step = (Steps9 >> ((op >> 3) & 0x1C)) & 15;
-            const uint32_t small = uint32_t((op >> 6) == 1);
-            const int64_t digit = -int64_t(op < 0x40); // all ones for a run digit
-            // The run of a one- or two-sample group, 1 for the larger ones.
-            const uint32_t run = 1 + ((ext * 8 + ((op >> 2) & 7)) & (0 - small));
+            if (op >= 0x60) [[unlikely]] {
+                // Two, six or four samples; the rest is the byte-by-byte loop's.
+                const uint32_t kind = op >> 5;
+                const uint32_t run = kind == 3 ? ext * 8 + ((op >> 2) & 7) + 1 : 1;
+                if (op >= 0xE0 || run == 0) {
+                    rare = true;
+                    break;
+                }
+                const int64_t n = kind == 3 ? 2 : kind == 6 ? 4 : 6;
+                const uint16_t high = uint16_t((op & 1) << 8);
+                for (int64_t i = 0; i < n; ++i) {
+                    states[b - i] = uint16_t(raw[p - 1 - i] | high);
+                    times[b - i] = t - i;
+                }
+                b -= n;
+                t = ((t - n + 1) & ~int64_t(1)) - 2 * int64_t(run);
+                ext = 0;
+                p -= n + 1;
+                continue;
+            }
+            // A one-sample group (run, odd position flag, bit 8) or a run digit.
+            const uint32_t one = op >> 6;
+            const uint32_t run = ext * 8 + ((op >> 2) & 7) + 1;
             // A run of 0 would let the next group's samples reach the ones before.
-            if ((op >= 0xE0) | (run == 0))
+            if ((run | (one - 1)) == 0) {
+                rare = true;
                 break;
-            const int64_t t0 = t + int64_t((op >> 1) & ((op >> 5) ^ 1) & small);
-            const uint8_t *const data = raw + p - 8;
-#if defined(__SSE2__)
-            // The data bytes, oldest lowest, widened with bit 8 from the opcode.
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data));
-            const __m128i high =
-                _mm_cvtsi64_si128(int64_t(-uint64_t(op & 1) & uint64_t(0x0101010101010101)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(states + b - 7),
-                             _mm_unpacklo_epi8(bytes, high));
-            const __m128i base = _mm_set1_epi64x(t0);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(times + b - 5),
-                             _mm_add_epi64(base, _mm_set_epi64x(-4, -5)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(times + b - 3),
-                             _mm_add_epi64(base, _mm_set_epi64x(-2, -3)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(times + b - 1),
-                             _mm_add_epi64(base, _mm_set_epi64x(0, -1)));
-#else
-            const uint16_t high = uint16_t((op & 1) << 8);
-            for (int j = 0; j < 8; ++j)
-                states[b - 7 + j] = uint16_t(data[j] | high);
-            for (int j = 0; j < 6; ++j)
-                times[b - j] = t0 - j;
-#endif
-            const int64_t next = ((t0 - int64_t(step) + 2) & ~int64_t(1)) - 2 * int64_t(run);
-            t = (t & digit) | (next & ~digit);
-            ext = (ext * 64 + op) & uint32_t(digit);
-            b -= int64_t(step) - 1;
-            p -= step;
+            }
+            uint16_t pair;
+            std::memcpy(&pair, raw + p - 1, 2); // the data byte, the opcode above it
+            states[b] = uint16_t(pair & 0x1FF);
+            times[b] = t + ((op >> 1) & one);
+            const int64_t group = -int64_t(one); // masks, not branches: digits and groups mix
+            t -= 2 * int64_t(run) & group;
+            ext = (ext * 64 + op) & ~uint32_t(group);
+            b -= one;
+            p -= 1 + one;
         }
         int64_t w = w0;
         int64_t last = D.Last;
@@ -121,7 +119,7 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
         D.Pos = p;
         D.T = t;
         D.Ext = ext;
-        if (k < BatchOps)
+        if (rare)
             return;
     }
 }
