@@ -1,5 +1,6 @@
 #include "core/LAData_decode.h"
 
+#include <array>
 #include <bit>
 
 namespace kel {
@@ -22,7 +23,8 @@ namespace {
 
 // The fast path runs in blocks: the opcodes that start in the next FastOps18 bytes (run
 // digits, one-sample opcodes, two- and three-sample groups), with no branch on the data but
-// a rare one for the groups. Anything else (markers, shifts, resets, run digits from 2^26 on)
+// a rare one for the groups: a branch that follows the data is mispredicted about every
+// other time. Anything else (markers, shifts, resets, run digits from 2^26 on)
 // and every block whose checks do not hold go to the byte-by-byte loop.
 constexpr int32_t FastOps18 = 64;
 // A block writes at most this many entries and reads at most this many bytes below its start.
@@ -44,12 +46,29 @@ constexpr int64_t FastDrop18 = int64_t(1) << 30;
 // - the trigger entry lies above W + 1 (markers end the block and W only falls), so equal
 //   states always merge. As Trigger never exceeds Top + 1, W is below Top: the first entry
 //   is written, so Skip is spent and every new entry sets Last to its state.
+//
+// Newest only serves to drop samples not older than the one before them. T never rises, so
+// every later sample lies at or below T and is older than T + 1, which after a block stands
+// for the time of the sample emitted last.
 
-// A or B by arithmetic: a branch on the data would be mispredicted half of the time.
-KEL_DECODE_INLINE int64_t Pick(bool C, int64_t A, int64_t B)
+// What an opcode does to T and Ext: T falls by Drop, plus Ext * 16 for a one-sample opcode;
+// a run digit keeps Ext for the next digit.
+struct TOp18
 {
-    return B ^ ((A ^ B) & -int64_t(C));
-}
+    int64_t Drop;
+    int64_t RunMask;
+    uint32_t DigitMask;
+};
+constexpr auto Ops18 = [] {
+    std::array<TOp18, 256> ops{};
+    for (uint32_t op = 0; op < 0xE0; ++op) {
+        const uint32_t kind = op >> 6;
+        ops[op].Drop = kind == 1 ? ((op >> 2) & 15) + 1 : kind == 2 ? 3 : kind == 3 ? 2 : 0;
+        ops[op].RunMask = kind == 1 ? -1 : 0;
+        ops[op].DigitMask = kind == 0 ? ~0u : 0;
+    }
+    return ops;
+}();
 
 // Out of line, so that its loop has the registers to itself. False when it decoded nothing.
 __attribute__((noinline)) bool Fast18(TBackwardDecoder &Decoder)
@@ -64,11 +83,13 @@ __attribute__((noinline)) bool Fast18(TBackwardDecoder &Decoder)
     int64_t t = d.T;
     uint32_t ext = d.Ext;
     int64_t last = d.Last;
-    int64_t newest = d.Newest;
+    const int64_t newest = d.Newest;
 
     while (d.Trigger > w + 1 && (w - FastSamples18) * 8 > pos && pos > FastBytes18 && t < newest &&
            t - FastOps18 * FastDrop18 >= d.Oldest) {
         const uint8_t *at = raw + pos;
+        // The stream is read downwards, which the hardware prefetchers may not follow.
+        __builtin_prefetch(at - 1024);
         for (const uint8_t *const stop = at - FastOps18; at > stop;) {
             const uint32_t op = *at;
             // op >= 0xE0 or Ext >= FastExtLimit18
@@ -83,28 +104,27 @@ __attribute__((noinline)) bool Fast18(TBackwardDecoder &Decoder)
             std::memcpy(&bytes, at - 7, sizeof bytes);
             if constexpr (std::endian::native == std::endian::big)
                 bytes = __builtin_bswap64(bytes);
-            const int64_t run = int64_t(ext * 16 + ((op >> 2) & 15) + 1);
-            ext = (ext * 64 + op) & -uint32_t(kind == 0);
+            const TOp18 &o = Ops18[op];
 
-            // A slot without a sample of the opcode repeats the last sample (the state Last,
-            // the time Newest): it rewrites the entry above with what it holds.
-            auto put = [&](int64_t I, bool Valid, int64_t State) {
-                const int64_t s = Pick(Valid, State, last);
-                newest = Pick(Valid, t - I, newest);
-                const bool same = s == last;
-                times[w + same] = d.Stamp(newest);
-                states[w] = s;
-                w -= !same;
-                last = s;
+            // A new entry goes to slot W, an equal state merges into the entry above; a slot
+            // without a sample of the opcode writes to the free slot W.
+            auto put = [&](int64_t Time, int64_t Valid, int64_t State) {
+                const int64_t merge = int64_t(State == last) & Valid;
+                times[w + merge] = d.Stamp(Time);
+                states[w] = State;
+                const int64_t isNew = Valid ^ merge;
+                w -= isNew;
+                last ^= (last ^ State) & -isNew;
             };
-            put(0, kind != 0, int64_t(bytes >> 40) & 0x3FFFF);
+            put(t, op >= 0x40, int64_t(bytes >> 40) & 0x3FFFF);
             // Groups are rare in busy traffic: a branch costs less than two more slots.
-            if (n >= 2) {
+            if (op >= 0x80) {
                 const int64_t high1 = (op >> (4 - ((op >> 5) & 2))) & 3;
-                put(1, true, high1 << 16 | int64_t(bytes >> 24 & 0xFFFF));
-                put(2, n == 3, int64_t((op >> 2) & 3) << 16 | int64_t(bytes >> 8 & 0xFFFF));
+                put(t - 1, 1, high1 << 16 | int64_t(bytes >> 24 & 0xFFFF));
+                put(t - 2, op < 0xC0, int64_t((op >> 2) & 3) << 16 | int64_t(bytes >> 8 & 0xFFFF));
             }
-            t -= Pick(kind == 1, run, n);
+            t -= o.Drop + (int64_t(ext << 4) & o.RunMask);
+            ext = (ext * 64 + op) & o.DigitMask;
             at -= 1 + 2 * n;
         }
         pos = at - raw;
@@ -115,7 +135,7 @@ done:
     Decoder.T = t;
     Decoder.Ext = ext;
     Decoder.Last = last;
-    Decoder.Newest = newest;
+    Decoder.Newest = std::min(newest, t + 1);
     return pos != d.Pos;
 }
 
