@@ -2,6 +2,8 @@
 
 #include "decoding/parserkit.h"
 
+#include <algorithm>
+
 namespace kel {
 
 namespace {
@@ -447,40 +449,46 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
         ++i;
     }
     const int32_t quietEnd = lastIsEnd ? count - 1 : count;
+    const TSampleRun *const quietStop = runs + std::max(quietEnd, 0);
     const int64_t sclMask = m_sclMask;
     const int64_t sdaMask = m_sdaMask;
     const uint32_t invert = m_invert;
     const int64_t glitch = m_glitchTicks;
+    const auto levelsOf = [=](int64_t channels) {
+        return (uint32_t((channels & sclMask) != 0) | (uint32_t((channels & sdaMask) != 0) << 1)) ^
+               invert;
+    };
     uint32_t levels = m_levels;
     int64_t acceptedTime = m_acceptedTime;
     uint32_t acc = m_acc;
-    // Rising clocks that only add their bit before the byte's last one (bits 1 to 6 of an
-    // address or data byte; m_counting); none outside a byte.
-    const auto quietRises = [this] { return m_counting != 0 ? 7 - m_bits : 0; };
+    // Rising clocks that only add their bit before the byte's last one (bits 0 to 6 of an
+    // address or data byte); none outside a byte.
+    const auto quietRises = [this] {
+        return (m_busState == Address || m_busState == Data) && m_bits < 7 ? 7 - m_bits : 0;
+    };
+    // Time of the rising clock that took the count of quiet rises from each value: every
+    // change writes its pending time at the current count, the last write to a count is
+    // the rise that leaves it.
+    int64_t riseTimes[8];
     int32_t left = quietRises();
     bool open = room();
     while (open && i < quietEnd) {
         const int32_t leftBefore = left;
-        int64_t t = 0;
-        uint32_t now = 0;
-        uint32_t accepted = 0;
-        uint32_t rise = 0;
         // The quiet changes, up to the next one that may report. Which change comes follows
         // the data, so the loop decides them without a branch: a pending change that did not
         // last is forgotten (the levels before it stay); one that lasted is quiet when the
         // clock is low after it, or when it is a rising clock with bits left in the byte,
         // whose bit is shifted in.
-        for (; i < quietEnd; ++i) {
-            t = runs[i].time;
-            const int64_t channels = runs[i].channels;
-            now =
-                (uint32_t((channels & sclMask) != 0) | (uint32_t((channels & sdaMask) != 0) << 1)) ^
-                invert;
-            accepted = levels >> 2;
+        const TSampleRun *run = runs + i;
+        for (; run != quietStop; ++run) {
+            riseTimes[left] = acceptedTime;
+            const int64_t t = run->time;
+            const uint32_t now = levelsOf(run->channels);
+            const uint32_t accepted = levels >> 2;
             if (now == accepted)
                 continue;
             const uint32_t lasted = uint32_t(t - acceptedTime > glitch);
-            rise = accepted & ~levels & lasted & LevelScl;
+            const uint32_t rise = accepted & ~levels & lasted & LevelScl;
             const int32_t nextLeft = left - int32_t(rise);
             if (((accepted & lasted & LevelScl) ^ rise) | (uint32_t(nextLeft) >> 31))
                 break;
@@ -491,28 +499,30 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
             acceptedTime = t;
         }
         m_bits += leftBefore - left;
+        if (leftBefore == 7 && left < 7)
+            m_byteStart = riseTimes[7];
+        i = int32_t(run - runs);
         if (i == quietEnd)
             break;
-        // Rising clocks that start a byte, end a data byte or carry its acknowledge are
-        // decided here too, the rest in ParseChange.
-        const bool inByte = m_busState == Address || m_busState == Data;
+        // The change that stopped the loop lasted.
+        const int64_t t = run->time;
+        const uint32_t now = levelsOf(run->channels);
+        const uint32_t accepted = levels >> 2;
+        const uint32_t rise = accepted & ~levels & LevelScl;
+        // Rising clocks that end a data byte or carry its acknowledge are decided here too,
+        // the rest in ParseChange.
         const bool sda = (accepted & LevelSda) != 0;
-        if (rise != 0 && inByte && m_bits == 0) {
-            m_byteStart = acceptedTime;
-            acc = (acc << 1) | uint32_t(sda);
-            m_bits = 1;
-            left = 6;
-        } else if (rise != 0 &&
-                   (m_busState == Acknowledge || (m_busState == Data && m_bits == 7))) {
+        if (rise != 0 && (m_busState == Acknowledge || (m_busState == Data && m_bits == 7))) {
             TRecordWriter out(samples, PARSE_MAX_RECORDS);
             if (m_busState == Acknowledge) {
                 AcknowledgeBit(out, sda, acceptedTime, t);
                 acc = 0;
+                left = 7;
             } else {
                 m_acc = acc = (acc << 1) | uint32_t(sda);
                 EndDataByte(out, acceptedTime);
+                left = 0;
             }
-            left = 0;
             frames(out.Count());
         } else {
             m_levels = levels;
