@@ -39,8 +39,9 @@ constexpr int64_t FastBlockBytes = 512;
 // The longest record the fast path takes: 3 digits, the opcode and 31 groups of two bytes.
 constexpr int64_t FastRecordBytes = 66;
 
-// What an opcode of the fast path means: the data bytes after it, the offsets of its first
-// two samples in the clock and whether the second one is taken.
+// What an opcode of the fast path means: the data bytes after it and the offsets of its first
+// two samples in the clock. A second sample that is not taken (a single sample, or offsets that
+// do not fall) repeats the first one, which writes again what the first wrote.
 struct TFastOp
 {
     uint8_t Data = 0;
@@ -48,26 +49,27 @@ struct TFastOp
     uint8_t Offset2 = 0;
     uint8_t Flags = 0;
 };
-constexpr uint8_t FastSingle = 1; // the sample's state is in the opcode
-constexpr uint8_t FastSecond = 2;
-constexpr uint8_t FastRare = 4; // left to the byte-by-byte loop
+constexpr uint8_t FastSingle = 1; // the first sample's state is in the opcode
+constexpr uint8_t FastSecond = 2; // the second sample is the data byte's low nibble
+constexpr uint8_t FastRare = 4;   // left to the byte-by-byte loop
 
 constexpr std::array<TFastOp, 256> MakeFastOps()
 {
     std::array<TFastOp, 256> ops{};
     for (int op = 0; op < 256; ++op) {
         TFastOp &o = ops[size_t(op)];
-        if (op >= 0x80 && op < 0xC0) {
-            o = {0, uint8_t(op >> 4 & 3), 0, FastSingle};
-        } else if (op >= 0xC0 && op < 0xD0) {
-            const int first = op >> 2 & 3;
-            const int second = op & 3;
-            o = {1, uint8_t(first), uint8_t(second), uint8_t(second < first ? FastSecond : 0)};
-        } else if (op > 0x60 && op < 0x80) {
+        const uint8_t first = uint8_t(op >> 2 & 3);
+        const uint8_t second = uint8_t(op & 3);
+        if (op >= 0x80 && op < 0xC0)
+            o = {0, uint8_t(op >> 4 & 3), uint8_t(op >> 4 & 3), FastSingle};
+        else if (op >= 0xC0 && op < 0xD0 && second < first)
+            o = {1, first, second, FastSecond};
+        else if (op >= 0xC0 && op < 0xD0)
+            o = {1, first, first, 0};
+        else if (op > 0x60 && op < 0x80)
             o = {uint8_t(2 * (op & 31)), 3, 2, FastSecond};
-        } else {
+        else
             o.Flags = FastRare;
-        }
     }
     return ops;
 }
@@ -83,18 +85,8 @@ KEL_DECODE_INLINE bool FastReady4(const TBackwardDecoder &D)
            D.T - bytes * (int64_t(1) << 21) >= D.Oldest;
 }
 
-// One sample into the entries without a branch: a new entry when valid and the state changed,
-// into the entry above when valid and unchanged, else into the free slot W.
-KEL_DECODE_INLINE void Put(int64_t *Times, int64_t *States, int64_t &W, int64_t &Last,
-                           int64_t Valid, int64_t State, int64_t Stamped)
-{
-    const int64_t n = Valid & int64_t(State != Last);
-    Times[W + Valid - n] = Stamped;
-    States[W] = State;
-    Last ^= (State ^ Last) & -Valid;
-    W -= n;
-}
-
+// One sample into the entries without a branch: a new entry when the state changed, else into
+// the entry above.
 KEL_DECODE_INLINE void Put(int64_t *Times, int64_t *States, int64_t &W, int64_t &Last,
                            int64_t State, int64_t Stamped)
 {
@@ -127,8 +119,8 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
             uint32_t word = 0;
             std::memcpy(&word, raw + p - 3, 4);
             // Byte p is the top byte; gap digits have both high bits clear.
-            const uint32_t opMask = (word | word << 1) & 0x80808080u;
-            const int z = __builtin_clz(opMask | 1); // 8 * digits; above 24 with no opcode
+            const uint32_t opMask = ((word | 1) | word << 1) & 0x80808081u;
+            const int z = __builtin_clz(opMask); // 8 * digits; above 24 with no opcode
             const uint32_t op = (word << z) >> 24;
             const TFastOp f = FastOps[op];
             if ((f.Flags & FastRare) | (z > 24)) {
@@ -142,17 +134,15 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
             t -= (ext + 1) * 4;
             const int64_t q = p - z / 8 - 1; // the first data byte
             const int64_t d = raw[q];
+            p = q - f.Data;
             // First sample: the opcode's own, else the data byte's high nibble; the second
             // the low nibble.
-            const int64_t single = -int64_t(f.Flags & FastSingle);
-            const int64_t s1 = (d >> 4) ^ (((op & 15) ^ (d >> 4)) & single);
-            const int64_t t1 = t + f.Offset1;
+            const int64_t s1 = (d >> 4) ^ (((op & 15) ^ (d >> 4)) & -int64_t(f.Flags & FastSingle));
+            const int64_t s2 = s1 ^ ((s1 ^ (d & 15)) & -int64_t(f.Flags >> 1 & 1));
             const int64_t t2 = t + f.Offset2;
-            const int64_t v2 = f.Flags >> 1 & 1;
-            Put(times, states, w, last, s1, stamp.Stamp(t1));
-            Put(times, states, w, last, v2, d & 15, stamp.Stamp(t2));
-            newest = v2 ? t2 : t1;
-            p = q - f.Data;
+            Put(times, states, w, last, s1, stamp.Stamp(t + f.Offset1));
+            Put(times, states, w, last, s2, stamp.Stamp(t2));
+            newest = t2;
             if (f.Data > 1) {
                 // A raw run: the first group's second byte, then the further groups.
                 int64_t r = q - 1;
