@@ -94,7 +94,7 @@ void BM_Expand(benchmark::State &State)
         (buff->*m.Decode)(false, 0);
         buff->FinishCapture(buff->TriggerIndex, buff->Count);
         entries = buff->Count;
-        benchmark::DoNotOptimize(buff->Times()[0]);
+        benchmark::DoNotOptimize(buff->GetTime(0));
     }
     StreamFastPaths = true;
     State.SetBytesProcessed(State.iterations() * int64_t(stream.size()));

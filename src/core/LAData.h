@@ -256,11 +256,22 @@ public:
     bool MeasureCycleRange(TSignalMeasureData &Meas, int64_t Mask) const;
     bool MeasureBusValues(bool Invert, TSignalMeasureData &Meas, int64_t Mask) const;
 
-    int32_t Capacity() const { return FCapacity; }
+    int32_t Capacity() const { return FCommitted; }
     int32_t SearchStep() const { return FSearchStep; }
     uint64_t ReservedSize() const { return FReservedSize; }
-    int64_t *Times() const { return FTimes; }
-    int64_t *States() const { return FStates; }
+    // The entries from index 0 on. A stream decode leaves the capture where it was decoded,
+    // further up in the blocks (the queries read it there); raw access brings it to the start
+    // of the blocks first, so the arrays always hold Capacity() entries.
+    int64_t *Times() const
+    {
+        ToBlockStart();
+        return FTimes;
+    }
+    int64_t *States() const
+    {
+        ToBlockStart();
+        return FStates;
+    }
 
     // Called at the end of FinishCapture when assigned (nothing assigns one today).
     TLABuffHook OnChanged;
@@ -319,11 +330,21 @@ private:
     void entryAt(int32_t Index, int64_t Mask, int64_t &Time, int64_t &State) const;
     // For an empty capture: sets the empty results and returns true.
     bool noEntries(int32_t &Index, int64_t &Time, int64_t &State) const;
+    // Moves the entries to the start of the blocks (when they lie further up).
+    void ToBlockStart() const;
+    // The entries from Origin on (the layout at the start of the blocks) become the capture's
+    // entries 0 and up.
+    void SetOrigin(int32_t Origin);
 
     uint64_t FReservedSize = 0;
-    int64_t *FTimes = nullptr;
-    int64_t *FStates = nullptr;
-    int32_t FCapacity = 0;
+    int64_t *FBlockTimes = nullptr;
+    int64_t *FBlockStates = nullptr;
+    int32_t FCommitted = 0; // entries committed in each block
+    // The capture: Origin entries into the blocks, FCapacity entries from there on.
+    mutable int64_t *FTimes = nullptr;
+    mutable int64_t *FStates = nullptr;
+    mutable int32_t FCapacity = 0;
+    mutable int32_t FOrigin = 0;
     int32_t FSearchStep = 0;
     bool FTruncated = false;
 };

@@ -32,9 +32,35 @@ TLADataBuff::TLADataBuff() = default;
 void TLADataBuff::AttachBlocks(int64_t *Times, int64_t *States, uint64_t ReservedSize)
 {
     const bool usable = Times && States;
-    FTimes = usable ? Times : nullptr;
-    FStates = usable ? States : nullptr;
+    FBlockTimes = FTimes = usable ? Times : nullptr;
+    FBlockStates = FStates = usable ? States : nullptr;
     FReservedSize = usable ? ReservedSize : 0;
+    FCapacity = FCommitted;
+    FOrigin = 0;
+}
+
+void TLADataBuff::ToBlockStart() const
+{
+    if (FOrigin == 0)
+        return;
+    const int32_t n = std::clamp(Count, 0, FCapacity);
+    std::memmove(FBlockTimes, FTimes, size_t(n) * sizeof(int64_t));
+    std::memmove(FBlockStates, FStates, size_t(n) * sizeof(int64_t));
+    FTimes = FBlockTimes;
+    FStates = FBlockStates;
+    FCapacity = FCommitted;
+    FOrigin = 0;
+}
+
+void TLADataBuff::SetOrigin(int32_t Origin)
+{
+    const int32_t origin = std::clamp(Origin, 0, FCommitted);
+    FOrigin = origin;
+    FTimes = FBlockTimes + origin;
+    FStates = FBlockStates + origin;
+    FCapacity = FCommitted - origin;
+    Count = std::min(Count, FCapacity);
+    Cursor = std::clamp(Cursor, 0, FCapacity);
 }
 
 int32_t TLADataBuff::SetCapacity(int64_t Entries)
@@ -48,6 +74,7 @@ int32_t TLADataBuff::SetCapacity(int64_t Entries)
 
     if (OnBeforeResize)
         OnBeforeResize(*this);
+    ToBlockStart();
     const int64_t oldBytes = int64_t(FCapacity) * 8;
     const int64_t newBytes = int64_t(wanted) * 8;
     if (!CommitVirtualRange(FTimes, FReservedSize, oldBytes, newBytes)) {
@@ -57,7 +84,7 @@ int32_t TLADataBuff::SetCapacity(int64_t Entries)
         wanted = FCapacity;
     }
 
-    FCapacity = wanted;
+    FCapacity = FCommitted = wanted;
     LargeCapture = FCapacity > LargeCaptureEntries;
     RingEnd = FTimes ? reinterpret_cast<uint8_t *>(FTimes + FCapacity) : nullptr;
     FSearchStep = FCapacity > 0 ? int32_t(std::bit_floor(uint32_t(FCapacity))) : 0;
@@ -76,6 +103,7 @@ int32_t TLADataBuff::SetCapacity(int64_t Entries)
 
 void TLADataBuff::TouchPages()
 {
+    ToBlockStart();
     const uint64_t page = MemoryInfo.PageSize ? MemoryInfo.PageSize : 4096;
     const uint64_t bytes = uint64_t(FCapacity) * 8;
     for (auto *block : {FTimes, FStates}) {
@@ -88,6 +116,7 @@ void TLADataBuff::TouchPages()
 void TLADataBuff::Clear()
 {
     Count = 0;
+    ToBlockStart();
     Cursor = 0;
     TriggerIndex = 0;
     FirstTime = LastTime = 0;
@@ -99,6 +128,7 @@ void TLADataBuff::Clear()
 
 void TLADataBuff::Append(int64_t Time, int64_t State)
 {
+    ToBlockStart();
     if (Cursor < 0 || Cursor >= FCapacity)
         return;
     FTimes[Cursor] = Time;

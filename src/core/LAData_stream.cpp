@@ -17,6 +17,7 @@ constexpr int64_t PreviewTicks = 500000;
 
 void TLADataBuff::AppendStreamData(const uint8_t *Buffer, int64_t ByteCount)
 {
+    ToBlockStart();
     auto *start = reinterpret_cast<uint8_t *>(FTimes);
     if (!start || !RingEnd || !Buffer || ByteCount <= 0)
         return;
@@ -42,6 +43,7 @@ void TLADataBuff::AppendStreamData(const uint8_t *Buffer, int64_t ByteCount)
 
 int64_t TLADataBuff::UnwrapStream()
 {
+    ToBlockStart();
     auto *start = reinterpret_cast<uint8_t *>(FTimes);
     if (!start || !RingEnd || !RingWritePos)
         return 0;
@@ -130,13 +132,14 @@ void TLADataBuff::PlaceStreamTrigger(int32_t LastWrite, bool Preview)
     TriggerIndex = std::clamp(TriggerIndex, c, b);
     Count = b - c + 1;
     TriggerIndex -= c;
-    // The finish rebases the times on the trigger; done in this move, the finish has nothing
-    // left to do (times that span more than the 64-bit range wrap instead of overflowing).
+    // The entries stay where they were decoded. The finish rebases the times on the trigger;
+    // done here, it has nothing left to do (times that span more than the 64-bit range wrap
+    // instead of overflowing).
     const uint64_t base = uint64_t(times[c + TriggerIndex]);
-    for (int32_t i = 0; i < Count; ++i)
-        times[i] = int64_t(uint64_t(times[c + i]) - base);
-    if (c > 0)
-        std::memmove(states, states + c, size_t(Count) * sizeof(int64_t));
+    if (base != 0)
+        for (int32_t i = c; i <= b; ++i)
+            times[i] = int64_t(uint64_t(times[i]) - base);
+    SetOrigin(c);
 }
 
 } // namespace kel

@@ -444,3 +444,42 @@ TEST_F(StreamDecode, GarbageNeverGoesBackInTime)
         }
     }
 }
+
+TEST_F(StreamDecode, CaptureIsReadWhereItWasDecodedAndMovedForRawAccess)
+{
+    for (const TMode &m : Modes) {
+        SCOPED_TRACE(m.Name);
+        std::mt19937_64 rng(11);
+        const TKMESamples samples = RandomSamples(rng, 400, m);
+        const std::vector<uint8_t> stream = m.Encode(samples, 150);
+        // Far more room than entries: the capture is decoded near the top of the blocks.
+        const int32_t capacity = buff->SetCapacity(8000);
+        buff->Clear();
+        const int64_t *start = buff->Times();
+        feed(stream, rng);
+        decode(m, int64_t(capacity) * 7);
+        const std::vector<TEntry> want = expected(samples, 150, m.Period);
+        ASSERT_EQ(buff->Count, int32_t(want.size()));
+        EXPECT_EQ(buff->Capacity(), capacity);
+
+        std::vector<TEntry> read;
+        for (int32_t i = 0; i < buff->Count; ++i)
+            read.push_back({buff->GetTime(i), buff->GetState(i)});
+        EXPECT_EQ(read, want);
+        for (const int32_t i : {0, 1, 150, int32_t(want.size()) - 1})
+            EXPECT_EQ(buff->IndexOfTime(want[size_t(i)].Time), i);
+        int32_t index = 0;
+        int64_t time = 0;
+        int64_t state = 0;
+        EXPECT_TRUE(buff->NextChange(index, time, state, m.Mask));
+        EXPECT_EQ(time, want[1].Time);
+
+        // Raw access and the operations that rework the memory see the capture at the start.
+        EXPECT_EQ(buff->Times(), start);
+        EXPECT_EQ(entries(), want);
+        decodeAll(m, stream);
+        EXPECT_EQ(buff->SetCapacity(capacity + 1000), capacity + 1000);
+        EXPECT_EQ(buff->Times(), start);
+        EXPECT_EQ(entries(), want);
+    }
+}
