@@ -256,12 +256,13 @@ public:
     bool MeasureCycleRange(TSignalMeasureData &Meas, int64_t Mask) const;
     bool MeasureBusValues(bool Invert, TSignalMeasureData &Meas, int64_t Mask) const;
 
-    int32_t Capacity() const { return FCommitted; }
+    int32_t Capacity() const { return FCapacity; }
     int32_t SearchStep() const { return FSearchStep; }
     uint64_t ReservedSize() const { return FReservedSize; }
     // The entries from index 0 on. A stream decode leaves the capture where it was decoded,
-    // further up in the blocks (the queries read it there); raw access brings it to the start
-    // of the blocks first, so the arrays always hold Capacity() entries.
+    // further up in the blocks (the queries read it there, and a capacity that still holds it
+    // keeps it there); raw access brings it to the start of the blocks first, where the
+    // arrays hold at least Capacity() entries.
     int64_t *Times() const
     {
         ToBlockStart();

@@ -74,21 +74,32 @@ int32_t TLADataBuff::SetCapacity(int64_t Entries)
 
     if (OnBeforeResize)
         OnBeforeResize(*this);
-    ToBlockStart();
-    const int64_t oldBytes = int64_t(FCapacity) * 8;
-    const int64_t newBytes = int64_t(wanted) * 8;
-    if (!CommitVirtualRange(FTimes, FReservedSize, oldBytes, newBytes)) {
+    // A capture left further up in the blocks by a stream decode stays where it is when the
+    // new capacity still holds it (the trim after a capture): the memory below it is given
+    // back instead of moving every entry down.
+    const bool inPlace = FOrigin > 0 && Count > 0 && wanted >= Count && wanted <= FCapacity;
+    if (!inPlace)
+        ToBlockStart();
+    const int64_t origin = FOrigin;
+    const int64_t oldBytes = int64_t(FCommitted) * 8;
+    const int64_t newBytes = (origin + wanted) * 8;
+    if (!CommitVirtualRange(FBlockTimes, FReservedSize, oldBytes, newBytes)) {
         wanted = FCapacity;
-    } else if (!CommitVirtualRange(FStates, FReservedSize, oldBytes, newBytes)) {
-        CommitVirtualRange(FTimes, FReservedSize, newBytes, oldBytes);
+    } else if (!CommitVirtualRange(FBlockStates, FReservedSize, oldBytes, newBytes)) {
+        CommitVirtualRange(FBlockTimes, FReservedSize, newBytes, oldBytes);
         wanted = FCapacity;
     }
+    if (inPlace) {
+        ReleasePhysicalRange(FBlockTimes, 0, uint64_t(origin) * 8);
+        ReleasePhysicalRange(FBlockStates, 0, uint64_t(origin) * 8);
+    }
 
-    FCapacity = FCommitted = wanted;
+    FCapacity = wanted;
+    FCommitted = int32_t(origin) + wanted;
     LargeCapture = FCapacity > LargeCaptureEntries;
-    RingEnd = FTimes ? reinterpret_cast<uint8_t *>(FTimes + FCapacity) : nullptr;
+    RingEnd = FBlockTimes ? reinterpret_cast<uint8_t *>(FBlockTimes + FCommitted) : nullptr;
     FSearchStep = FCapacity > 0 ? int32_t(std::bit_floor(uint32_t(FCapacity))) : 0;
-    RingWritePos = reinterpret_cast<uint8_t *>(FTimes);
+    RingWritePos = reinterpret_cast<uint8_t *>(FBlockTimes);
     RingWrapped = false;
     // Nothing may read or write the decommitted part.
     Count = std::min(Count, FCapacity);

@@ -135,6 +135,15 @@ void *ReserveVirtualBlock(uint64_t Size)
     return base;
 }
 
+void ReleasePhysicalRange(void *Base, uint64_t FromBytes, uint64_t ToBytes)
+{
+    const uint64_t p = pageSize();
+    const uint64_t from = roundUp(FromBytes, p);
+    const uint64_t to = ToBytes / p * p;
+    if (Base && from < to)
+        madvise(static_cast<char *>(Base) + from, to - from, MADV_DONTNEED);
+}
+
 bool CommitVirtualRange(void *Base, uint64_t Size, int64_t OldBytes, int64_t NewBytes)
 {
     if (!Base)

@@ -38,6 +38,10 @@ void *ReserveVirtualBlock(uint64_t Size);
 // when the platform refused to commit (the block is then as it was before the call).
 bool CommitVirtualRange(void *Base, uint64_t Size, int64_t OldBytes, int64_t NewBytes);
 
+// Gives the physical memory of the whole pages inside [FromBytes, ToBytes) of a block back;
+// they stay usable and read as zeros when touched again.
+void ReleasePhysicalRange(void *Base, uint64_t FromBytes, uint64_t ToBytes);
+
 // Releases a whole block made by ReserveVirtualBlock.
 void ReleaseVirtualBlock(void *Base);
 

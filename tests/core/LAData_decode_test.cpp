@@ -460,12 +460,14 @@ TEST_F(StreamDecode, CaptureIsReadWhereItWasDecodedAndMovedForRawAccess)
         decode(m, int64_t(capacity) * 7);
         const std::vector<TEntry> want = expected(samples, 150, m.Period);
         ASSERT_EQ(buff->Count, int32_t(want.size()));
-        EXPECT_EQ(buff->Capacity(), capacity);
 
-        std::vector<TEntry> read;
-        for (int32_t i = 0; i < buff->Count; ++i)
-            read.push_back({buff->GetTime(i), buff->GetState(i)});
-        EXPECT_EQ(read, want);
+        const auto queried = [this] {
+            std::vector<TEntry> read;
+            for (int32_t i = 0; i < buff->Count; ++i)
+                read.push_back({buff->GetTime(i), buff->GetState(i)});
+            return read;
+        };
+        EXPECT_EQ(queried(), want);
         for (const int32_t i : {0, 1, 150, int32_t(want.size()) - 1})
             EXPECT_EQ(buff->IndexOfTime(want[size_t(i)].Time), i);
         int32_t index = 0;
@@ -473,10 +475,14 @@ TEST_F(StreamDecode, CaptureIsReadWhereItWasDecodedAndMovedForRawAccess)
         int64_t state = 0;
         EXPECT_TRUE(buff->NextChange(index, time, state, m.Mask));
         EXPECT_EQ(time, want[1].Time);
+        // The trim after a capture keeps it where it is.
+        EXPECT_EQ(buff->SetCapacity(buff->Count), 512);
+        EXPECT_EQ(queried(), want);
 
         // Raw access and the operations that rework the memory see the capture at the start.
         EXPECT_EQ(buff->Times(), start);
         EXPECT_EQ(entries(), want);
+        buff->SetCapacity(capacity);
         decodeAll(m, stream);
         EXPECT_EQ(buff->SetCapacity(capacity + 1000), capacity + 1000);
         EXPECT_EQ(buff->Times(), start);
