@@ -37,6 +37,30 @@ constexpr int64_t BatchSamples = BatchBytes + 8;
 // How far back one opcode moves T at most: 2 x a 32-bit run plus the group.
 constexpr int64_t MaxDrop = (int64_t(1) << 33) + 8;
 
+// What a run digit or one-sample group (opcodes below 0x60) adds, looked up beside the opcode
+// rather than computed from it: the group's odd position, the run digit plus one (1 for a run
+// digit, so its sum with the run so far times 8 is never 0) and all ones for a group.
+struct TCommon9
+{
+    int64_t Odd[0x60];
+    uint32_t RunDigit[0x60];
+    int64_t Group[0x60];
+};
+
+constexpr TCommon9 MakeCommon9()
+{
+    TCommon9 c{};
+    for (uint32_t op = 0; op < 0x60; ++op) {
+        const bool group = op >= 0x40;
+        c.Odd[op] = group ? (op >> 1) & 1 : 0;
+        c.RunDigit[op] = group ? ((op >> 2) & 7) + 1 : 1;
+        c.Group[op] = group ? -1 : 0;
+    }
+    return c;
+}
+
+constexpr TCommon9 Common9 = MakeCommon9();
+
 // Decodes batches while they may; leaves Pos at an opcode for the byte-by-byte loop.
 __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
 {
@@ -84,17 +108,18 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
             }
             // A one-sample group (run, odd position flag, bit 8) or a run digit.
             const uint32_t one = op >> 6;
-            const uint32_t run = ext * 8 + ((op >> 2) & 7) + 1;
+            const uint32_t run = ext * 8 + Common9.RunDigit[op];
             // A run of 0 would let the next group's samples reach the ones before.
-            if ((run | (one - 1)) == 0) {
+            if (run == 0) {
                 rare = true;
                 break;
             }
             uint16_t pair;
             std::memcpy(&pair, raw + p - 1, 2); // the data byte, the opcode above it
             states[b] = uint16_t(pair & 0x1FF);
-            times[b] = t + ((op >> 1) & one);
-            const int64_t group = -int64_t(one); // masks, not branches: digits and groups mix
+            times[b] = t + Common9.Odd[op];
+            // Masks, not branches: digits and groups mix at random.
+            const int64_t group = Common9.Group[op];
             t -= 2 * int64_t(run) & group;
             ext = (ext * 64 + op) & ~uint32_t(group);
             b -= one;
