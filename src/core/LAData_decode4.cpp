@@ -39,19 +39,22 @@ constexpr int64_t FastBlockBytes = 512;
 // The longest record the fast path takes: 3 digits, the opcode and 31 groups of two bytes.
 constexpr int64_t FastRecordBytes = 66;
 
-// What an opcode of the fast path means: the data bytes after it and the offsets of its first
-// two samples in the clock. A second sample that is not taken (a single sample, or offsets that
-// do not fall) repeats the first one, which writes again what the first wrote.
+// What an opcode of the fast path means: the data bytes after it, the offsets of its first two
+// samples in the clock and where their states come from: the first is State | (data >> 4 &
+// High), the second (data & Low) | (first & ~Low). A second sample that is not taken (a single
+// sample, or offsets that do not fall) repeats the first one, which writes again what the first
+// wrote.
 struct TFastOp
 {
     uint8_t Data = 0;
     uint8_t Offset1 = 0;
     uint8_t Offset2 = 0;
-    uint8_t Flags = 0;
+    uint8_t State = 0;
+    uint8_t High = 0;
+    uint8_t Low = 0;
+    uint8_t NotLow = 0;
+    bool Rare = true; // left to the byte-by-byte loop
 };
-constexpr uint8_t FastSingle = 1; // the first sample's state is in the opcode
-constexpr uint8_t FastSecond = 2; // the second sample is the data byte's low nibble
-constexpr uint8_t FastRare = 4;   // left to the byte-by-byte loop
 
 constexpr std::array<TFastOp, 256> MakeFastOps()
 {
@@ -61,19 +64,31 @@ constexpr std::array<TFastOp, 256> MakeFastOps()
         const uint8_t first = uint8_t(op >> 2 & 3);
         const uint8_t second = uint8_t(op & 3);
         if (op >= 0x80 && op < 0xC0)
-            o = {0, uint8_t(op >> 4 & 3), uint8_t(op >> 4 & 3), FastSingle};
+            o = {0, uint8_t(op >> 4 & 3), uint8_t(op >> 4 & 3), uint8_t(op & 15), 0, 0, 15, false};
         else if (op >= 0xC0 && op < 0xD0 && second < first)
-            o = {1, first, second, FastSecond};
+            o = {1, first, second, 0, 15, 15, 0, false};
         else if (op >= 0xC0 && op < 0xD0)
-            o = {1, first, first, 0};
+            o = {1, first, first, 0, 15, 0, 15, false};
         else if (op > 0x60 && op < 0x80)
-            o = {uint8_t(2 * (op & 31)), 3, 2, FastSecond};
-        else
-            o.Flags = FastRare;
+            o = {uint8_t(2 * (op & 31)), 3, 2, 0, 15, 15, 0, false};
     }
     return ops;
 }
 constexpr std::array<TFastOp, 256> FastOps = MakeFastOps();
+
+// Bytes of the record an opcode ends (itself and its data), 0 for a gap digit; from RareRecord
+// on what the fast path leaves alone.
+constexpr uint8_t RareRecord = 128;
+constexpr std::array<uint8_t, 256> MakeRecordBytes()
+{
+    std::array<uint8_t, 256> bytes{};
+    for (int op = 0; op < 256; ++op)
+        bytes[size_t(op)] = op < 0x40                  ? 0
+                            : FastOps[size_t(op)].Rare ? RareRecord
+                                                       : uint8_t(1 + FastOps[size_t(op)].Data);
+    return bytes;
+}
+constexpr std::array<uint8_t, 256> RecordBytes = MakeRecordBytes();
 
 KEL_DECODE_INLINE bool FastReady4(const TBackwardDecoder &D)
 {
@@ -116,17 +131,27 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
         int64_t newest = D.Newest;
         bool rare = false;
         while (p > stop) {
+            // The record's length from its first four bytes, each looked up alone: the next
+            // record's position waits on two loads and three selects.
+            const uint32_t n0 = RecordBytes[raw[p]];
+            const uint32_t n1 = RecordBytes[raw[p - 1]];
+            const uint32_t n2 = RecordBytes[raw[p - 2]];
+            const uint32_t n3 = RecordBytes[raw[p - 3]];
+            uint32_t bytes = n3 ? n3 + 3 : RareRecord;
+            bytes = n2 ? n2 + 2 : bytes;
+            bytes = n1 ? n1 + 1 : bytes;
+            bytes = n0 ? n0 : bytes;
+            if (bytes >= RareRecord) {
+                rare = true;
+                break;
+            }
             uint32_t word = 0;
             std::memcpy(&word, raw + p - 3, 4);
             // Byte p is the top byte; gap digits have both high bits clear.
             const uint32_t opMask = ((word | 1) | word << 1) & 0x80808081u;
             const int z = __builtin_clz(opMask); // 8 * digits; above 24 with no opcode
             const uint32_t op = (word << z) >> 24;
-            const TFastOp f = FastOps[op];
-            if ((f.Flags & FastRare) | (z > 24)) {
-                rare = true;
-                break;
-            }
+            const TFastOp &f = FastOps[op];
             // The digits, most significant first: base 64 over the bytes above the opcode.
             const uint32_t x = (word >> 1) >> (31 - z);
             const uint32_t v = (x & 0xFF00FFu) + (x >> 2 & 0xFC0u);
@@ -134,11 +159,11 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
             t -= (ext + 1) * 4;
             const int64_t q = p - z / 8 - 1; // the first data byte
             const int64_t d = raw[q];
-            p = q - f.Data;
+            p -= bytes;
             // First sample: the opcode's own, else the data byte's high nibble; the second
             // the low nibble.
-            const int64_t s1 = (d >> 4) ^ (((op & 15) ^ (d >> 4)) & -int64_t(f.Flags & FastSingle));
-            const int64_t s2 = s1 ^ ((s1 ^ (d & 15)) & -int64_t(f.Flags >> 1 & 1));
+            const int64_t s1 = f.State | (d >> 4 & f.High);
+            const int64_t s2 = (d & f.Low) | (s1 & f.NotLow);
             const int64_t t2 = t + f.Offset2;
             Put(times, states, w, last, s1, stamp.Stamp(t + f.Offset1));
             Put(times, states, w, last, s2, stamp.Stamp(t2));
