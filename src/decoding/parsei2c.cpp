@@ -490,7 +490,8 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
             const uint32_t lasted = uint32_t(t - acceptedTime > glitch);
             const uint32_t rise = accepted & ~levels & lasted & LevelScl;
             const int32_t nextLeft = left - int32_t(rise);
-            if (((accepted & lasted & LevelScl) ^ rise) | (uint32_t(nextLeft) >> 31))
+            // Reports: the clock stays high (START, STOP) or rises with no bit left.
+            if ((accepted & levels & lasted & LevelScl) | (uint32_t(nextLeft) >> 31))
                 break;
             left = nextLeft;
             acc = (acc << rise) | (rise & (accepted >> 1));
