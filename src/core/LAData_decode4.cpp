@@ -30,11 +30,14 @@ KEL_DECODE_INLINE bool TBackwardDecoder::RawGroups()
 namespace {
 
 // The fast path: whole records (up to 3 gap digits, then a single sample, two samples of one
-// clock or a raw run) per step, read from a word and emitted without branches on the data, in
-// blocks whose bounds rule out everything the byte-by-byte loop checks per sample: no skip, no
-// first entry, no trigger on top, no keep move, no end of the entries, no time too far back and
-// every read inside the stream. Anything else (longer gaps, group-count digits, markers,
-// shifts, resets, empty runs) goes to the byte-by-byte loop.
+// clock or a raw run) per step, read from their first four bytes and emitted without branches
+// on the data (a raw run's further groups in a short loop), in blocks whose bounds rule out
+// everything the byte-by-byte loop checks per sample: no skip, no first entry, no trigger on
+// top, no keep move, no end of the entries, no time too far back and every read inside the
+// stream. Every record advances T by at least a clock and the newest sample emitted is never
+// older than T, so no sample is dropped as not older, except the second of two samples of one
+// clock whose offset does not fall (the opcode table leaves it out). Anything else (longer
+// gaps, group-count digits, markers, shifts, resets, empty runs) goes to the byte-by-byte loop.
 constexpr int64_t FastBlockBytes = 512;
 // The longest record the fast path takes: 3 digits, the opcode and 31 groups of two bytes.
 constexpr int64_t FastRecordBytes = 66;
@@ -131,12 +134,16 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
         int64_t newest = D.Newest;
         bool rare = false;
         while (p > stop) {
-            // The record's length from its first four bytes, each looked up alone: the next
-            // record's position waits on two loads and three selects.
-            const uint32_t n0 = RecordBytes[raw[p]];
-            const uint32_t n1 = RecordBytes[raw[p - 1]];
-            const uint32_t n2 = RecordBytes[raw[p - 2]];
-            const uint32_t n3 = RecordBytes[raw[p - 3]];
+            // The record from its first four bytes, each looked up alone: its length (the next
+            // record's position waits on two loads and three selects), opcode and gap digits.
+            const uint32_t b0 = raw[p];
+            const uint32_t b1 = raw[p - 1];
+            const uint32_t b2 = raw[p - 2];
+            const uint32_t b3 = raw[p - 3];
+            const uint32_t n0 = RecordBytes[b0];
+            const uint32_t n1 = RecordBytes[b1];
+            const uint32_t n2 = RecordBytes[b2];
+            const uint32_t n3 = RecordBytes[b3];
             uint32_t bytes = n3 ? n3 + 3 : RareRecord;
             bytes = n2 ? n2 + 2 : bytes;
             bytes = n1 ? n1 + 1 : bytes;
@@ -145,21 +152,22 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
                 rare = true;
                 break;
             }
-            uint32_t word = 0;
-            std::memcpy(&word, raw + p - 3, 4);
-            // Byte p is the top byte; gap digits have both high bits clear.
-            const uint32_t opMask = ((word | 1) | word << 1) & 0x80808081u;
-            const int z = __builtin_clz(opMask); // 8 * digits; above 24 with no opcode
-            const uint32_t op = (word << z) >> 24;
+            // Masks over the first three bytes: set where the byte is no gap digit.
+            const uint32_t m0 = 0u - uint32_t(n0 != 0);
+            const uint32_t m1 = 0u - uint32_t(n1 != 0);
+            const uint32_t m2 = 0u - uint32_t(n2 != 0);
+            uint32_t op = b3 ^ ((b2 ^ b3) & m2);
+            op ^= (b1 ^ op) & m1;
+            op ^= (b0 ^ op) & m0;
+            // The digits, most significant first, base 64: all of the bytes above the opcode.
+            const uint32_t digits = bytes - RecordBytes[op];
+            const uint32_t ext =
+                ((b0 & 63) << 12 | (b1 & 63) << 6 | (b2 & 63)) >> (18 - 6 * digits);
+            t -= (int64_t(ext) + 1) * 4;
             const TFastOp &f = FastOps[op];
-            // The digits, most significant first: base 64 over the bytes above the opcode.
-            const uint32_t x = (word >> 1) >> (31 - z);
-            const uint32_t v = (x & 0xFF00FFu) + (x >> 2 & 0xFC0u);
-            const int64_t ext = (v & 0xFFFu) + (v >> 16 << 12);
-            t -= (ext + 1) * 4;
-            const int64_t q = p - z / 8 - 1; // the first data byte
-            const int64_t d = raw[q];
             p -= bytes;
+            const int64_t q = p + f.Data; // the first data byte
+            const int64_t d = raw[q];
             // First sample: the opcode's own, else the data byte's high nibble; the second
             // the low nibble.
             const int64_t s1 = f.State | (d >> 4 & f.High);
