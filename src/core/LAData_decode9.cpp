@@ -78,14 +78,22 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
             (D.Trigger <= w0 + 1 && D.Trigger >= w0 - BatchSamples) || (D.T & 1) != 0 ||
             D.T + 1 >= D.Newest || D.T - BatchSamples * MaxDrop < D.Oldest)
             return;
-        const int64_t end = D.Pos - BatchBytes;
-        int64_t p = D.Pos;
+        // Positions relative to 8 bytes below the batch. The step to the next opcode of every
+        // byte, were it one, is worked out first (no chain there), so that going from one
+        // opcode to the next costs a load and a subtraction.
+        const uint8_t *const at = raw + D.Pos - BatchBytes - 8;
+        uint8_t steps[BatchBytes + 9];
+        for (int64_t i = 0; i <= BatchBytes + 8; ++i) {
+            const uint8_t x = at[i];
+            steps[i] = uint8_t(1 + (x >= 0x40) + (x >= 0x60) + 4 * (x >= 0x80) - 2 * (x >= 0xC0));
+        }
+        int64_t k = BatchBytes + 8;
         int64_t t = D.T;
         uint32_t ext = D.Ext;
         int64_t b = top;
         bool rare = false;
-        while (p > end) {
-            const uint32_t op = raw[p];
+        while (k > 8) {
+            const uint32_t op = at[k];
             if (op >= 0x60) [[unlikely]] {
                 // Two, six or four samples; the rest is the byte-by-byte loop's.
                 const uint32_t kind = op >> 5;
@@ -97,17 +105,16 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
                 const int64_t n = kind == 3 ? 2 : kind == 6 ? 4 : 6;
                 const uint16_t high = uint16_t((op & 1) << 8);
                 for (int64_t i = 0; i < n; ++i) {
-                    states[b - i] = uint16_t(raw[p - 1 - i] | high);
+                    states[b - i] = uint16_t(at[k - 1 - i] | high);
                     times[b - i] = t - i;
                 }
                 b -= n;
                 t = ((t - n + 1) & ~int64_t(1)) - 2 * int64_t(run);
                 ext = 0;
-                p -= n + 1;
+                k -= n + 1;
                 continue;
             }
             // A one-sample group (run, odd position flag, bit 8) or a run digit.
-            const uint32_t one = op >> 6;
             const uint32_t run = ext * 8 + Common9.RunDigit[op];
             // A run of 0 would let the next group's samples reach the ones before.
             if (run == 0) {
@@ -115,16 +122,17 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
                 break;
             }
             uint16_t pair;
-            std::memcpy(&pair, raw + p - 1, 2); // the data byte, the opcode above it
+            std::memcpy(&pair, at + k - 1, 2); // the data byte, the opcode above it
             states[b] = uint16_t(pair & 0x1FF);
             times[b] = t + Common9.Odd[op];
             // Masks, not branches: digits and groups mix at random.
             const int64_t group = Common9.Group[op];
             t -= 2 * int64_t(run) & group;
             ext = (ext * 64 + op) & ~uint32_t(group);
-            b -= one;
-            p -= 1 + one;
+            b -= op >> 6;
+            k -= steps[k];
         }
+        const int64_t p = at - raw + k;
         int64_t w = w0;
         int64_t last = D.Last;
         int64_t *const entryTimes = D.Times;
