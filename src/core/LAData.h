@@ -89,10 +89,11 @@
 //
 // bench/bench_stream5.cpp: expansion of a 16 MB stream per mode (stream and entry bytes per
 // second) beside memcpys of 16 MB (the stream) and 160 MB (about what the 4-channel expansion
-// writes). The decoders stay plain branchy loops: unchecked fast paths (checks hoisted per
-// record), branch-free merges and a branch-free 18-channel record measured no clear gain, as the
-// next opcode's position depends on the current record's kind and loading it bounds the loop
-// either way.
+// writes), each mode through its fast path and byte by byte. Each mode has a fast path for its
+// common opcodes, branch-free per opcode, over blocks whose bounds rule out the byte-by-byte
+// loop's per-sample checks; anything rare goes back to that loop, so both give the same capture
+// (tests and the stream fuzz harness compare them). The next opcode's position depends on the
+// current one's length, and that chain bounds every opcode-by-opcode decoder.
 
 #include <cstdint>
 #include <functional>
@@ -312,8 +313,8 @@ public:
     void Decode9ChStream(bool Preview, int32_t Skip);
     void Decode4ChStream(bool Preview, int32_t Skip);
     // Last step of the decoders: the entries above LastWrite become the capture, with the
-    // trigger (made at the middle time in a preview without one) and the preview's window;
-    // the move to the start already rebases the times on the trigger.
+    // trigger (made at the middle time in a preview without one) and the preview's window,
+    // where they were decoded; the times are rebased on the trigger here.
     void PlaceStreamTrigger(int32_t LastWrite, bool Preview);
 
 protected:
