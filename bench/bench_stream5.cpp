@@ -70,15 +70,17 @@ std::vector<uint8_t> MakeStream(const TMode &M, int64_t &Samples)
     return stream;
 }
 
-// Second argument 0: the byte-by-byte path alone, the reference for the fast paths.
+// Second argument 0: the byte-by-byte path alone, the reference for the fast paths; third 1:
+// the whole stream on one thread, 0: in pieces, one per core. Rates are per wall-clock second.
 void BM_Expand(benchmark::State &State)
 {
     const TMode &m = Modes[State.range(0)];
     StreamFastPaths = State.range(1) != 0;
+    StreamSplit.Pieces = int32_t(State.range(2));
     int64_t samples = 0;
     const std::vector<uint8_t> stream = MakeStream(m, samples);
-    // Room for every sample and the whole stream below the entries.
-    const int64_t capacity = std::max(samples, StreamBytes / 7) + 16;
+    // Room for every sample above the whole stream.
+    const int64_t capacity = samples + StreamBytes / 8 + 16;
     TLAData data(uint64_t(capacity) * 8 + (1 << 20));
     TLADataBuff *buff = data.CreateBuffer(DeviceIdKMEFirst);
     buff->SetCapacity(capacity);
@@ -97,15 +99,19 @@ void BM_Expand(benchmark::State &State)
         benchmark::DoNotOptimize(buff->GetTime(0));
     }
     StreamFastPaths = true;
+    StreamSplit = {};
+    State.counters["pieces"] = StreamPiecesWritten;
     State.SetBytesProcessed(State.iterations() * int64_t(stream.size()));
     State.counters["entries"] = double(entries);
-    // What the expansion writes: 16 bytes per entry, moved once more to the start at the end.
+    // What the expansion writes: 16 bytes per entry.
     State.counters["entry_bytes_per_second"] = benchmark::Counter(
         double(entries) * 16 * double(State.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Expand)
-    ->ArgNames({"mode18_9_4", "fast"})
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"mode18_9_4", "fast", "whole"})
+    ->ArgsProduct({{0, 1, 2}, {1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0}, {1}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Copies of the stream's size and of what the expansions write (16 bytes per entry: about 80,

@@ -1,6 +1,6 @@
 // The fifth generation's stream: bytes appended to the ring in blocks as the reader thread
 // hands them over, decoded backwards in one of the three modes and finished, once through the
-// fast paths and once byte by byte: both give the same capture.
+// fast paths, once byte by byte and once in pieces: all give the same capture.
 
 #include "core/LAData.h"
 #include "core/capturescale.h"
@@ -73,8 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     };
     const TCapture fast = run(true);
     const TCapture serial = run(false);
+    // Pieces of a few bytes with short join windows, one after another.
+    StreamSplit = {int32_t(2 + Size % 7), 1, int64_t(4 + Size * 31 % 200), false};
+    const TCapture split = run(true);
+    const bool joined = StreamPiecesWritten >= 0;
+    StreamSplit = {};
     StreamFastPaths = true;
-    if (!(fast == serial))
+    if (!(fast == serial) || !(split == serial) || !joined)
         std::abort();
     ResetCaptureValues();
     ResetCaptureScale();

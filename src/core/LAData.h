@@ -60,7 +60,8 @@
 //
 // LAData_stream.cpp: the byte ring (AppendStreamData, UnwrapStream) and PlaceStreamTrigger;
 // LAData_decode.h: the backward decoder shared by the modes, its state in one small object;
-// LAData_decode18.cpp, LAData_decode9.cpp, LAData_decode4.cpp: one pass per mode.
+// LAData_decode18.cpp, LAData_decode9.cpp, LAData_decode4.cpp: one pass per mode;
+// LAData_pieces.h: a long stream in pieces side by side, each written as the single pass would.
 //
 // A block larger than the ring keeps its newest ring-size bytes; the keep length is limited to the
 // ring; unwrapping a wrapped ring whose kept tail overlaps where the head goes rotates the ring
@@ -108,6 +109,22 @@ class Tcfg;
 // Off, the fifth-generation stream decoders take their byte-by-byte path alone (tests and
 // benchmarks compare it with the fast paths).
 extern bool StreamFastPaths;
+
+// Long fifth-generation streams are decoded in pieces side by side: a first pass counts each
+// piece's entries from a guessed start, joins each piece to the next where their decodings meet,
+// and a second pass writes every piece's entries straight to their slots; what the pieces cannot
+// do (a stream whose entries reach its bytes, one past the oldest time) stays with one decoder.
+struct TStreamSplit
+{
+    int32_t Pieces = 0;           // at most this many pieces; 0: one per core, 1: no split
+    int64_t PieceBytes = 1 << 20; // the least length of a piece
+    int64_t MeetBytes = 4096;     // how far into a piece the one before may join it
+    bool Threads = true;          // false: the pieces one after another (tests)
+};
+extern TStreamSplit StreamSplit;
+// How many pieces the last decode in pieces wrote side by side (0: none; -1: they did not end
+// where the first pass said and the single decoder started over, a fault; tests and benchmarks).
+extern int32_t StreamPiecesWritten;
 
 // A 64-bit time or result that has no value.
 constexpr int64_t NoValue = std::numeric_limits<int64_t>::min();

@@ -1,7 +1,138 @@
-#include "core/LAData_decode.h"
+#include "core/LAData_pieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace kel {
 
 bool StreamFastPaths = true;
+TStreamSplit StreamSplit;
+int32_t StreamPiecesWritten = 0;
+
+namespace streamdecode {
+
+namespace {
+
+// Threads kept for the pieces from the first split stream on, so that a decode does not pay
+// for starting them. One round at a time: the caller works too and returns when all is done.
+class TPieceThreads
+{
+public:
+    ~TPieceThreads()
+    {
+        {
+            std::lock_guard lock(Mutex);
+            Quit = true;
+        }
+        Wake.notify_all();
+        for (std::thread &t : Threads)
+            t.join();
+    }
+
+    void Run(int32_t Count, int32_t Helpers, const std::function<void(int32_t)> &Work)
+    {
+        std::unique_lock lock(Mutex);
+        while (int32_t(Threads.size()) < Helpers)
+            Threads.emplace_back([this] { Serve(); });
+        Job = &Work;
+        Jobs = Count;
+        Next.store(0, std::memory_order_relaxed);
+        Busy = int32_t(Threads.size());
+        Round.fetch_add(1, std::memory_order_release);
+        lock.unlock();
+        Wake.notify_all();
+        Take(Work, Count);
+        lock.lock();
+        Done.wait(lock, [this] { return Busy == 0; });
+        Job = nullptr;
+    }
+
+private:
+    void Take(const std::function<void(int32_t)> &Work, int32_t Count)
+    {
+        for (int32_t i; (i = Next.fetch_add(1, std::memory_order_relaxed)) < Count;)
+            Work(i);
+    }
+
+    void Serve()
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            // The rounds of one expansion follow closely: a short spin saves the wake-up.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (Round.load(std::memory_order_acquire) == seen &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            std::unique_lock lock(Mutex);
+            Wake.wait(lock, [&] { return Quit || Round.load() != seen; });
+            if (Quit)
+                return;
+            seen = Round.load();
+            const std::function<void(int32_t)> *work = Job;
+            const int32_t count = Jobs;
+            lock.unlock();
+            Take(*work, count);
+            lock.lock();
+            if (--Busy == 0)
+                Done.notify_one();
+        }
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    std::condition_variable Done;
+    std::vector<std::thread> Threads;
+    const std::function<void(int32_t)> *Job = nullptr;
+    int32_t Jobs = 0;
+    std::atomic<int32_t> Next{0};
+    int32_t Busy = 0;
+    std::atomic<uint64_t> Round{0};
+    bool Quit = false;
+};
+
+} // namespace
+
+void ForEachPiece(int32_t Count, const std::function<void(int32_t)> &Work)
+{
+    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t helpers = StreamSplit.Threads ? std::min(Count, cores) - 1 : 0;
+    if (helpers <= 0) {
+        for (int32_t i = 0; i < Count; ++i)
+            Work(i);
+        return;
+    }
+    // One decode at a time uses the threads; another one meanwhile works alone.
+    static std::mutex use;
+    std::unique_lock lock(use, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        for (int32_t i = 0; i < Count; ++i)
+            Work(i);
+        return;
+    }
+    static TPieceThreads threads;
+    threads.Run(Count, helpers, Work);
+}
+
+std::vector<int64_t> PieceStarts(int64_t Bytes)
+{
+    constexpr int64_t MaxPieceBytes = int64_t(1) << 26;
+    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    int64_t count = StreamSplit.Pieces > 0 ? StreamSplit.Pieces : cores;
+    count = std::min(count, Bytes / std::max<int64_t>(StreamSplit.PieceBytes, 1));
+    if (count <= 1)
+        return {};
+    count = std::max(count, (Bytes + MaxPieceBytes - 1) / MaxPieceBytes);
+    std::vector<int64_t> starts;
+    for (int64_t i = 0; i < count; ++i)
+        starts.push_back(Bytes - 1 - i * (Bytes / count));
+    return starts;
+}
+
+} // namespace streamdecode
 
 } // namespace kel

@@ -30,24 +30,34 @@ constexpr int64_t OldestTicks = int64_t(1) << 61;
 // keep it in memory and reload it after every entry written.
 #define KEL_DECODE_INLINE inline __attribute__((always_inline))
 
-class TBackwardDecoder
+// Write false counts the entries a stream gives without storing them: the first pass of a
+// stream decoded in pieces (LAData_pieces.h), which works with a relative time and slot.
+template <bool Write> class TBackwardDecoder
 {
 public:
     TBackwardDecoder(TLADataBuff &Buff, int64_t Bytes, int32_t Skip)
-        : Raw(reinterpret_cast<uint8_t *>(Buff.Times())), Times(Buff.Times()),
-          States(Buff.States()), Trigger(Buff.Capacity()), Pos(Bytes - 1), W(Buff.Capacity() - 1),
-          Skip(Skip), Period(SamplePeriod), Oldest(-OldestTicks / std::max<int64_t>(Period, 1))
+        : TBackwardDecoder(reinterpret_cast<uint8_t *>(Buff.Times()), Buff.Times(), Buff.States(),
+                           Buff.Capacity(), Bytes, Skip)
+    {}
+    TBackwardDecoder(uint8_t *Raw, int64_t *Times, int64_t *States, int32_t Capacity, int64_t Bytes,
+                     int32_t Skip)
+        : Raw(Raw), Times(Times), States(States), Trigger(Capacity), Pos(Bytes - 1),
+          W(Capacity - 1), Skip(Skip), Period(SamplePeriod),
+          Oldest(-OldestTicks / std::max<int64_t>(Period, 1)), Top(W)
     {}
 
-    void Run18();
-    void Run9();
-    void Run4();
+    // Each runs from Pos to Stop, Fast false by the byte-by-byte loop alone.
+    void Run18(bool Fast);
+    void Run9(bool Fast);
+    void Run4(bool Fast);
 
     int32_t LastWrite() const { return W; }
     int32_t TriggerIndex() const { return Trigger; }
+    // No run digits or group count pending: Pos is at an opcode whatever came before.
+    bool Clean() const { return Ext == 0 && Groups == 0; }
 
     // The mode files' fast paths work on the state below directly.
-    KEL_DECODE_INLINE bool More() const { return Pos >= 0 && W >= 0; }
+    KEL_DECODE_INLINE bool More() const { return Pos > Stop && W >= 0; }
     // Steps to the next older byte; false when the stream has none.
     KEL_DECODE_INLINE bool Next(uint8_t &Byte)
     {
@@ -75,6 +85,11 @@ public:
         T -= Samples;
         return T >= Oldest;
     }
+    KEL_DECODE_INLINE void Mark(int32_t Entry)
+    {
+        Trigger = Entry;
+        TriggerPos = Pos;
+    }
 
     uint8_t *Raw;
     int64_t *Times;
@@ -90,40 +105,62 @@ public:
     uint32_t Ext = 0;
     uint32_t Groups = 0; // raw groups of the 4-channel stream
     int64_t Last = NoState;
-    const int32_t Top = W; // where the first entry goes
+    int32_t Top;             // where the first entry goes
+    int64_t Stop = -1;       // the loops end at this byte (an opcode) unread
+    int32_t Floor = 0;       // the fast paths' blocks write no slot below it, not even as scratch
+    bool Ended = false;      // the stream ended the decoding
+    int64_t TriggerPos = -1; // the byte of the marker met last
+    // Armed, the next sample tells whether it started an entry (count only).
+    bool Watch = false;
+    bool WatchNew = false;
 };
 
 // One sample: a new entry when the state changed or the entry above is the trigger, else the
 // entry above began earlier. A sample not older than the one before it (only garbage places
 // one so) is dropped, so the entries never go back in time. False ends the decoding (no entry
 // left to write, or a time too far back).
-KEL_DECODE_INLINE bool TBackwardDecoder::Emit(int64_t State, int64_t Time)
+template <bool Write>
+KEL_DECODE_INLINE bool TBackwardDecoder<Write>::Emit(int64_t State, int64_t Time)
 {
-    if (Time >= Newest)
+    const auto seen = [this](bool New) {
+        if constexpr (!Write) {
+            WatchNew = Watch ? New : WatchNew;
+            Watch = false;
+        }
+    };
+    if (Time >= Newest) {
+        seen(false);
         return true;
+    }
     if (Time < Oldest)
         return false;
     Newest = Time;
     if (Skip > 0) {
         --Skip;
+        seen(false);
         return true;
     }
     if (W < 0)
         return false;
-    if (int64_t(W) * 8 <= Pos) {
+    if (Write && int64_t(W) * 8 <= Pos) {
         // The entries reach the unread bytes: keep the newest 7 per entry slot left.
         const int64_t keep = int64_t(W) * 7;
         std::memmove(Raw, Raw + Pos - keep, size_t(keep));
         Pos = keep;
     }
     if (State != Last || Trigger == W + 1) {
-        Times[W] = Stamp(Time);
-        States[W] = State;
+        if constexpr (Write) {
+            Times[W] = Stamp(Time);
+            States[W] = State;
+        }
         // The newest sample ends the capture, so the one before it always starts an entry.
         Last = W == Top ? NoState : State;
         --W;
+        seen(true);
     } else {
-        Times[W + 1] = Stamp(Time);
+        if constexpr (Write)
+            Times[W + 1] = Stamp(Time);
+        seen(false);
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "core/LAData_decode.h"
+#include "core/LAData_pieces.h"
 
 #include <array>
 #include <bit>
@@ -10,7 +10,7 @@ using namespace streamdecode;
 // ---------------------------------------------------------------------------------------------
 // 18 channels: two data bytes per sample (bits 8-15, then 0-7), bits 16-17 in the opcode.
 
-KEL_DECODE_INLINE bool TBackwardDecoder::Sample18(uint32_t High2)
+template <bool Write> KEL_DECODE_INLINE bool TBackwardDecoder<Write>::Sample18(uint32_t High2)
 {
     uint8_t high = 0;
     uint8_t low = 0;
@@ -71,10 +71,10 @@ constexpr auto Ops18 = [] {
 }();
 
 // Out of line, so that its loop has the registers to itself. False when it decoded nothing.
-__attribute__((noinline)) bool Fast18(TBackwardDecoder &Decoder)
+template <bool Write> __attribute__((noinline)) bool Fast18(TBackwardDecoder<Write> &Decoder)
 {
     // A copy that the entry stores cannot alias: its members stay in registers.
-    const TBackwardDecoder d = Decoder;
+    const TBackwardDecoder<Write> d = Decoder;
     const uint8_t *const raw = d.Raw;
     int64_t *const times = d.Times;
     int64_t *const states = d.States;
@@ -85,8 +85,8 @@ __attribute__((noinline)) bool Fast18(TBackwardDecoder &Decoder)
     int64_t last = d.Last;
     const int64_t newest = d.Newest;
 
-    while (d.Trigger > w + 1 && (w - FastSamples18) * 8 > pos && pos > FastBytes18 && t < newest &&
-           t - FastOps18 * FastDrop18 >= d.Oldest) {
+    while (d.Trigger > w + 1 && (w - FastSamples18) * 8 > pos && w - FastSamples18 >= d.Floor &&
+           pos - d.Stop > FastBytes18 + 1 && t < newest && t - FastOps18 * FastDrop18 >= d.Oldest) {
         const uint8_t *at = raw + pos;
         // The stream is read downwards, which the hardware prefetchers may not follow.
         __builtin_prefetch(at - 1024);
@@ -110,8 +110,10 @@ __attribute__((noinline)) bool Fast18(TBackwardDecoder &Decoder)
             // without a sample of the opcode writes to the free slot W.
             auto put = [&](int64_t Time, int64_t Valid, int64_t State) {
                 const int64_t merge = int64_t(State == last) & Valid;
-                times[w + merge] = d.Stamp(Time);
-                states[w] = State;
+                if constexpr (Write) {
+                    times[w + merge] = d.Stamp(Time);
+                    states[w] = State;
+                }
                 const int64_t isNew = Valid ^ merge;
                 w -= isNew;
                 last ^= (last ^ State) & -isNew;
@@ -141,12 +143,12 @@ done:
 
 } // namespace
 
-KEL_DECODE_INLINE void TBackwardDecoder::Run18()
+template <bool Write> KEL_DECODE_INLINE void TBackwardDecoder<Write>::Run18(bool Fast)
 {
     // Opcodes left before the fast path is tried again after it could not start.
     int32_t wait = 0;
     for (; More(); --Pos) {
-        if (StreamFastPaths && --wait <= 0) {
+        if (Fast && --wait <= 0) {
             wait = Fast18(*this) ? 0 : 16;
             if (!More())
                 return;
@@ -156,29 +158,37 @@ KEL_DECODE_INLINE void TBackwardDecoder::Run18()
             Ext = Ext * 64 + op;
         } else if (op < 0x80) {
             Ext = Ext * 16 + ((op >> 2) & 15) + 1;
-            if (!Sample18(op & 3))
+            if (!Sample18(op & 3)) {
+                Ended = true;
                 return;
+            }
             T -= Ext;
             Ext = 0;
         } else if (op < 0xC0) {
             for (const int shift : {0, 4, 2}) {
-                if (!Sample18((op >> shift) & 3))
+                if (!Sample18((op >> shift) & 3)) {
+                    Ended = true;
                     return;
+                }
                 --T;
             }
             Ext = 0;
         } else if (op < 0xE0) {
             for (const int shift : {0, 2}) {
-                if (!Sample18((op >> shift) & 3))
+                if (!Sample18((op >> shift) & 3)) {
+                    Ended = true;
                     return;
+                }
                 --T;
             }
             Ext = 0;
         } else if (op >= 0xE1 && op <= 0xE3) {
-            Trigger = W - (op - 0xE1);
+            Mark(W - (op - 0xE1));
         } else if (op == 0xF0) {
-            if (!Shift(Gap18))
+            if (!Shift(Gap18)) {
+                Ended = true;
                 return;
+            }
         } else {
             Ext = 0;
         }
@@ -187,10 +197,10 @@ KEL_DECODE_INLINE void TBackwardDecoder::Run18()
 
 void TLADataBuff::Decode18ChStream(bool Preview, int32_t Skip)
 {
-    TBackwardDecoder decoder(*this, UnwrapStream(), Skip);
-    decoder.Run18();
-    TriggerIndex = decoder.TriggerIndex();
-    PlaceStreamTrigger(decoder.LastWrite(), Preview);
+    const TStreamDecoded d =
+        DecodeStream(*this, UnwrapStream(), Skip, [](auto &D, bool Fast) { D.Run18(Fast); });
+    TriggerIndex = d.Trigger;
+    PlaceStreamTrigger(d.LastWrite, Preview);
 }
 
 } // namespace kel

@@ -1,4 +1,4 @@
-#include "core/LAData_decode.h"
+#include "core/LAData_pieces.h"
 
 #include <array>
 #include <bit>
@@ -10,13 +10,14 @@ using namespace streamdecode;
 // ---------------------------------------------------------------------------------------------
 // 4 channels: four samples per clock; T counts samples and Ext clocks.
 
-KEL_DECODE_INLINE bool TBackwardDecoder::Nibbles(int64_t High, int64_t Low)
+template <bool Write>
+KEL_DECODE_INLINE bool TBackwardDecoder<Write>::Nibbles(int64_t High, int64_t Low)
 {
     uint8_t data = 0;
     return Next(data) && Emit(data >> 4, High) && Emit(data & 15, Low);
 }
 
-KEL_DECODE_INLINE bool TBackwardDecoder::RawGroups()
+template <bool Write> KEL_DECODE_INLINE bool TBackwardDecoder<Write>::RawGroups()
 {
     while (Groups > 0) {
         if (!Nibbles(T + 3, T + 2) || !Nibbles(T + 1, T))
@@ -93,36 +94,39 @@ constexpr std::array<uint8_t, 256> MakeRecordBytes()
 }
 constexpr std::array<uint8_t, 256> RecordBytes = MakeRecordBytes();
 
-KEL_DECODE_INLINE bool FastReady4(const TBackwardDecoder &D)
+template <bool Write> KEL_DECODE_INLINE bool FastReady4(const TBackwardDecoder<Write> &D)
 {
     constexpr int64_t bytes = FastBlockBytes + FastRecordBytes;
     // At most two samples per byte; one record moves T back by at most 4 * 2^18 + 4 * 31.
     const int64_t entries = int64_t(D.W) - 2 * bytes;
     return D.Skip == 0 && D.W != D.Top && D.Trigger != D.W + 1 && D.Groups == 0 && D.Ext == 0 &&
-           D.Pos >= bytes + 4 && entries >= 0 && entries * 8 > D.Pos &&
+           D.Pos - D.Stop > bytes + 4 && entries >= D.Floor && entries * 8 > D.Pos &&
            D.T - bytes * (int64_t(1) << 21) >= D.Oldest;
 }
 
 // One sample into the entries without a branch: a new entry when the state changed, else into
 // the entry above.
+template <bool Write>
 KEL_DECODE_INLINE void Put(int64_t *Times, int64_t *States, int64_t &W, int64_t &Last,
                            int64_t State, int64_t Stamped)
 {
     const int64_t same = State == Last;
-    Times[W + same] = Stamped;
-    States[W] = State;
+    if constexpr (Write) {
+        Times[W + same] = Stamped;
+        States[W] = State;
+    }
     Last = State;
     W -= 1 - same;
 }
 
 // Leaves the decoder at the next opcode the byte-by-byte loop is to read.
-KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
+template <bool Write> KEL_DECODE_INLINE void Fast4(TBackwardDecoder<Write> &D)
 {
     if constexpr (std::endian::native != std::endian::little)
         return;
     while (FastReady4(D)) {
         // A copy for the stamps: the entry stores cannot change it.
-        const TBackwardDecoder stamp = D;
+        const TBackwardDecoder<Write> stamp = D;
         const uint8_t *raw = D.Raw;
         int64_t *times = D.Times;
         int64_t *states = D.States;
@@ -173,23 +177,23 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
             const int64_t s1 = f.State | (d >> 4 & f.High);
             const int64_t s2 = (d & f.Low) | (s1 & f.NotLow);
             const int64_t t2 = t + f.Offset2;
-            Put(times, states, w, last, s1, stamp.Stamp(t + f.Offset1));
-            Put(times, states, w, last, s2, stamp.Stamp(t2));
+            Put<Write>(times, states, w, last, s1, stamp.Stamp(t + f.Offset1));
+            Put<Write>(times, states, w, last, s2, stamp.Stamp(t2));
             newest = t2;
             if (f.Data > 1) {
                 // A raw run: the first group's second byte, then the further groups.
                 int64_t r = q - 1;
                 const int64_t l = raw[r];
-                Put(times, states, w, last, l >> 4, stamp.Stamp(t + 1));
-                Put(times, states, w, last, l & 15, stamp.Stamp(t));
+                Put<Write>(times, states, w, last, l >> 4, stamp.Stamp(t + 1));
+                Put<Write>(times, states, w, last, l & 15, stamp.Stamp(t));
                 for (r -= 1; r > p; r -= 2) {
                     t -= 4;
                     const int64_t h = raw[r];
                     const int64_t l2 = raw[r - 1];
-                    Put(times, states, w, last, h >> 4, stamp.Stamp(t + 3));
-                    Put(times, states, w, last, h & 15, stamp.Stamp(t + 2));
-                    Put(times, states, w, last, l2 >> 4, stamp.Stamp(t + 1));
-                    Put(times, states, w, last, l2 & 15, stamp.Stamp(t));
+                    Put<Write>(times, states, w, last, h >> 4, stamp.Stamp(t + 3));
+                    Put<Write>(times, states, w, last, h & 15, stamp.Stamp(t + 2));
+                    Put<Write>(times, states, w, last, l2 >> 4, stamp.Stamp(t + 1));
+                    Put<Write>(times, states, w, last, l2 & 15, stamp.Stamp(t));
                 }
                 newest = t;
             }
@@ -206,11 +210,10 @@ KEL_DECODE_INLINE void Fast4(TBackwardDecoder &D)
 
 } // namespace
 
-KEL_DECODE_INLINE void TBackwardDecoder::Run4()
+template <bool Write> KEL_DECODE_INLINE void TBackwardDecoder<Write>::Run4(bool Fast)
 {
-    const bool fast = StreamFastPaths;
     for (; More(); --Pos) {
-        if (fast) {
+        if (Fast) {
             Fast4(*this);
             if (!More())
                 return;
@@ -229,7 +232,7 @@ KEL_DECODE_INLINE void TBackwardDecoder::Run4()
             going = Advance() && Nibbles(T + ((op >> 2) & 3), T + (op & 3));
         } else if (op == 0xFC) {
             Ext = 0;
-            Trigger = W + 1;
+            Mark(W + 1);
         } else if (op == 0xFD) {
             Groups = LongRawRun;
             Ext = 0;
@@ -241,17 +244,19 @@ KEL_DECODE_INLINE void TBackwardDecoder::Run4()
             Ext = 0;
             Groups = 0;
         }
-        if (!going)
+        if (!going) {
+            Ended = true;
             return;
+        }
     }
 }
 
 void TLADataBuff::Decode4ChStream(bool Preview, int32_t Skip)
 {
-    TBackwardDecoder decoder(*this, UnwrapStream(), Skip);
-    decoder.Run4();
-    TriggerIndex = decoder.TriggerIndex();
-    PlaceStreamTrigger(decoder.LastWrite(), Preview);
+    const TStreamDecoded d =
+        DecodeStream(*this, UnwrapStream(), Skip, [](auto &D, bool Fast) { D.Run4(Fast); });
+    TriggerIndex = d.Trigger;
+    PlaceStreamTrigger(d.LastWrite, Preview);
 }
 
 } // namespace kel

@@ -1,4 +1,4 @@
-#include "core/LAData_decode.h"
+#include "core/LAData_pieces.h"
 
 namespace kel {
 
@@ -7,7 +7,8 @@ using namespace streamdecode;
 // ---------------------------------------------------------------------------------------------
 // 9 channels: one data byte per sample (bits 0-7), bit 8 in bit 0 of the group's opcode.
 
-KEL_DECODE_INLINE bool TBackwardDecoder::Group9(uint8_t Op, int Samples)
+template <bool Write>
+KEL_DECODE_INLINE bool TBackwardDecoder<Write>::Group9(uint8_t Op, int Samples)
 {
     const int64_t high = int64_t(Op & 1) << 8;
     for (int i = 0; i < Samples; ++i) {
@@ -62,7 +63,7 @@ constexpr TCommon9 MakeCommon9()
 constexpr TCommon9 Common9 = MakeCommon9();
 
 // Decodes batches while they may; leaves Pos at an opcode for the byte-by-byte loop.
-__attribute__((noinline)) void Fast9(TBackwardDecoder &D)
+template <bool Write> __attribute__((noinline)) void Fast9(TBackwardDecoder<Write> &D)
 {
     constexpr int64_t top = BatchSamples + 7;
     uint16_t states[top + 1];
@@ -73,8 +74,8 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
         // T is even at every opcode (a group ends on an even T); T + 1 is then the newest time
         // the next group can use, and each group moves T down by at least 2 (a run is at least
         // 1), so no sample of the batch is dropped as not older than the one before.
-        if (D.Skip != 0 || w0 == D.Top || D.Pos < BatchBytes + 8 ||
-            (w0 - BatchSamples) * 8 <= D.Pos ||
+        if (D.Skip != 0 || w0 == D.Top || D.Pos - D.Stop <= BatchBytes + 9 ||
+            (w0 - BatchSamples) * 8 <= D.Pos || w0 - BatchSamples < D.Floor ||
             (D.Trigger <= w0 + 1 && D.Trigger >= w0 - BatchSamples) || (D.T & 1) != 0 ||
             D.T + 1 >= D.Newest || D.T - BatchSamples * MaxDrop < D.Oldest)
             return;
@@ -140,8 +141,10 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
         for (int64_t j = top; j > b; --j) {
             const int64_t s = states[j];
             const int64_t changed = s != last;
-            entryTimes[w + 1 - changed] = D.Stamp(times[j]);
-            entryStates[w] = s;
+            if constexpr (Write) {
+                entryTimes[w + 1 - changed] = D.Stamp(times[j]);
+                entryStates[w] = s;
+            }
             w -= changed;
             last = s;
         }
@@ -159,11 +162,10 @@ __attribute__((noinline)) void Fast9(TBackwardDecoder &D)
 
 } // namespace
 
-KEL_DECODE_INLINE void TBackwardDecoder::Run9()
+template <bool Write> KEL_DECODE_INLINE void TBackwardDecoder<Write>::Run9(bool Fast)
 {
-    const bool fast = StreamFastPaths;
     for (; More(); --Pos) {
-        if (fast)
+        if (Fast)
             Fast9(*this);
         const uint8_t op = Raw[Pos];
         bool going = true;
@@ -184,23 +186,25 @@ KEL_DECODE_INLINE void TBackwardDecoder::Run9()
             Ext = 1;
             going = Group9(op, 4);
         } else if (op < 0xF0) {
-            Trigger = W - (op & 15);
+            Mark(W - (op & 15));
         } else if (op == 0xF0) {
             going = Shift(Gap9);
         } else {
             Ext = 0;
         }
-        if (!going)
+        if (!going) {
+            Ended = true;
             return;
+        }
     }
 }
 
 void TLADataBuff::Decode9ChStream(bool Preview, int32_t Skip)
 {
-    TBackwardDecoder decoder(*this, UnwrapStream(), Skip);
-    decoder.Run9();
-    TriggerIndex = decoder.TriggerIndex();
-    PlaceStreamTrigger(decoder.LastWrite(), Preview);
+    const TStreamDecoded d =
+        DecodeStream(*this, UnwrapStream(), Skip, [](auto &D, bool Fast) { D.Run9(Fast); });
+    TriggerIndex = d.Trigger;
+    PlaceStreamTrigger(d.LastWrite, Preview);
 }
 
 } // namespace kel

@@ -1,10 +1,11 @@
 #include "core/LAData.h"
+#include "core/LAData_pieces.h"
 
 #include <algorithm>
 #include <cstring>
 
 // Stream input of the fifth generation: the byte ring in the times array, its unwrapping and
-// the final placement of the decoded entries. The backward decoders live in LAData_decode.cpp.
+// the final placement of the decoded entries. The backward decoders live in LAData_decode*.cpp.
 
 namespace kel {
 
@@ -136,9 +137,18 @@ void TLADataBuff::PlaceStreamTrigger(int32_t LastWrite, bool Preview)
     // done here, it has nothing left to do (times that span more than the 64-bit range wrap
     // instead of overflowing).
     const uint64_t base = uint64_t(times[c + TriggerIndex]);
-    if (base != 0)
-        for (int32_t i = c; i <= b; ++i)
-            times[i] = int64_t(uint64_t(times[i]) - base);
+    if (base != 0) {
+        // A long capture in parts side by side, as its stream was decoded.
+        const int64_t n = int64_t(b) - c + 1;
+        const int32_t parts =
+            StreamSplit.Pieces == 1 ? 1 : int32_t(std::clamp<int64_t>(n >> 19, 1, 64));
+        streamdecode::ForEachPiece(parts, [&](int32_t k) {
+            const int64_t from = c + n * k / parts;
+            const int64_t to = c + n * (k + 1) / parts;
+            for (int64_t i = from; i < to; ++i)
+                times[i] = int64_t(uint64_t(times[i]) - base);
+        });
+    }
     SetOrigin(c);
 }
 

@@ -121,6 +121,7 @@ protected:
     void TearDown() override
     {
         StreamFastPaths = true;
+        StreamSplit = {};
         ResetCaptureValues();
         ResetCaptureScale();
     }
@@ -184,6 +185,7 @@ TEST_F(StreamDecode18Fast, EveryStreamDecodesAsTheByteByByteLoopDoes)
         {"long runs", [](TRng &R) { return LongRunRecords(R, 4000); }, false},
         {"markers and shifts", [](TRng &R) { return RandomBytes(R, 12000, RarePool); }, false},
     };
+    int64_t pieces = 0;
     for (const TKind &kind : kinds) {
         for (uint64_t seed = 1; seed <= 12; ++seed) {
             SCOPED_TRACE(testing::Message() << kind.Name << ", seed " << seed);
@@ -201,12 +203,20 @@ TEST_F(StreamDecode18Fast, EveryStreamDecodesAsTheByteByByteLoopDoes)
 
             const TCapture want = decode(stream, s, false);
             const TCapture got = decode(stream, s, true);
-            ASSERT_EQ(got.Count, want.Count);
-            EXPECT_EQ(got.TriggerIndex, want.TriggerIndex);
-            for (int32_t i = 0; i < want.Count; ++i) {
-                ASSERT_EQ(got.Times[size_t(i)], want.Times[size_t(i)]) << "entry " << i;
-                ASSERT_EQ(got.States[size_t(i)], want.States[size_t(i)]) << "entry " << i;
+            // In pieces: several per stream, short join windows, on threads or one by one.
+            StreamSplit = {int32_t(2 + rng() % 7), 1, int64_t(4 + rng() % 300), seed % 2 == 0};
+            const TCapture split = decode(stream, s, true);
+            StreamSplit = {};
+            pieces += StreamPiecesWritten;
+            for (const TCapture *c : {&got, &split}) {
+                ASSERT_EQ(c->Count, want.Count);
+                EXPECT_EQ(c->TriggerIndex, want.TriggerIndex);
+                for (int32_t i = 0; i < want.Count; ++i) {
+                    ASSERT_EQ(c->Times[size_t(i)], want.Times[size_t(i)]) << "entry " << i;
+                    ASSERT_EQ(c->States[size_t(i)], want.States[size_t(i)]) << "entry " << i;
+                }
             }
         }
     }
+    EXPECT_GT(pieces, int64_t(std::size(kinds)) * 12);
 }

@@ -125,6 +125,7 @@ protected:
     void TearDown() override
     {
         StreamFastPaths = true;
+        StreamSplit = {};
         ResetCaptureValues();
         ResetCaptureScale();
     }
@@ -154,6 +155,7 @@ TEST_F(StreamDecode4Fast, FastPathDecodesEveryStreamAsTheByteLoopDoes)
                            TKind::Cut,  TKind::Garbage, TKind::Ops};
     std::mt19937_64 rng(20);
     int64_t entries = 0;
+    int64_t pieces = 0;
     for (int round = 0; round < 360; ++round) {
         const TKind kind = kinds[size_t(round) % std::size(kinds)];
         const int32_t n = 200 + int32_t(rng() % 6000);
@@ -178,9 +180,19 @@ TEST_F(StreamDecode4Fast, FastPathDecodesEveryStreamAsTheByteLoopDoes)
         ASSERT_EQ(fast.Times, serial.Times);
         ASSERT_EQ(fast.States, serial.States);
         entries += serial.Count;
+        // In pieces: several per stream, short join windows, on threads or one by one.
+        StreamSplit = {int32_t(2 + rng() % 7), 1, int64_t(4 + rng() % 300), rng() % 2 == 0};
+        const TDecoded split = decode(stream, keep, preview, skip, true);
+        StreamSplit = {};
+        pieces += StreamPiecesWritten;
+        ASSERT_EQ(split.Count, serial.Count);
+        ASSERT_EQ(split.Trigger, serial.Trigger);
+        ASSERT_EQ(split.Times, serial.Times);
+        ASSERT_EQ(split.States, serial.States);
     }
-    // The table reaches the fast path: real captures came out of it.
+    // The table reaches the fast path and the pieces: real captures came out of them.
     EXPECT_GT(entries, 100000);
+    EXPECT_GT(pieces, 360);
 }
 
 } // namespace

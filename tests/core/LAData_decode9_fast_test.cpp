@@ -141,6 +141,7 @@ protected:
     void TearDown() override
     {
         StreamFastPaths = true;
+        StreamSplit = {};
         ResetCaptureValues();
         ResetCaptureScale();
     }
@@ -169,21 +170,33 @@ TEST_P(Decode9Fast, GivesTheByteByByteCapture)
 {
     const TCase &c = GetParam();
     int32_t entries = 0;
+    int32_t pieces = 0;
     for (uint64_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937_64 rng(seed);
         const std::vector<uint8_t> stream = MakeStream(rng, c);
         const TCapture serial = decode(stream, false);
         const TCapture fast = decode(stream, true);
-        ASSERT_EQ(fast.Count, serial.Count);
-        EXPECT_EQ(fast.TriggerIndex, serial.TriggerIndex);
-        EXPECT_EQ(fast.Valid, serial.Valid);
-        EXPECT_EQ(fast.Times, serial.Times);
-        EXPECT_EQ(fast.States, serial.States);
+        // In pieces: several per stream, short join windows, on threads or one by one.
+        StreamSplit = {int32_t(2 + rng() % 7), 1, int64_t(4 + rng() % 300), seed % 2 == 0};
+        const TCapture split = decode(stream, true);
+        StreamSplit = {};
+        pieces += StreamPiecesWritten;
+        for (const TCapture *got : {&fast, &split}) {
+            ASSERT_EQ(got->Count, serial.Count);
+            EXPECT_EQ(got->TriggerIndex, serial.TriggerIndex);
+            EXPECT_EQ(got->Valid, serial.Valid);
+            EXPECT_EQ(got->Times, serial.Times);
+            EXPECT_EQ(got->States, serial.States);
+        }
         entries += serial.Count;
     }
     // The streams decode to something, so the comparison says something.
     EXPECT_GT(entries, 12);
+    // Entries of the small rings reach the stream's bytes: the single decoder's work.
+    if (c.Capacity > 5000) {
+        EXPECT_GT(pieces, 0);
+    }
 }
 
 const TCase Cases[] = {
