@@ -141,7 +141,7 @@ protected:
         return c;
     }
 
-    TLAData data{8000000};
+    TLAData data{64000000};
     TLADataBuff *buff = nullptr;
 };
 
@@ -219,4 +219,34 @@ TEST_F(StreamDecode18Fast, EveryStreamDecodesAsTheByteByByteLoopDoes)
         }
     }
     EXPECT_GT(pieces, int64_t(std::size(kinds)) * 12);
+}
+
+// As the program splits a capture: pieces of a megabyte or more on threads; with a trigger in
+// the middle, and again with so few slots that the older pieces' entries would reach the
+// stream's bytes (the single decoder takes them on) and the slots run out.
+TEST_F(StreamDecode18Fast, ALongStreamDecodesInPiecesAsInOne)
+{
+    TRng rng(5);
+    const std::vector<uint8_t> stream = EncodedStream(rng, 1500000, 100000, false);
+    ASSERT_GT(stream.size(), size_t(3) << 20);
+    const int64_t bytes = int64_t(stream.size());
+    struct TCase
+    {
+        int64_t Capacity;
+        int32_t Written; // pieces side by side at least
+    };
+    for (const TCase &c : {TCase{bytes / 2 + 64, 4}, TCase{bytes / 4, 1}}) {
+        SCOPED_TRACE(testing::Message() << "capacity " << c.Capacity);
+        const TSetup s{c.Capacity, c.Capacity * 8, false, 0, 4};
+        StreamSplit.Pieces = 1;
+        const TCapture whole = decode(stream, s, true);
+        StreamSplit = {.Pieces = 8};
+        const TCapture split = decode(stream, s, true);
+        EXPECT_GE(StreamPiecesWritten, c.Written);
+        ASSERT_EQ(split.Count, whole.Count);
+        EXPECT_GT(whole.Count, 100000);
+        EXPECT_EQ(split.TriggerIndex, whole.TriggerIndex);
+        EXPECT_EQ(split.Times, whole.Times);
+        EXPECT_EQ(split.States, whole.States);
+    }
 }
