@@ -70,8 +70,9 @@ std::vector<uint8_t> MakeStream(const TMode &M, int64_t &Samples)
     return stream;
 }
 
-// Second argument 0: the byte-by-byte path alone, the reference for the fast paths; third 1:
-// the whole stream on one thread, 0: in pieces, one per core. Rates are per wall-clock second.
+// Second argument 0: the byte-by-byte path alone, the reference for the fast paths; third the
+// pieces at most (StreamSplit.Pieces): 1 the whole stream on one thread, 0 one per core. Rates
+// are per wall-clock second; "written" counts the pieces written side by side.
 void BM_Expand(benchmark::State &State)
 {
     const TMode &m = Modes[State.range(0)];
@@ -100,7 +101,7 @@ void BM_Expand(benchmark::State &State)
     }
     StreamFastPaths = true;
     StreamSplit = {};
-    State.counters["pieces"] = StreamPiecesWritten;
+    State.counters["written"] = StreamPiecesWritten;
     State.SetBytesProcessed(State.iterations() * int64_t(stream.size()));
     State.counters["entries"] = double(entries);
     // What the expansion writes: 16 bytes per entry.
@@ -108,8 +109,8 @@ void BM_Expand(benchmark::State &State)
         double(entries) * 16 * double(State.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Expand)
-    ->ArgNames({"mode18_9_4", "fast", "whole"})
-    ->ArgsProduct({{0, 1, 2}, {1}, {0, 1}})
+    ->ArgNames({"mode18_9_4", "fast", "pieces"})
+    ->ArgsProduct({{0, 1, 2}, {1}, {0, 1, 4, 8}})
     ->ArgsProduct({{0, 1, 2}, {0}, {1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
