@@ -101,7 +101,7 @@ void BM_Expand(benchmark::State &State)
     }
     StreamFastPaths = true;
     StreamSplit = {};
-    State.counters["written"] = StreamPiecesWritten;
+    State.counters["written"] = double(StreamPiecesWritten.load());
     State.SetBytesProcessed(State.iterations() * int64_t(stream.size()));
     State.counters["entries"] = double(entries);
     // What the expansion writes: 16 bytes per entry.

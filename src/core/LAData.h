@@ -96,6 +96,7 @@
 // (tests and the stream fuzz harness compare them). The next opcode's position depends on the
 // current one's length, and that chain bounds every opcode-by-opcode decoder.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -116,7 +117,7 @@ extern bool StreamFastPaths;
 // do (a stream whose entries reach its bytes, one past the oldest time) stays with one decoder.
 struct TStreamSplit
 {
-    int32_t Pieces = 0;           // at most this many pieces; 0: one per core, 1: no split
+    int32_t Pieces = 0;           // 0: one per core, 1: no split; more past 64 MB a piece
     int64_t PieceBytes = 1 << 20; // the least length of a piece
     int64_t MeetBytes = 4096;     // how far into a piece the one before may join it
     bool Threads = true;          // false: the pieces one after another (tests)
@@ -124,7 +125,7 @@ struct TStreamSplit
 extern TStreamSplit StreamSplit;
 // How many pieces the last decode in pieces wrote side by side (0: none; -1: they did not end
 // where the first pass said and the single decoder started over, a fault; tests and benchmarks).
-extern int32_t StreamPiecesWritten;
+extern std::atomic<int32_t> StreamPiecesWritten;
 
 // A 64-bit time or result that has no value.
 constexpr int64_t NoValue = std::numeric_limits<int64_t>::min();

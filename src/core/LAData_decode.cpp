@@ -12,7 +12,7 @@ namespace kel {
 
 bool StreamFastPaths = true;
 TStreamSplit StreamSplit;
-int32_t StreamPiecesWritten = 0;
+std::atomic<int32_t> StreamPiecesWritten = 0;
 
 namespace streamdecode {
 
