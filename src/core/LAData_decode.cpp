@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,8 +38,12 @@ public:
     void Run(int32_t Count, int32_t Helpers, const std::function<void(int32_t)> &Work)
     {
         std::unique_lock lock(Mutex);
-        while (int32_t(Threads.size()) < Helpers)
-            Threads.emplace_back([this] { Serve(); });
+        try {
+            while (int32_t(Threads.size()) < Helpers)
+                Threads.emplace_back([this] { Serve(); });
+        } catch (const std::system_error &) {
+            // No more threads to be had: the ones there (or the caller alone) do the work.
+        }
         Job = &Work;
         Jobs = Count;
         Next.store(0, std::memory_order_relaxed);
