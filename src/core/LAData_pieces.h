@@ -162,8 +162,10 @@ void Join(std::vector<TPiece> &Pieces, int32_t J, TBackwardDecoder<false> &D, bo
         if (Done(D))
             break;
     }
-    D.Stop = -1;
-    Run(D, Fast);
+    if (!Done(D)) {
+        D.Stop = -1;
+        Run(D, Fast);
+    }
     p.End = StateOf(D);
 }
 
