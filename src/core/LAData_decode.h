@@ -108,7 +108,7 @@ public:
     int32_t Top;             // where the first entry goes
     int64_t Stop = -1;       // the loops end at this byte (an opcode) unread
     int32_t Floor = 0;       // the fast paths' blocks write no slot below it, not even as scratch
-    bool Ended = false;      // the stream ended the decoding
+    bool Ended = false;      // the decoding ended before Stop (stream start, slots, oldest time)
     int64_t TriggerPos = -1; // the byte of the marker met last
     // Armed, the next sample tells whether it started an entry (count only).
     bool Watch = false;
