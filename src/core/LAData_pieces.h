@@ -280,7 +280,7 @@ TStreamDecoded DecodeStream(TLADataBuff &Buff, int64_t Bytes, int32_t Skip, cons
     TAt tail;
     const std::vector<TPass> passes =
         PlanPasses(pieces, StateOf(single), Bytes, single.Oldest, tail);
-    std::vector<TBackwardDecoder<true>> writers(passes.size(), single);
+    std::vector<TAt> ends(passes.size());
     ForEachPiece(int32_t(passes.size()), [&](int32_t i) {
         TBackwardDecoder<true> w = single;
         const TPass &pass = passes[size_t(i)];
@@ -288,23 +288,22 @@ TStreamDecoded DecodeStream(TLADataBuff &Buff, int64_t Bytes, int32_t Skip, cons
         w.Stop = pass.Stop;
         w.Floor = pass.To.W + 1;
         Run(w, fast);
-        writers[size_t(i)] = w;
+        ends[size_t(i)] = StateOf(w);
     });
     bool reached = true;
     for (size_t i = 0; i < passes.size(); ++i)
-        reached = reached && Reached(StateOf(writers[i]), passes[i].To, passes[i].Stop < 0);
+        reached = reached && Reached(ends[i], passes[i].To, passes[i].Stop < 0);
     assert(reached);
     if (!reached) {
-        // The passes wrote above the stream's bytes only: the single decoder can start over.
+        // The passes wrote above the stream's bytes only: the single decoder, still at the
+        // stream's start, decodes it all over.
         StreamPiecesWritten = -1;
-        TBackwardDecoder<true> again(Buff, Bytes, Skip);
-        Run(again, fast);
-        return {again.LastWrite(), again.TriggerIndex()};
+    } else {
+        StreamPiecesWritten = int32_t(passes.size());
+        if (tail.Pos < 0)
+            return {ends.back().W, ends.back().Trigger};
+        SetState(single, tail);
     }
-    StreamPiecesWritten = int32_t(passes.size());
-    if (tail.Pos < 0)
-        return {writers.back().LastWrite(), writers.back().TriggerIndex()};
-    SetState(single, tail);
     Run(single, fast);
     return {single.LastWrite(), single.TriggerIndex()};
 }
