@@ -30,11 +30,18 @@ constexpr int32_t ChunkRecords = 8192;
 TCaptureFields TCaptureFields::For(const TLADataBuff *Buffer, int64_t UsedChannels)
 {
     TCaptureFields f;
-    f.Cmask = UsedChannels;
-    f.DF = CountBits(UsedChannels);
-    if (Buffer && Buffer->Count > 0)
+    uint64_t mask = uint64_t(UsedChannels);
+    if (Buffer && Buffer->Count > 0) {
+        // A channel low throughout reads back the same without its bits; any other one is kept
+        // whether or not a signal shows it.
+        const int64_t *states = Buffer->States();
+        for (int64_t i = 0; i < Buffer->Count; ++i)
+            mask |= uint64_t(states[i]);
         f.TF = SignificantBits(
             int64_t(uint64_t(Buffer->GetTime(Buffer->Count - 1)) - uint64_t(Buffer->GetTime(0))));
+    }
+    f.Cmask = int64_t(mask);
+    f.DF = CountBits(f.Cmask);
     return f;
 }
 

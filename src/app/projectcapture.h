@@ -18,7 +18,8 @@ struct TCaptureFields
     int32_t TF = 0;
     int32_t DF = 0;
 
-    // The widths for the capture in Buffer (nullptr: none) under the channels in use.
+    // The widths for the capture in Buffer (nullptr: none): Cmask holds the channels in use
+    // and every channel high anywhere in the capture, so no captured level is lost.
     static TCaptureFields For(const TLADataBuff *Buffer, int64_t UsedChannels);
     // Any field 0: the file carries no capture.
     bool Empty() const { return Cmask == 0 || TF == 0 || DF == 0; }

@@ -506,10 +506,8 @@ void TtrigMMKMC::LoadDefinition()
         return;
     if (DurationAllowed) {
         Duration = Definition()->ReadInt64(key("prd1"), Duration);
+        // Kept as stored: a duration the counter cannot hold is refused by the compile.
         DurationUsed = Definition()->ReadFlag(key("udur"), true);
-        // What the duration counter cannot hold is limited, never wrapped.
-        const int64_t unit = std::max<int64_t>(1, DurationUnit());
-        Duration = std::clamp<int64_t>(Duration, 0, MaxDurationCount * unit - 1);
     } else {
         Duration = 0;
         DurationUsed = false;

@@ -210,6 +210,44 @@ TEST_F(ProjectFileTest, PackedRecordsRoundTripForEveryFieldWidth)
     }
 }
 
+TEST_F(ProjectFileTest, FieldsKeepEveryChannelHighInTheCaptureWhatTheSignalsCover)
+{
+    fillSmallCapture();
+    constexpr int64_t high = 0x1FF | (int64_t(1) << 31);
+    constexpr int64_t neverHigh = int64_t(1) << 35;
+    struct TCase
+    {
+        int64_t Used;
+        int64_t Cmask;
+    };
+    const TCase cases[] = {
+        {0, high},                     // no signal at all
+        {0x1, high},                   // a signal on one channel only
+        {neverHigh, high | neverHigh}, // a covered channel is kept though always low
+    };
+    for (const TCase &c : cases) {
+        const TCaptureFields f = TCaptureFields::For(store, c.Used);
+        EXPECT_EQ(f.Cmask, c.Cmask) << "used " << c.Used;
+        EXPECT_EQ(f.DF, CountBits(c.Cmask)) << "used " << c.Used;
+
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        TProjectOutput out(buf);
+        EXPECT_TRUE(EmbedCapture(out, store, f));
+        out.Flush();
+        for (int i = 0; i < store->Count; ++i) {
+            uint64_t t = 0;
+            int64_t state = 0;
+            UnpackCaptureRecord(
+                f, reinterpret_cast<const uint8_t *>(buf.data().constData()) + i * f.RecordBytes(),
+                t, state);
+            EXPECT_EQ(state, store->GetState(i)) << "used " << c.Used << " record " << i;
+        }
+    }
+    store->Clear();
+    EXPECT_EQ(TCaptureFields::For(store, 0x5).Cmask, 0x5);
+}
+
 TEST_F(ProjectFileTest, EmptyCaptureEndsWithTheSeparator)
 {
     store->Clear();

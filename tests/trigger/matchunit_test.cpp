@@ -40,9 +40,9 @@ TEST(MatchUnit, RestoredDefinitionsSaveTheirDerivedKeys)
         {{"Style=0", "prd1=40", "prd2=7"},
          0x5A3C1001,
          {{"udur", "1"}, {"prd1", "40"}, {"prd2", "40"}}},
-        // A duration the counter cannot hold is limited on load (4 ns: 1,048,575 x 4 - 1).
-        {{"Style=0", "prd1=10000000"}, 0x5A3C1007, {{"prd1", "4194299"}}},
-        {{"Style=0", "prd1=-5"}, 0x5A3C1001, {{"prd1", "0"}}},
+        // A duration the counter cannot hold is kept as stored; the compile refuses it.
+        {{"Style=0", "prd1=10000000"}, 0x5A3C1007, {{"prd1", "10000000"}}},
+        {{"Style=0", "prd1=-5"}, 0x5A3C1001, {{"prd1", "-5"}}},
         // The signal entries and the editor's keys stay as they were.
         {{"Style=8", "SigCount=1", "sig0wndx=0", "sig0U1mask=3", "lsig=0"},
          0x5A3C1001,

@@ -197,6 +197,14 @@ TEST(TriggerCompile, DurationCountsByModel)
     EXPECT_EQ(s.master->LastError,
               QStringLiteral("Match 1: the duration is longer than the analyser can count."));
     EXPECT_EQ(s.config().Match[0].CountA, MaxDurationCount);
+
+    // So is one restored from a project, above the counter or below zero.
+    for (const char *stored : {"prd1=5000000", "prd1=-8"}) {
+        SCOPED_TRACE(stored);
+        KmcSchematic r(directUnit({"Style=0", "mask2=255", "udur=1", stored}), 0x5A3C1007);
+        EXPECT_EQ(r.master->ProgramAdvancedTrigger(Channels), 1);
+        EXPECT_TRUE(r.master->LastError.startsWith(QStringLiteral("Match 1: the duration")));
+    }
 }
 
 TEST(TriggerCompile, ProgrammingNeedsADriverAndReportsUnreadableCompareValues)
@@ -289,8 +297,9 @@ TEST(TriggerCompile, WordListsOfEachGeneration)
             f->Program(*s.master);
             s.config().Compile();
             const std::vector<uint16_t> words = s.config().Fifo.Words();
-            if (m.Length)
+            if (m.Length) {
                 EXPECT_EQ(words.size(), m.Length);
+            }
             ASSERT_GE(words.size(), m.Offset + SimTriggerWords);
             const auto at = [&](size_t From, size_t N) {
                 return std::vector<uint16_t>(words.begin() + long(m.Offset + From),
