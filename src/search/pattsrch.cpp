@@ -332,7 +332,6 @@ bool TSearchPatt::ParsePattern(int32_t Row, int64_t &Value, int64_t &Care) const
 void TSearchPatt::Validate()
 {
     SetStatus(SEARCHSTAT_DEFINITIONERROR);
-    FInvalidRow = -1;
     if (RowCount() == 0) {
         FStatusText = QStringLiteral("No Signal Defined");
         return;
@@ -348,18 +347,6 @@ void TSearchPatt::Validate()
         s->UpdateStatus();
         const int32_t code = s->StatusCode();
         if (code == SIGSTAT_READY) {
-            int64_t value = 0, care = 0;
-            if (!ParsePattern(r, value, care)) {
-                // A pattern that cannot be read would match anything: refuse to run, but
-                // keep the search editable.
-                FInvalidRow = r;
-                SetStatus(SIGSTAT_DATAINVALID);
-                FStatusText = QStringLiteral("INVALID - ") + s->Name +
-                              QStringLiteral(": Pattern \"") +
-                              (r < patterns.size() ? patterns[r] : QString()) +
-                              QStringLiteral("\" Not Readable");
-                return;
-            }
             SetStatus(SEARCHSTAT_READY);
             FStatusText = QStringLiteral("Ready");
             continue;

@@ -16,7 +16,8 @@ constexpr uint64_t PatternCareAll = 0xFFFFFFFFFull;
 // Value and care mask of one pattern text for a Boolean (Bus false) or bus signal. Hex
 // "0x..", binary "b..", decimal, with "x" digits as don't care; a Boolean text starting
 // with "x" is don't care, else a number or True/False. False when the text cannot be
-// read; Value and Care then hold what was read up to that point.
+// read; Value and Care then hold what was read up to that point, so an unreadable bus
+// text matches any value and an unreadable Boolean one requires low. Never an error.
 bool ParsePatternText(const QString &Text, bool Bus, int64_t &Value, int64_t &Care);
 
 // Finds where a set of Boolean and bus signals show given values at once, optionally only
@@ -44,7 +45,7 @@ public:
     void Validate() override;
 
     // Value and care mask of row Row; false (and 0, 0) outside the rows or when the text
-    // cannot be read.
+    // cannot be read (see ParsePatternText).
     bool ParsePattern(int32_t Row, int64_t &Value, int64_t &Care) const;
 
     // Rows
@@ -54,8 +55,6 @@ public:
     bool AddSignalByName(const QString &Name);
     void RemoveRow(int32_t Row);
     void SetPatternText(int32_t Row, const QString &Text);
-    // The row whose pattern could not be read at the last validation, -1 when none.
-    int32_t InvalidRow() const { return FInvalidRow; }
 
     // Duration in nanoseconds from a text in the unit (0 ns .. 3 s); raised to the sample
     // period with the at-most sense.
@@ -76,7 +75,6 @@ private:
     void refresh();
 
     QPointer<QWidget> FEditor;
-    int32_t FInvalidRow = -1;
 };
 
 } // namespace kel

@@ -112,17 +112,30 @@ TEST_F(PattSearchTest, BusPatternsMatchExactlyTheGivenBits)
     }
 }
 
-TEST_F(PattSearchTest, UnreadablePatternRefusesToRun)
+TEST_F(PattSearchTest, UnreadablePatternsRunAndMatchAsRead)
 {
-    Capture.Load({{-100, 0x01}, {0, 0x10}, {100, 0x01}, {200, 0x1F}});
-    TSearchPatt &s = search({{1, "1"}, {0, "B101"}});
-    EXPECT_EQ(s.Status(), 2);
-    EXPECT_EQ(s.InvalidRow(), 1);
-    EXPECT_EQ(s.StatusText(), QStringLiteral("INVALID - Bus: Pattern \"B101\" Not Readable"));
-    EXPECT_EQ(s.MatchCount(), 0);
-    s.SetPatternText(1, QStringLiteral("b101"));
-    EXPECT_EQ(s.Status(), 0);
-    EXPECT_EQ(s.InvalidRow(), -1);
+    // Bus (channels 0-7) and Clk (channel 8).
+    Capture.Load({{-100, 0x000}, {0, 0x105}, {100, 0x005}, {200, 0x107}, {300, 0x003}});
+    struct Case
+    {
+        const char *Clk, *Bus; // nullptr: not a row
+        std::vector<int64_t> Matches;
+    } cases[] = {
+        // An unreadable bus text matches any value.
+        {"1", "B101", {0, 200}},
+        {"1", "", {0, 200}},
+        {"1", "12z", {0, 200}},
+        // An unreadable Boolean text requires low.
+        {"yes", "5", {100}},
+        {"", nullptr, {100, 300}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Clk << " / " << (c.Bus ? c.Bus : "-"));
+        TSearchPatt &s = c.Bus ? search({{1, c.Clk}, {0, c.Bus}}) : search({{1, c.Clk}});
+        EXPECT_EQ(s.Status(), 0);
+        EXPECT_EQ(s.StatusText(), QStringLiteral("Ready"));
+        EXPECT_EQ(forwardMatches(s), c.Matches);
+    }
 }
 
 TEST_F(PattSearchTest, TwoSignalsSearchTheMergedPattern)

@@ -255,14 +255,13 @@ TEST_F(SearchManTest, RunMovesTheMarkerAndCentresTheGroup)
 TEST_F(SearchManTest, RunRefusalsExplainThemselves)
 {
     Searches->RunSearch(1, -1, 0);
-    const int32_t bad = clkSearch("yes");
+    const int32_t bad = Searches->NewSearch(0, nullptr); // no signal
     Searches->RunSearch(1, bad, 0);
     ASSERT_EQ(Boxes.size(), 2);
     EXPECT_EQ(Boxes[0], QStringLiteral("Selected Search Does Not Exist.\r\rPlease select another "
                                        "search or create one."));
-    EXPECT_TRUE(Boxes[1].startsWith(QStringLiteral(
-        "The Selected Search can not complete your request. \r\rReason: INVALID - Clk:")))
-        << Boxes[1].toStdString();
+    EXPECT_EQ(Boxes[1], QStringLiteral("The Selected Search can not complete your request. "
+                                       "\r\rReason: No Signal Assigned\r"));
 }
 
 TEST_F(SearchManTest, EditingASearchThatIsNotReadyExplainsAndOpensTheSignals)
