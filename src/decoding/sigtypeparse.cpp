@@ -327,8 +327,8 @@ bool TParsedSignal::EditProperties(QWidget *Owner, bool &Changed, int32_t X, int
         if (!LoadError.isEmpty() && Animan())
             Animan()->TitledMessageDlg(LoadError, QStringLiteral("Signal Initialization Error"),
                                        mtWarning, mbOK);
-        // Cancelled: a new signal that cannot be bound is not kept.
-        return false;
+        // Confirmed: the signal stays, unbound, and shows its error.
+        return true;
     }
     if (!Editor())
         return false;

@@ -1,10 +1,12 @@
 #include "core/capturebuilder.h"
 #include "core/cfgclass.h"
 #include "core/memutils.h"
+#include "coreui/animateman.h"
 #include "decoding/sigtypeparse.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"
 
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 using namespace kel;
@@ -515,8 +517,22 @@ TEST(ParsedSignal, EnablingAndEditingBindOnDemand)
     s.SetEnabled(true);
     EXPECT_FALSE(s.IsBound());
     EXPECT_FALSE(s.Enabled);
-    bool cancelled = true;
-    EXPECT_FALSE(s.EditProperties(nullptr, cancelled, 0, 0)); // cannot be bound: cancelled
+    {
+        // Editing one that cannot be bound says why and keeps it, unbound.
+        TAniman animan;
+        QStringList boxes;
+        animan.ModalRunner = [&](QDialog &Dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(&Dialog))
+                boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            return int(mrOk);
+        };
+        bool changed = false;
+        EXPECT_TRUE(s.EditProperties(nullptr, changed, 0, 0));
+        EXPECT_FALSE(s.IsBound());
+        EXPECT_FALSE(s.Enabled);
+        ASSERT_FALSE(s.LoadError.isEmpty());
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Signal Initialization Error: ") + s.LoadError});
+    }
 
     s.make = [] { return std::make_unique<TFakeDecoder>(); };
     int calls = 0;
