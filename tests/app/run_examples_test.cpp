@@ -9,6 +9,7 @@
 #include "decoding/sigtypeparse_store.h"
 
 #include <QLabel>
+#include <QMenu>
 
 namespace kel::test {
 namespace {
@@ -92,6 +93,79 @@ TEST_F(RunExamplesTest, ACaptureOfAnExampleDecodesTheSerialText)
             text.push_back(char(r.Value()));
     }
     EXPECT_NE(text.find("Kelmorat\r\nKelmorat"), std::string::npos) << text;
+}
+
+// A capture outlives the signals that showed it: saved with none, reopened, a Boolean signal
+// added afterwards on a channel that toggled finds every transition.
+TEST_F(RunExamplesTest, ACaptureSavedWithoutSignalsKeepsItsChannels)
+{
+    backend.Plug(std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20")));
+    open("KMC20 Counter and Serial.kmdat");
+    Form().KMobj()->Wait = [](int32_t) {};
+    auto *kmc = dynamic_cast<TKMC *>(driver());
+    ASSERT_NE(kmc, nullptr);
+    kmc->Pause = [](int32_t) {};
+    Form().LAData()->Buffer()->SetCapacity(1 << 16);
+    for (int i = 0; i < 40 && driver()->State != HWS_HALTED; ++i)
+        Form().KMobj()->PollTimer();
+    ASSERT_EQ(driver()->State, HWS_HALTED);
+    click(Form().Runbtn);
+    runToEnd();
+
+    // The edges of the serial line (channel 8) and of the counter's lowest bit (channel 0),
+    // before the capture's end.
+    const auto edges = [](const TLADataBuff &B, int64_t Bit) {
+        std::vector<int64_t> out;
+        for (int32_t i = 1; i < B.Count - 1; ++i)
+            if ((B.GetState(i) ^ B.GetState(i - 1)) & Bit)
+                out.push_back(B.GetTime(i));
+        return out;
+    };
+    const TLADataBuff &captured = *Form().LAData()->Buffer();
+    const std::vector<int64_t> serial = edges(captured, 0x100);
+    const std::vector<int64_t> counter = edges(captured, 0x1);
+    ASSERT_GT(serial.size(), 10u);
+    ASSERT_GT(counter.size(), 10u);
+
+    // Every signal deleted through the toolbar's menu.
+    QList<QMenu *> popped;
+    Form().PopupMenuHook = [&](QMenu *Menu, const QPoint &) { popped << Menu; };
+    while (Form().SigMan()->SignalCount() > 0) {
+        const int32_t before = Form().SigMan()->SignalCount();
+        Form().BdeletesigClick();
+        ASSERT_GE(popped.last()->actions().size(), 2);
+        popped.last()->actions()[1]->trigger(); // the first signal after the title
+        ASSERT_EQ(Form().SigMan()->SignalCount(), before - 1);
+    }
+
+    // Saved, then reopened.
+    TProjectStore store(Form());
+    store.Install();
+    const QString saved = root + "/Documents/saved.kmdat";
+    ASSERT_TRUE(Form().SaveProjectFile(saved));
+    Form().LAData()->Buffer()->Clear();
+    QString error, warning;
+    ASSERT_TRUE(store.Load(saved, error, warning)) << error.toStdString();
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    Form().ProjectLoaded();
+    EXPECT_EQ(Form().SigMan()->SignalCount(), 0);
+
+    for (const auto &[bit, expected] :
+         {std::pair{int64_t(0x100), serial}, std::pair{int64_t(0x1), counter}}) {
+        SCOPED_TRACE(bit);
+        Form().SigMan()->AddNewSignal(QStringLiteral("Ch%1").arg(bit), true, {}, SIGTYPE_BOOLEAN,
+                                      true, false, bit);
+        TSignal *s = Form().SigMan()->GetSignal(Form().SigMan()->SignalCount() - 1);
+        const TLADataBuff &restored = *Form().LAData()->Buffer();
+        std::vector<int64_t> found;
+        for (int64_t t = restored.GetTime(0);;) {
+            const int64_t next = s->FindEdge(1, t);
+            if (next <= t || next >= restored.GetTime(restored.Count - 1))
+                break;
+            found.push_back(t = next);
+        }
+        EXPECT_EQ(found, expected);
+    }
 }
 
 } // namespace

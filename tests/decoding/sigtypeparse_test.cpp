@@ -531,7 +531,8 @@ TEST(ParsedSignal, EnablingAndEditingBindOnDemand)
         EXPECT_FALSE(s.IsBound());
         EXPECT_FALSE(s.Enabled);
         ASSERT_FALSE(s.LoadError.isEmpty());
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("Signal Initialization Error: ") + s.LoadError});
+        EXPECT_EQ(boxes,
+                  QStringList{QStringLiteral("Signal Initialization Error: ") + s.LoadError});
     }
 
     s.make = [] { return std::make_unique<TFakeDecoder>(); };

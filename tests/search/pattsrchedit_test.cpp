@@ -101,7 +101,7 @@ TEST_F(PattSrchEditTest, SignalsAndPatternsThroughTheGrid)
     typePattern(1, QStringLiteral(" 0x0x "));
     EXPECT_EQ(Search->patterns, (QStringList{QStringLiteral("1"), QStringLiteral("0x0x")}));
     EXPECT_EQ(Search->Status(), 0) << Search->StatusText().toStdString();
-    EXPECT_EQ(Search->MatchCount(), 2); // Clk high while the bus is below 0x10
+    EXPECT_EQ(Search->MatchCount(), 2);   // Clk high while the bus is below 0x10
     typePattern(1, QStringLiteral("B1")); // not readable: the bus matches any value
     EXPECT_EQ(Search->Status(), 0) << Search->StatusText().toStdString();
     EXPECT_EQ(Search->MatchCount(), 2);
