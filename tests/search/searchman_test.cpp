@@ -87,8 +87,9 @@ TEST_F(SearchManTest, DeleteSelectionAndMessageOrder)
         Windows.Got.clear();
         Searches->DeleteSearch(c.Deleted);
         EXPECT_EQ(Searches->CurrentIndex(), c.NewCurrent);
-        if (kept)
+        if (kept) {
             EXPECT_EQ(Searches->GetSearch(Searches->CurrentIndex()), kept);
+        }
         EXPECT_EQ(only(Windows, {WM_KM_SEARCHDELETED, WM_KM_SEARCHSELECTED}),
                   (std::vector<std::pair<uint32_t, int64_t>>{
                       {WM_KM_SEARCHDELETED, c.Deleted}, {WM_KM_SEARCHSELECTED, c.NewCurrent}}));
@@ -202,8 +203,9 @@ TEST_F(SearchManTest, SectionRoundTripKeepsEverySearchApart)
         EXPECT_EQ(saved.ReadStr(QStringLiteral("S10name"), {}), QStringLiteral("Find 10"));
         EXPECT_EQ(saved.ReadStr(QStringLiteral("S12signame"), {}), QStringLiteral("I2C"));
         EXPECT_EQ(saved.ReadInt64(QStringLiteral("S12SearchType"), -1), 6);
-        if (pass == 1)
+        if (pass == 1) {
             EXPECT_EQ(saved.Lines(), cfg.Lines()); // a second save changes nothing
+        }
         cfg = saved;
     }
 }
