@@ -1,5 +1,7 @@
 #include "core/LAData_pieces.h"
 
+#include "core/memutils.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -104,7 +106,7 @@ private:
 
 void ForEachPiece(int32_t Count, const std::function<void(int32_t)> &Work)
 {
-    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t cores = UsableProcessorCount();
     const int32_t helpers = StreamSplit.Threads ? std::min(Count, cores) - 1 : 0;
     if (helpers <= 0) {
         for (int32_t i = 0; i < Count; ++i)
@@ -126,7 +128,10 @@ void ForEachPiece(int32_t Count, const std::function<void(int32_t)> &Work)
 std::vector<int64_t> PieceStarts(int64_t Bytes)
 {
     constexpr int64_t MaxPieceBytes = int64_t(1) << 26;
-    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t cores = UsableProcessorCount();
+    // On one processor the pieces would only add the counting pass to the single decoder.
+    if (StreamSplit.Pieces <= 0 && cores <= 1)
+        return {};
     int64_t count = StreamSplit.Pieces > 0 ? StreamSplit.Pieces : cores;
     count = std::min(count, Bytes / std::max<int64_t>(StreamSplit.PieceBytes, 1));
     if (count <= 1)

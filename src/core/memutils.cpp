@@ -6,9 +6,11 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kel {
@@ -217,5 +219,14 @@ namespace {
 // The snapshot is taken once when the program starts.
 [[maybe_unused]] const bool initialSnapshot = (RefreshMemoryInfo(), true);
 } // namespace
+
+int32_t UsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int32_t(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 } // namespace kel

@@ -62,4 +62,9 @@ bool ParseMeminfo(std::string_view text, TMemoryStatus &Status);
 // this unit above Limit fail (0: no limit). For tests of the reservation fallbacks.
 void SetReservationLimit(uint64_t Limit);
 
+// Processors this process may run on (its affinity mask), at least 1. Work split over threads
+// is sized by this, not by the machine's core count: under a narrow mask extra threads only
+// take turns on the same processors.
+int32_t UsableProcessorCount();
+
 } // namespace kel
