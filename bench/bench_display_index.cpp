@@ -1,7 +1,8 @@
 // Display index of Boolean and bus signals over 1, 10 and 100 million transitions: building the
-// index after a capture, and drawing one 1000-pixel row at full zoom-out and at a narrow
-// zoom (10 ticks per pixel, in the middle of the capture). At full zoom-out a row must cost
-// about the same over 100 million transitions as over 10 million.
+// index after a capture, against one masked scan over the same states, and drawing one
+// 1000-pixel row at full zoom-out and at a narrow zoom (10 ticks per pixel, in the middle of
+// the capture). At full zoom-out a row must cost about the same over 100 million transitions as
+// over 10 million.
 
 #include "benchcapture.h"
 #include "core/LAData.h"
@@ -69,6 +70,17 @@ void BM_BuildIndex(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The reference: one masked scan over the same states, counting the signal's changes.
+void BM_MaskedScan(benchmark::State &state)
+{
+    Capture &c = capture(int32_t(state.range(0)));
+    const TLADataBuff &b = *c.data.Buffer();
+    const int64_t mask = state.range(1) != 0 ? BusMask : BoolMask;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.CountEdges(0, b.Count - 1, mask));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_DrawRow(benchmark::State &state)
 {
     Capture &c = capture(int32_t(state.range(0)));
@@ -109,6 +121,9 @@ void sizes(benchmark::internal::Benchmark *B, bool Zooms)
 // Arguments: transitions, bus (0 Boolean, 1 bus), and for rows full zoom-out (1) or narrow (0).
 // Ordered by capture size so each capture is built once.
 BENCHMARK(BM_BuildIndex)
+    ->Apply([](benchmark::internal::Benchmark *B) { sizes(B, false); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskedScan)
     ->Apply([](benchmark::internal::Benchmark *B) { sizes(B, false); })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawRow)

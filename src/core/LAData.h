@@ -240,6 +240,9 @@ public:
     bool IsEdgeAt(int32_t Index, int64_t Mask) const;
     // Changes among the entries FromIndex + 1 .. ToIndex.
     int32_t CountEdges(int32_t FromIndex, int32_t ToIndex, int64_t Mask) const;
+    // The indexes of those changes, in order, into Out (room for ToIndex - FromIndex of them):
+    // returns how many. For walks over every change, a block at a time.
+    int32_t ChangeIndexes(int32_t FromIndex, int32_t ToIndex, int64_t Mask, int32_t *Out) const;
     // Start of the run holding Time when it began before Time, else of the run before.
     int64_t PrevEdgeTime(int64_t Mask, int64_t Time) const;
     int64_t PrevEdge(int32_t &Index, int64_t Mask, int64_t Time) const;

@@ -54,6 +54,14 @@ int32_t TLADataBuff::CountEdges(int32_t FromIndex, int32_t ToIndex, int64_t Mask
     return Count > 0 && from < to ? scan::countChanges(FStates, from, to, Mask) : 0;
 }
 
+int32_t TLADataBuff::ChangeIndexes(int32_t FromIndex, int32_t ToIndex, int64_t Mask,
+                                   int32_t *Out) const
+{
+    const int32_t from = clampIndex(FromIndex);
+    const int32_t to = clampIndex(ToIndex);
+    return Count > 0 && from < to ? scan::collectChanges(FStates, from, to, Mask, Out) : 0;
+}
+
 int64_t TLADataBuff::PrevEdge(int32_t &Index, int64_t Mask, int64_t Time) const
 {
     if (Count <= 0) {

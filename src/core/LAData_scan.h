@@ -92,4 +92,18 @@ inline int32_t countChanges(const int64_t *s, int32_t from, int32_t to, int64_t 
     return n;
 }
 
+// Writes the indexes j in (from, to] whose masked state differs from that of j - 1 to out (room
+// for to - from indexes) and returns how many. Branch-free, so its cost does not depend on how
+// the changes fall.
+inline int32_t collectChanges(const int64_t *s, int32_t from, int32_t to, int64_t mask,
+                              int32_t *out)
+{
+    int32_t n = 0;
+    for (int32_t j = from + 1; j <= to; ++j) {
+        out[n] = j;
+        n += ((s[j] ^ s[j - 1]) & mask) != 0;
+    }
+    return n;
+}
+
 } // namespace kel::scan

@@ -505,6 +505,9 @@ public:
     int32_t PreviewProcessedTo = -1;
     int32_t PreviewLimit = 0;
     bool ProcessingNow = false;
+    // The display index is being built (progress pumps events meanwhile): views leave the
+    // signal's row undrawn until it is done.
+    bool IndexBuilding = false;
 
 protected:
     std::vector<TChanTableEntry> ChanTable;

@@ -142,10 +142,49 @@ void finishTables(TSignal &S, const TLADataBuff &B)
 
 // The walk over the signal's transitions: runs of transitions whose distance from the last
 // index entry stays within kMaxGroupSpan capture entries become one entry (their last
-// transition) with the count of the others.
+// transition) with the count of the others. The changes are found a block of entries at a
+// time, so the walk costs about one pass over the states.
+class TIndexWalk
+{
+public:
+    TIndexWalk(TIndexTables &Tables) : m_tables(Tables) { m_tables.Append(0, 0); }
+
+    // One change at capture entry Index.
+    void Change(int32_t Index)
+    {
+        const int32_t distance = Index - m_previous;
+        m_span += distance;
+        if (m_span <= kMaxGroupSpan) {
+            ++m_run;
+        } else if (m_run > 0) {
+            m_tables.Append(m_previous, m_run - 1);
+            if (distance <= kMaxGroupSpan) {
+                m_run = 1;
+                m_span = distance;
+            } else {
+                m_tables.Append(Index, 0);
+                m_run = 0;
+                m_span = 0;
+            }
+        } else {
+            m_tables.Append(Index, 0);
+            m_span = 0;
+        }
+        m_previous = Index;
+    }
+    // The final entry, at the walk's last position, with the group still open.
+    void Finish(int32_t Position) { m_tables.Append(Position, m_run); }
+
+private:
+    TIndexTables &m_tables;
+    int32_t m_previous = 0, m_run = 0;
+    int64_t m_span = 0;
+};
+
 void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
                      TIndexProgress &Progress)
 {
+    constexpr int32_t kBlock = 4096;
     const int32_t count = B.Count;
     int32_t stop = -1;
     int32_t last = count - 1;
@@ -154,43 +193,28 @@ void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
         if (S.PreviewLimit > 0)
             last = std::min(last, 1000);
     }
-    Tables.Append(0, 0);
-    int32_t position = 0, previous = 0, run = 0, block = 0;
-    int64_t span = 0;
-    for (;;) {
-        int32_t index = position;
-        int64_t time = 0, state = 0;
-        const bool found = B.NextChange(index, time, state, S.BitMask);
-        position = index;
-        if (!found)
-            break;
-        if ((index >> kProgressBlockShift) != block) {
-            block = index >> kProgressBlockShift;
-            Progress.Report(block);
+    // A preview ends at its first change at or past stop, or at last.
+    const int32_t end = stop >= 0 ? std::min(stop, last) : last;
+    TIndexWalk walk(Tables);
+    int32_t changes[kBlock];
+    int32_t progressBlock = 0;
+    for (int32_t from = 0; from < count - 1;) {
+        const int32_t to = int32_t(std::min<int64_t>(int64_t(from) + kBlock, count - 1));
+        if ((to >> kProgressBlockShift) != progressBlock) {
+            progressBlock = to >> kProgressBlockShift;
+            Progress.Report(progressBlock);
         }
-        const int32_t distance = index - previous;
-        span += distance;
-        if (span <= kMaxGroupSpan) {
-            ++run;
-        } else if (run > 0) {
-            Tables.Append(previous, run - 1);
-            if (distance <= kMaxGroupSpan) {
-                run = 1;
-                span = distance;
-            } else {
-                Tables.Append(index, 0);
-                run = 0;
-                span = 0;
+        const int32_t n = B.ChangeIndexes(from, to, S.BitMask, changes);
+        for (int32_t k = 0; k < n; ++k) {
+            walk.Change(changes[k]);
+            if (changes[k] >= end) {
+                walk.Finish(changes[k]);
+                return;
             }
-        } else {
-            Tables.Append(index, 0);
-            span = 0;
         }
-        if ((stop >= 0 && index >= stop) || index >= last)
-            break;
-        previous = index;
+        from = to;
     }
-    Tables.Append(position, run);
+    walk.Finish(count - 1);
 }
 
 } // namespace
@@ -218,6 +242,12 @@ void BuildDisplayIndex(TSignal &Signal)
         qCWarning(lcDisplayIndex) << "too little free memory for the display index";
         return;
     }
+    Signal.IndexBuilding = true;
+    const struct TBuilt
+    {
+        TSignal &S;
+        ~TBuilt() { S.IndexBuilding = false; }
+    } built{Signal};
     TIndexProgress progress(Signal, buffer->Count);
     try {
         TIndexTables tables(Signal, budget);

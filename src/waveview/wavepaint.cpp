@@ -141,6 +141,17 @@ void TWaveViewPainter::updateRowBitmap(TSignal *S, TGridSig &G, int32_t Width, i
 {
     const bool ready = S->StatusCode() == SIGSTAT_READY;
     const TWaveTimeAxis &axis = m_model.Axis;
+    if (S->IndexBuilding) {
+        // A paint while the signal is processed (its progress pumps events) keeps the row's
+        // last bitmap and draws it once the index is done.
+        G.redraw = true;
+        if (G.RowBitmap.width() != Width || G.RowBitmap.height() != Height) {
+            G.RowBitmap = QImage(std::max(Width, 1), std::max(Height, 1),
+                                 QImage::Format_ARGB32_Premultiplied);
+            G.RowBitmap.fill(Qt::transparent);
+        }
+        return;
+    }
     if (!ready)
         G.redraw = true; // drawn afresh on every paint
     if (G.DrawnStart != axis.ViewStart || G.DrawnSpan != axis.Span)

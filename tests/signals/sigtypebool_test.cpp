@@ -86,6 +86,75 @@ TEST_F(BoolSigTest, IndexGroupsTransitionsThatLieClose)
     EXPECT_EQ(Index(), (Entries{{0, 0}, {2999, 0}}));
 }
 
+// The index a walk from change to change gives: the reference for the block-wise build.
+Entries ReferenceIndex(const std::vector<int32_t> &Changes, int32_t Count, int32_t End)
+{
+    Entries r{{0, 0}};
+    const auto append = [&r](int32_t Index, int32_t Run) {
+        if (r.back().first != Index)
+            r.emplace_back(Index, Run);
+    };
+    int32_t previous = 0, run = 0, position = Count - 1;
+    int64_t span = 0;
+    for (const int32_t index : Changes) {
+        const int32_t distance = index - previous;
+        span += distance;
+        if (span <= 254) {
+            ++run;
+        } else if (run > 0) {
+            append(previous, run - 1);
+            run = distance <= 254 ? 1 : 0;
+            span = distance <= 254 ? distance : 0;
+            if (distance > 254)
+                append(index, 0);
+        } else {
+            append(index, 0);
+            span = 0;
+        }
+        previous = index;
+        if (index >= End) {
+            position = index;
+            break;
+        }
+    }
+    append(position, run);
+    return r;
+}
+
+TEST_F(BoolSigTest, IndexMatchesAWalkFromChangeToChange)
+{
+    std::mt19937_64 rng(11);
+    struct Case
+    {
+        const char *Name;
+        int32_t Entries, MaxGap, Stop, Limit;
+    };
+    // Captures longer than one block of the build, with changes on every entry, close and far
+    // apart, and previews that end at a processed entry or at their limit.
+    for (const Case &c : {Case{"every entry", 10000, 1, -1, 0}, Case{"close", 20000, 30, -1, 0},
+                          Case{"far", 30000, 900, -1, 0}, Case{"mixed", 13000, 300, -1, 0},
+                          Case{"preview stop", 20000, 20, 9000, 0},
+                          Case{"preview stop on no change", 20000, 5000, 4096, 0},
+                          Case{"preview limit", 20000, 7, 15000, 1}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<int32_t> changes;
+        for (int32_t i = 1 + int32_t(rng() % c.MaxGap); i < c.Entries;
+             i += 1 + int32_t(rng() % c.MaxGap))
+            changes.push_back(i);
+        LoadChanges(c.Entries, changes);
+        S.PreviewDecoding = c.Stop >= 0;
+        S.PreviewProcessedTo = c.Stop;
+        S.PreviewLimit = c.Limit;
+        S.ProcessCapture();
+        const int32_t end =
+            c.Stop < 0 ? c.Entries - 1 : std::min(c.Stop, c.Limit ? 1000 : c.Entries - 1);
+        EXPECT_EQ(Index(), ReferenceIndex(changes, c.Entries, end));
+        S.PreviewDecoding = false;
+        S.PreviewProcessedTo = -1;
+        S.PreviewLimit = 0;
+    }
+}
+
 TEST_F(BoolSigTest, IndexKeepsItsRulesOnRandomCaptures)
 {
     std::mt19937_64 rng(4);

@@ -32,6 +32,21 @@ TEST_F(WavePaintTest, RowsAreDrawnOnlyWhenTheirCacheIsDirty)
     EXPECT_EQ(painter.DrawWaveCalls, 10);
 }
 
+TEST_F(WavePaintTest, ARowWhoseIndexIsBeingBuiltWaitsForIt)
+{
+    render();
+    TSignal *count = man.GetSignal(1);
+    count->IndexBuilding = true; // a paint pumped by the build's progress
+    model.InvalidateRowCaches();
+    render();
+    EXPECT_EQ(painter.DrawWaveCalls, 3) << "only the clock row is drawn";
+    render();
+    EXPECT_EQ(painter.DrawWaveCalls, 3);
+    count->IndexBuilding = false; // the build is done: its row is drawn at the next paint
+    render();
+    EXPECT_EQ(painter.DrawWaveCalls, 4);
+}
+
 TEST_F(WavePaintTest, DataBandGridAndCentreLine)
 {
     const QImage image = render();
