@@ -140,45 +140,77 @@ void finishTables(TSignal &S, const TLADataBuff &B)
     }
 }
 
-// The walk over the signal's transitions: runs of transitions whose distance from the last
-// index entry stays within kMaxGroupSpan capture entries become one entry (their last
-// transition) with the count of the others. The changes are found a block of entries at a
-// time, so the walk costs about one pass over the states.
+// The walk over the signal's transitions: runs of transitions within kMaxGroupSpan capture
+// entries of the group's base become one entry (their last transition) with the count of the
+// others. The changes come a block of entries at a time; the transitions that only join the
+// open group are passed over by a search, so the walk costs about one pass over the states.
 class TIndexWalk
 {
 public:
-    TIndexWalk(TIndexTables &Tables) : m_tables(Tables) { m_tables.Append(0, 0); }
+    explicit TIndexWalk(TIndexTables &Tables) : m_tables(Tables) { m_tables.Append(0, 0); }
 
-    // One change at capture entry Index.
-    void Change(int32_t Index)
+    // The changes Changes[0..Count) of one block, in order. True when the walk ended at the
+    // first change at or past End.
+    bool Block(const int32_t *Changes, int32_t Count, int32_t End)
     {
-        const int32_t distance = Index - m_previous;
-        m_span += distance;
-        if (m_span <= kMaxGroupSpan) {
-            ++m_run;
-        } else if (m_run > 0) {
-            m_tables.Append(m_previous, m_run - 1);
-            if (distance <= kMaxGroupSpan) {
-                m_run = 1;
-                m_span = distance;
-            } else {
-                m_tables.Append(Index, 0);
-                m_run = 0;
-                m_span = 0;
+        const int32_t atEnd = int32_t(std::lower_bound(Changes, Changes + Count, End) - Changes);
+        for (int32_t k = 0; k < Count;) {
+            const int64_t limit = m_base + kMaxGroupSpan;
+            if (k < atEnd && Changes[k] <= limit) {
+                const int32_t j = std::min(firstAbove(Changes, k, Count, limit), atEnd);
+                m_run += j - k;
+                m_previous = Changes[j - 1];
+                k = j;
+                continue;
             }
-        } else {
-            m_tables.Append(Index, 0);
-            m_span = 0;
+            change(Changes[k]);
+            if (Changes[k] >= End) {
+                Finish(Changes[k]);
+                return true;
+            }
+            ++k;
         }
-        m_previous = Index;
+        return false;
     }
     // The final entry, at the walk's last position, with the group still open.
     void Finish(int32_t Position) { m_tables.Append(Position, m_run); }
 
 private:
+    void change(int32_t Index)
+    {
+        if (Index <= m_base + kMaxGroupSpan) {
+            ++m_run;
+        } else if (m_run > 0) {
+            m_tables.Append(m_previous, m_run - 1);
+            if (Index - m_previous <= kMaxGroupSpan) {
+                m_run = 1;
+                m_base = m_previous;
+            } else {
+                m_tables.Append(Index, 0);
+                m_run = 0;
+                m_base = Index;
+            }
+        } else {
+            m_tables.Append(Index, 0);
+            m_base = Index;
+        }
+        m_previous = Index;
+    }
+    // The first k' > K with Changes[k'] above Limit (Count when none), Changes[K] at or below.
+    static int32_t firstAbove(const int32_t *Changes, int32_t K, int32_t Count, int64_t Limit)
+    {
+        int32_t lo = K, hi = K + 1;
+        for (int32_t step = 2; hi < Count && Changes[hi] <= Limit; step *= 2) {
+            lo = hi;
+            hi = std::min(Count, hi + step);
+        }
+        return int32_t(std::upper_bound(Changes + lo, Changes + std::min(hi, Count), Limit) -
+                       Changes);
+    }
+
     TIndexTables &m_tables;
     int32_t m_previous = 0, m_run = 0;
-    int64_t m_span = 0;
+    int64_t m_base = 0;
 };
 
 void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
@@ -205,13 +237,8 @@ void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
             Progress.Report(progressBlock);
         }
         const int32_t n = B.ChangeIndexes(from, to, S.BitMask, changes);
-        for (int32_t k = 0; k < n; ++k) {
-            walk.Change(changes[k]);
-            if (changes[k] >= end) {
-                walk.Finish(changes[k]);
-                return;
-            }
-        }
+        if (walk.Block(changes, n, end))
+            return;
         from = to;
     }
     walk.Finish(count - 1);
