@@ -1,10 +1,14 @@
 // INI files with many keys: the capture history's track file at its bookmark limit.
 #include "core/inifile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 using namespace kel;
 
@@ -72,6 +76,35 @@ void LoadFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (2 * state.range(0) + 2));
 }
 
+// The program's case: the first load in a fresh process, whose allocator has not grown yet.
+// Each iteration starts this program again with --first-load, which loads the file once and
+// prints the nanoseconds the load took.
+void FirstLoadInFreshProcess(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("track.ini"));
+    const QByteArray bytes = trackText(static_cast<int>(state.range(0))).toUtf8();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    file.close();
+    const QByteArray self =
+        QByteArray::fromStdString(std::filesystem::read_symlink("/proc/self/exe"));
+    const QByteArray command = "'" + self + "' --first-load '" + path.toUtf8() + "'";
+    for (auto _ : state) {
+        FILE *child = popen(command.constData(), "r");
+        long long ns = -1;
+        if (!child || std::fscanf(child, "%lld", &ns) != 1 || pclose(child) != 0 || ns <= 0) {
+            state.SkipWithError("the child load failed");
+            return;
+        }
+        state.SetIterationTime(double(ns) * 1e-9);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 void WriteAll(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -89,6 +122,28 @@ void WriteAll(benchmark::State &state)
 BENCHMARK(LoadAndReadAll)->Arg(2000)->Arg(65534)->Unit(benchmark::kMillisecond);
 BENCHMARK(Parse)->Arg(65534)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFile)->Arg(65534)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstLoadInFreshProcess)
+    ->Arg(65534)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteAll)->Arg(2000)->Arg(65534)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--first-load") == 0) {
+        IniFile ini;
+        QElapsedTimer timer;
+        timer.start();
+        const bool loaded = ini.Load(QString::fromLocal8Bit(argv[2]));
+        const qint64 ns = timer.nsecsElapsed();
+        if (!loaded || !ini.SectionExists(QStringLiteral("Bookmarks")))
+            return 1;
+        std::printf("%lld\n", static_cast<long long>(ns));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

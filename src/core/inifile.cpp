@@ -16,6 +16,12 @@ bool isAscii(QStringView Name)
     return true;
 }
 
+// As QChar::isSpace, without a call for ASCII.
+bool isSpace(char16_t C)
+{
+    return C < 0x80 ? C == u' ' || (C >= u'\t' && C <= u'\r') : QChar(C).isSpace();
+}
+
 char16_t asciiFolded(char16_t C)
 {
     return C >= u'A' && C <= u'Z' ? char16_t(C + (u'a' - u'A')) : C;
@@ -29,12 +35,14 @@ uint32_t IniFile::NameIndex::Hash(QStringView Name)
     // sign for "k") hash alike.
     uint64_t h = 14695981039346656037ull;
     const auto mix = [&h](char16_t C) { h = (h ^ C) * 1099511628211ull; };
-    if (isAscii(Name)) {
-        for (const QChar c : Name)
-            mix(asciiFolded(c.unicode()));
-    } else {
-        for (const QChar c : Name.toString().toCaseFolded())
-            mix(c.unicode());
+    for (const QChar c : Name) {
+        if (c.unicode() >= 0x80) {
+            h = 14695981039346656037ull;
+            for (const QChar f : Name.toString().toCaseFolded())
+                mix(f.unicode());
+            break;
+        }
+        mix(asciiFolded(c.unicode()));
     }
     return uint32_t(h ^ (h >> 32));
 }
@@ -112,23 +120,30 @@ void IniFile::NameIndex::Clear()
 void IniFile::SetText(const QString &text)
 {
     Clear();
+    m_store = text; // shared, not copied: the entries point into it
     // The lines go into their sections first and are indexed section by section after: a
     // tight indexing loop overlaps the cache misses of a large index.
     std::vector<std::vector<uint32_t>> hashes; // by section
     std::vector<Entry> *entries = nullptr;
     std::vector<uint32_t> *keyHashes = nullptr;
-    const QStringView all(text);
-    for (qsizetype start = 0; start <= all.size();) {
+    const QStringView all(m_store);
+    const char16_t *chars = reinterpret_cast<const char16_t *>(all.data());
+    const qsizetype size = all.size();
+    for (qsizetype start = 0; start <= size;) {
         qsizetype end = all.indexOf(u'\n', start);
         if (end < 0)
-            end = all.size();
-        const QStringView line = all.sliced(start, end - start).trimmed();
+            end = size;
+        qsizetype first = start, last = end; // the trimmed line is [first, last)
         start = end + 1;
-        if (line.isEmpty() || line.startsWith(u';'))
+        while (first < last && isSpace(chars[first]))
+            ++first;
+        while (last > first && isSpace(chars[last - 1]))
+            --last;
+        if (first == last || chars[first] == u';')
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
+        if (chars[first] == u'[' && chars[last - 1] == u']') {
             const QStringView name =
-                line.size() >= 2 ? line.sliced(1, line.size() - 2) : QStringView();
+                last - first >= 2 ? all.sliced(first + 1, last - first - 2) : QStringView();
             Section &s = findOrAdd(name.trimmed().toString());
             const size_t at = size_t(&s - m_sections.data());
             if (hashes.size() <= at)
@@ -139,26 +154,46 @@ void IniFile::SetText(const QString &text)
         }
         if (!entries)
             continue;
-        const qsizetype eq = line.indexOf(u'=');
-        const QStringView key = (eq < 0 ? line : line.first(eq)).trimmed();
-        if (key.isEmpty())
+        qsizetype eq = first;
+        while (eq < last && chars[eq] != u'=')
+            ++eq;
+        Entry e;
+        e.keyStart = first;
+        qsizetype keyEnd = eq;
+        while (keyEnd > first && isSpace(chars[keyEnd - 1]))
+            --keyEnd;
+        e.keyLength = keyEnd - first;
+        if (e.keyLength == 0)
             continue;
-        keyHashes->push_back(NameIndex::Hash(key));
-        entries->emplace_back(key, eq < 0 ? QStringView() : line.sliced(eq + 1).trimmed());
+        if (eq < last) {
+            qsizetype v = eq + 1;
+            while (v < last && isSpace(chars[v]))
+                ++v;
+            e.valueStart = v;
+            e.valueLength = last - v;
+        }
+        keyHashes->push_back(NameIndex::Hash(keyOf(e)));
+        entries->push_back(e);
     }
-    for (size_t i = 0; i < hashes.size(); ++i)
+    qsizetype used = 0;
+    for (size_t i = 0; i < hashes.size(); ++i) {
         indexParsed(m_sections[i], hashes[i]);
+        for (const Entry &e : m_sections[i].entries)
+            used += e.keyLength + e.valueLength;
+    }
+    m_unused = size - used;
 }
 
 QString IniFile::Text() const
 {
     QString out;
+    out.reserve(m_store.size() - m_unused + 64 * qsizetype(m_sections.size()));
     for (const Section &s : m_sections) {
         out += QLatin1Char('[') + s.name + QStringLiteral("]\n");
         for (const Entry &e : s.entries) {
-            out += e.key();
+            out += keyOf(e);
             out += QLatin1Char('=');
-            out += e.value();
+            out += valueText(e);
             out += QLatin1Char('\n');
         }
         out += QLatin1Char('\n');
@@ -180,18 +215,28 @@ bool IniFile::Save(const QString &path, QString *error) const
     return WriteFileAtomically(path, Text().toUtf8(), error);
 }
 
-IniFile::Entry::Entry(QStringView Key, QStringView Value) : keyLength(Key.size())
+qsizetype IniFile::store(QStringView Text)
 {
-    text.reserve(Key.size() + Value.size());
-    text.append(Key).append(Value);
+    const qsizetype at = m_store.size();
+    m_store.append(Text);
+    return at;
 }
 
-void IniFile::Entry::setValue(QStringView Value)
+void IniFile::compactStore()
 {
-    QString t;
-    t.reserve(keyLength + Value.size());
-    t.append(key()).append(Value);
-    text = std::move(t);
+    if (m_unused < 4096 || m_unused * 2 < m_store.size())
+        return;
+    QString packed;
+    packed.reserve(m_store.size() - m_unused);
+    for (Section &s : m_sections)
+        for (Entry &e : s.entries) {
+            const qsizetype at = packed.size();
+            packed.append(keyOf(e)).append(valueText(e));
+            e.keyStart = at;
+            e.valueStart = at + e.keyLength;
+        }
+    m_store = std::move(packed);
+    m_unused = 0;
 }
 
 QStringView IniFile::valueOf(const QString &section, const QString &key, bool &found) const
@@ -199,7 +244,7 @@ QStringView IniFile::valueOf(const QString &section, const QString &key, bool &f
     const Section *s = find(section);
     const Entry *e = s ? findEntry(*s, key) : nullptr;
     found = e != nullptr;
-    return e ? e->value() : QStringView();
+    return e ? valueText(*e) : QStringView();
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -237,8 +282,14 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 {
     Section &s = findOrAdd(section);
     const uint32_t hash = NameIndex::Hash(key);
-    if (const Entry *e = findEntry(s, key, hash)) {
-        s.entries[size_t(e - s.entries.data())].setValue(value);
+    if (const Entry *found = findEntry(s, key, hash)) {
+        Entry &e = s.entries[size_t(found - s.entries.data())];
+        if (valueText(e) == value)
+            return;
+        m_unused += e.valueLength;
+        e.valueStart = store(value);
+        e.valueLength = value.size();
+        compactStore();
         return;
     }
     addEntry(s, key, value, hash);
@@ -283,7 +334,7 @@ QStringList IniFile::Keys(const QString &section) const
     QStringList out;
     if (const Section *s = find(section))
         for (const Entry &e : s->entries)
-            out << e.key().toString();
+            out << keyOf(e).toString();
     return out;
 }
 
@@ -291,6 +342,8 @@ void IniFile::Clear()
 {
     m_sections.clear();
     m_index.Clear();
+    m_store.clear();
+    m_unused = 0;
 }
 
 void IniFile::EraseSection(const QString &section)
@@ -298,8 +351,11 @@ void IniFile::EraseSection(const QString &section)
     const Section *s = find(section);
     if (!s)
         return;
+    for (const Entry &e : s->entries)
+        m_unused += e.keyLength + e.valueLength;
     m_sections.erase(m_sections.begin() + (s - m_sections.data()));
     reindexSections();
+    compactStore();
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
@@ -311,8 +367,10 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     const Entry *e = findEntry(s, key);
     if (!e)
         return;
+    m_unused += e->keyLength + e->valueLength;
     s.entries.erase(s.entries.begin() + (e - s.entries.data()));
     reindex(s);
+    compactStore();
 }
 
 const IniFile::Section *IniFile::find(QStringView section) const
@@ -334,32 +392,37 @@ IniFile::Section &IniFile::findOrAdd(const QString &section)
     return m_sections.back();
 }
 
-const IniFile::Entry *IniFile::findEntry(const Section &s, QStringView key, uint32_t hash)
+const IniFile::Entry *IniFile::findEntry(const Section &s, QStringView key, uint32_t hash) const
 {
-    const int64_t i = s.index.Find(key, hash, [&s](size_t I) { return s.entries[I].key(); });
+    const int64_t i = s.index.Find(key, hash, [this, &s](size_t I) { return keyOf(s.entries[I]); });
     return i < 0 ? nullptr : &s.entries[size_t(i)];
 }
 
 void IniFile::addEntry(Section &s, QStringView key, QStringView value, uint32_t hash)
 {
     s.index.Insert(hash, s.entries.size());
-    s.entries.emplace_back(key, value);
+    Entry e;
+    e.keyStart = store(key);
+    e.keyLength = key.size();
+    e.valueStart = store(value);
+    e.valueLength = value.size();
+    s.entries.push_back(e);
 }
 
 void IniFile::indexParsed(Section &s, const std::vector<uint32_t> &hashes)
 {
     constexpr size_t ahead = 8;
     s.index.Reserve(hashes.size());
-    const auto keyAt = [&s](size_t I) { return s.entries[I].key(); };
+    const auto keyAt = [this, &s](size_t I) { return keyOf(s.entries[I]); };
     size_t kept = 0;
     for (size_t i = 0; i < hashes.size(); ++i) {
         if (i + ahead < hashes.size())
             s.index.Prefetch(hashes[i + ahead]);
         // Entries below kept are in their final places, so the lookup reads only those.
-        if (s.index.Find(s.entries[i].key(), hashes[i], keyAt) >= 0)
+        if (s.index.Find(keyOf(s.entries[i]), hashes[i], keyAt) >= 0)
             continue;
         if (kept != i)
-            s.entries[kept] = std::move(s.entries[i]);
+            s.entries[kept] = s.entries[i];
         s.index.Insert(hashes[i], kept++);
     }
     s.entries.resize(kept);
@@ -369,7 +432,7 @@ void IniFile::reindex(Section &s)
 {
     s.index.Clear();
     for (size_t i = 0; i < s.entries.size(); ++i)
-        s.index.Insert(NameIndex::Hash(s.entries[i].key()), i);
+        s.index.Insert(NameIndex::Hash(keyOf(s.entries[i])), i);
 }
 
 void IniFile::reindexSections()

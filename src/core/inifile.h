@@ -45,18 +45,26 @@ public:
     void Clear();
 
 private:
-    // The key and the value in one string: one allocation per line of a loaded file.
+    // A key and its value as places in the store: a loaded file's text is the store itself,
+    // so a load allocates per section, never per line. Writes append to the store; what they
+    // leave unused is dropped when it outgrows what is used.
     struct Entry
     {
-        Entry() = default;
-        Entry(QStringView Key, QStringView Value);
-        QStringView key() const { return QStringView(text).first(keyLength); }
-        QStringView value() const { return QStringView(text).sliced(keyLength); }
-        void setValue(QStringView Value);
-
-        QString text;
-        qsizetype keyLength = 0;
+        qsizetype keyStart = 0, valueStart = 0;
+        qsizetype keyLength = 0, valueLength = 0;
     };
+    QStringView keyOf(const Entry &E) const
+    {
+        return QStringView(m_store).sliced(E.keyStart, E.keyLength);
+    }
+    QStringView valueText(const Entry &E) const
+    {
+        return QStringView(m_store).sliced(E.valueStart, E.valueLength);
+    }
+    // Appends Text to the store: its start there.
+    qsizetype store(QStringView Text);
+    // Rebuilds the store from what the entries use when the unused part has grown past it.
+    void compactStore();
     // The value of a key; found tells whether the section holds the key.
     QStringView valueOf(const QString &section, const QString &key, bool &found) const;
     // Names compare and hash by their case-folded form; ASCII names (nearly all) are folded
@@ -99,20 +107,22 @@ private:
 
     const Section *find(QStringView section) const;
     Section &findOrAdd(const QString &section);
-    static const Entry *findEntry(const Section &s, QStringView key, uint32_t hash);
-    static const Entry *findEntry(const Section &s, QStringView key)
+    const Entry *findEntry(const Section &s, QStringView key, uint32_t hash) const;
+    const Entry *findEntry(const Section &s, QStringView key) const
     {
         return findEntry(s, key, NameIndex::Hash(key));
     }
-    static void addEntry(Section &s, QStringView key, QStringView value, uint32_t hash);
-    static void reindex(Section &s);
+    void addEntry(Section &s, QStringView key, QStringView value, uint32_t hash);
+    void reindex(Section &s);
     // Indexes the entries of a parsed section in one pass (Hashes: of every entry's key),
     // dropping the later of equal keys.
-    static void indexParsed(Section &s, const std::vector<uint32_t> &hashes);
+    void indexParsed(Section &s, const std::vector<uint32_t> &hashes);
     void reindexSections();
 
     std::vector<Section> m_sections;
     NameIndex m_index; // section name -> section
+    QString m_store;
+    qsizetype m_unused = 0; // characters of the store no entry uses
 };
 
 } // namespace kel

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace kel;
 
@@ -88,4 +89,35 @@ TEST(IniFile, ManyKeysAndFoldedNamesIndexAlike)
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Big"), QStringLiteral("Key5000")));
     ini.DeleteKey(QStringLiteral("big"), QStringLiteral("key0"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("big"), QStringLiteral("key4999"), -1), 4999);
+}
+
+// Writes, deletes and erasures over a loaded file, checked against a plain model: values
+// stay right while the text they live in is appended to and packed again.
+TEST(IniFile, ValuesSurviveManyRewritesOfALoadedFile)
+{
+    IniFile ini;
+    ini.SetText(QStringLiteral("[A]\nk0=start\n\xa0k1\t= one \n[B]\nx=1\n"));
+    std::map<std::pair<QString, QString>, QString> model{
+        {{"A", "k0"}, "start"}, {{"A", "k1"}, "one"}, {{"B", "x"}, "1"}};
+    for (int i = 0; i < 20000; ++i) {
+        const QString section = i % 3 ? QStringLiteral("A") : QStringLiteral("B");
+        const QString key = QStringLiteral("k%1").arg(i % 7);
+        if (i % 97 == 0) {
+            ini.DeleteKey(section, key);
+            model.erase({section, key});
+        } else {
+            const QString value = QString(i % 50 + 1, QChar(u'a' + i % 26));
+            ini.WriteString(section, key, value);
+            model[{section, key}] = value;
+        }
+    }
+    ini.EraseSection(QStringLiteral("b"));
+    std::erase_if(model, [](const auto &Item) { return Item.first.first == "B"; });
+    for (const auto &[name, value] : model)
+        EXPECT_EQ(ini.ReadString(name.first, name.second, QStringLiteral("?")), value)
+            << name.second.toStdString();
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
+    IniFile back;
+    back.SetText(ini.Text());
+    EXPECT_EQ(back.Text(), ini.Text());
 }
