@@ -7,6 +7,7 @@
 #include "core/capturescale.h"
 #include "core/cfgclass.h"
 #include "core/quantitytexts.h"
+#include "core/savefile.h"
 #include "core/shellglobals.h"
 #include "core/timetexts.h"
 #include "core/utils_bits.h"
@@ -217,11 +218,15 @@ bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool 
             caphist::StatusText(progressId, progressKind, rate.Text(i + 1, count));
         }
     }
-    const bool written = out.Flush() && file.commit();
-    if (!written) {
+    // Nothing of a capture that could not be stored in full is kept or counted; the file
+    // not committed is discarded and an older one of this id stays.
+    QString reason;
+    if (!out.Flush() || !CommitSaveFile(file, &reason)) {
+        if (reason.isEmpty())
+            reason = file.errorString();
         caphist::CloseStatus(barId, 0);
         caphist::ShowBox(QStringLiteral("Error Saving Capture File: \r") + CaptureFilePath +
-                             QStringLiteral("\r\rReason: \r") + file.errorString(),
+                             QStringLiteral("\r\rReason: \r") + reason,
                          mtInformation);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "acquisition/capturefile.h"
 
 #include "core/cfgclass.h"
+#include "core/savefile.h"
 
 #include <algorithm>
 #include <bit>
@@ -83,8 +84,8 @@ void TCapFileWriter::PutRecord(int32_t TF, int32_t DF, uint64_t T, uint64_t S)
 bool TCapFileWriter::Flush()
 {
     if (FUsed > 0 && !FFailed)
-        FFailed = FDevice.write(reinterpret_cast<const char *>(FBuffer.data()), qint64(FUsed)) !=
-                  qint64(FUsed);
+        FFailed = !WriteFully(FDevice, reinterpret_cast<const char *>(FBuffer.data()),
+                              qint64(FUsed));
     FUsed = 0;
     return !FFailed;
 }

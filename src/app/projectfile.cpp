@@ -1,6 +1,7 @@
 #include "app/projectfile.h"
 
 #include "core/LAData.h"
+#include "core/savefile.h"
 #include "core/textfile.h"
 
 namespace kel {
@@ -70,9 +71,7 @@ void TProjectFileWriter::WriteSeparator()
 bool TProjectFileWriter::Commit(QString &Error)
 {
     FOutput->Flush();
-    const bool ok = FFile->commit();
-    if (!ok)
-        Error = FFile->errorString();
+    const bool ok = CommitSaveFile(*FFile, &Error);
     FOutput.reset();
     FFile.reset();
     return ok;

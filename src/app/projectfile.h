@@ -48,7 +48,8 @@ public:
     // The empty line that ends the text part of a project.
     void WriteSeparator();
     TProjectOutput &Output() { return *FOutput; }
-    // Flushes and renames over the target; false with Error when that fails.
+    // Flushes and renames over the target; false with Error (the system's reason) when any
+    // byte could not be stored: the target then keeps its previous content.
     bool Commit(QString &Error);
 
 private:

@@ -1,5 +1,7 @@
 #include "app/projectio.h"
 
+#include "core/savefile.h"
+
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
@@ -42,7 +44,7 @@ void TProjectOutput::writeBlock()
 {
     const qint64 want = qint64(FUsed);
     FUsed = 0;
-    if (FDevice.write(reinterpret_cast<const char *>(FBuffer.data()), want) != want)
+    if (!WriteFully(FDevice, reinterpret_cast<const char *>(FBuffer.data()), want))
         throw EProjectFileError(FDevice.errorString());
 }
 

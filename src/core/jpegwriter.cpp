@@ -1,6 +1,6 @@
 #include "core/jpegwriter.h"
 
-#include <QSaveFile>
+#include "core/textfile.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -98,10 +98,10 @@ QByteArray EncodeJpeg(const QImage &Image, const TJpegOptions &Options)
 void SaveJpeg(const QImage &Image, const QString &Path, const TJpegOptions &Options)
 {
     const QByteArray bytes = EncodeJpeg(Image, Options);
-    QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString error;
+    if (!WriteFileAtomically(Path, bytes, &error))
         throw EJpegError(EJpegError::TStage::Encode,
-                         QStringLiteral("Cannot write %1: %2").arg(Path, file.errorString()));
+                         QStringLiteral("Cannot write %1: %2").arg(Path, error));
 }
 
 } // namespace kel

@@ -1,5 +1,7 @@
 #include "core/textfile.h"
 
+#include "core/savefile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -56,12 +58,13 @@ bool ReadTextFile(const QString &path, QString &text, QString *error)
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    return true;
+    WriteFully(file, bytes.constData(), bytes.size());
+    return CommitSaveFile(file, error);
 }
 
 } // namespace kel

@@ -13,7 +13,7 @@ QString DecodeFileText(const QByteArray &bytes);
 bool ReadTextFile(const QString &path, QString &text, QString *error = nullptr);
 
 // Writes through a temporary file renamed over the target, so a failed save never
-// destroys the previous file.
+// destroys the previous file; *error then gets the system's reason.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace kel

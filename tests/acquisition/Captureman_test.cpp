@@ -1,5 +1,7 @@
 #include "caphistfixture.h"
 
+#include "common/filesizelimit.h"
+
 #include "acquisition/hwif_controller.h"
 #include "core/dialogtypes.h"
 #include "core/inifile.h"
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <cerrno>
 #include <limits>
 
 using namespace kel;
@@ -285,6 +288,38 @@ TEST_F(CaptureHistory, ValidationSavesTheCaptureShown)
     man.ValidateHistory(&data, 0, Mask);
     EXPECT_EQ(man.CurrentId, 1);
     EXPECT_EQ(man.Position, 1);
+}
+
+// On a full disk the capture shown is not re-saved as an empty file when the project opens,
+// and a new capture is neither stored nor counted; the user is told why.
+TEST_F(CaptureHistory, AFullDiskKeepsStoredCapturesAndCountsNothing)
+{
+    const auto bytes = [](const QString &Path) {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    Capture(500, 5);
+    CaptureDataValid = true;
+    man.ValidateHistory(&data, -1, Mask);
+    const QByteArray stored = bytes(FileOf(1));
+    ASSERT_GT(stored.size(), 1000);
+    const int64_t count = man.StoredCount;
+    const int64_t size = man.HistorySize;
+    const QStringList files = QDir(man.Folder).entryList(QDir::Files);
+    Capture(500, 6);
+    {
+        TFileSizeLimit full(rlim_t(stored.size() / 4));
+        man.ValidateHistory(&data, 0, Mask);
+        EXPECT_TRUE(Save());
+    }
+    EXPECT_EQ(bytes(FileOf(1)), stored);
+    EXPECT_FALSE(QFile::exists(FileOf(2)));
+    EXPECT_EQ(man.StoredCount, count);
+    EXPECT_EQ(man.HistorySize, size);
+    ASSERT_FALSE(status.Messages.isEmpty());
+    EXPECT_TRUE(status.Messages.last().contains(qt_error_string(EFBIG)))
+        << status.Messages.last().toStdString();
+    EXPECT_EQ(QDir(man.Folder).entryList(QDir::Files), files);
 }
 
 TEST_F(CaptureHistory, RemoveHistoryFilesRefusesUnsafeFolders)
