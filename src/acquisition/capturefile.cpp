@@ -84,8 +84,8 @@ void TCapFileWriter::PutRecord(int32_t TF, int32_t DF, uint64_t T, uint64_t S)
 bool TCapFileWriter::Flush()
 {
     if (FUsed > 0 && !FFailed)
-        FFailed = !WriteFully(FDevice, reinterpret_cast<const char *>(FBuffer.data()),
-                              qint64(FUsed));
+        FFailed =
+            !WriteFully(FDevice, reinterpret_cast<const char *>(FBuffer.data()), qint64(FUsed));
     FUsed = 0;
     return !FFailed;
 }

@@ -248,6 +248,8 @@ public:
     // refused name or location runs the Save-As dialog instead.
     bool SaveProjectFile(const QString &Path, int32_t SaveKind = 0);
     void SaveProjectAs(const QString &Title, bool Deferred, bool Clone);
+    // True when the last SaveProjectAs saved the project.
+    bool SaveAsSaved() const { return FSaveAsSaved; }
     void AddRecentFile(const QString &FileName);
     // Empties the temporary project: its file and the captures of its history folder.
     void PrepareNewProjectFile();
@@ -518,6 +520,7 @@ private:
     QString FStartupPath;
     QString FPendingCopy; // a template to copy over the temporary project once loading
     bool FSaveAsSaved = false;
+    int32_t FSaveAsMoves = 0; // Save As that moved the project to its new file
     QPointer<Tbasekmform> FMainView;
     QPointer<Tbasekmform> FSecondView;
     TSignal *FPendingExport = nullptr; // looked up again before the export runs

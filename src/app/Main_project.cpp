@@ -524,6 +524,8 @@ void TForm1::SaveProjectAs(const QString &Title, bool Deferred, bool Clone)
 
 bool TForm1::FinishSaveAs(const QString &Name, bool Deferred, bool Clone)
 {
+    // Saved at once whatever Deferred says: only a save that succeeded moves the project.
+    (void)Deferred;
     const bool wasTitled = !UntitledProject;
     if (!Clone) {
         if (FCapman) {
@@ -537,18 +539,24 @@ bool TForm1::FinishSaveAs(const QString &Name, bool Deferred, bool Clone)
             return false;
         }
     }
+    // The path, the history folder and the caption stay as they were until the project is
+    // in its new file; a failed save leaves it where it was, still modified.
     const QString before = Prefs.ProjectPath;
-    Prefs.ProjectPath = CollapseFolderMacros(Name);
-    if (FCapman)
-        FCapman->SetLocation(Name, QString(), false);
-    // A refused or failed save keeps the project where it was.
-    if (Deferred) {
-        SaveCurrentProject(true);
-    } else if (!SaveProjectFile(Name, 0)) {
+    const bool wasUntitled = UntitledProject;
+    const int32_t moves = FSaveAsMoves;
+    if (!SaveProjectFile(Name, 0)) {
         Prefs.ProjectPath = before;
-        if (FCapman)
-            FCapman->SetLocation(ExpandFolderMacros(before), QString(), false);
+        UntitledProject = wasUntitled;
         return false;
+    }
+    // A Save As started by that save (its file could not be created) moved the project.
+    if (FSaveAsMoves != moves)
+        return true;
+    ++FSaveAsMoves;
+    Prefs.ProjectPath = CollapseFolderMacros(Name);
+    if (FCapman) {
+        FCapman->SetLocation(Name, QString(), false);
+        FCapman->SaveTrackFile();
     }
     if (Clone)
         PostRequest(REQ_OPENPROJECT, nullptr, Name, 3);

@@ -221,8 +221,11 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
                                        driver ? driver->Mode : 1, TCaptureFields::For(buff, used));
     }
     TProjectFileWriter writer;
-    if (!writer.Open(Path, Error))
+    FNotCreated = false;
+    if (!writer.Open(Path, Error)) {
+        FNotCreated = true;
         return false;
+    }
     try {
         writer.WriteHeader(header);
         writeSections(writer, full);
@@ -533,6 +536,20 @@ void TProjectStore::Install()
             QString error;
             if (Save(Path, Kind, error))
                 return true;
+            if (Kind == Project && FNotCreated) {
+                // Nothing was written; the old file is untouched. OK picks another name.
+                if (!FForm.Animan() ||
+                    FForm.Animan()->MessageDlg(
+                        QStringLiteral("Error Saving File: \r\r") + Path + QStringLiteral("\r") +
+                            error +
+                            QStringLiteral("\r\r  - Select OK to choose another file name.\r  - "
+                                           " Select Cancel to abort the save."),
+                        mtInformation, mbOKCancel) != mrOk)
+                    return false;
+                FForm.SaveProjectAs(QStringLiteral("Error - Choose another Name or Location...."),
+                                    false, false);
+                return FForm.SaveAsSaved();
+            }
             if (FForm.Animan())
                 FForm.Animan()->MessageDlg(QStringLiteral("Error writing to File: \r") + Path +
                                                QStringLiteral("\r") + error,

@@ -30,6 +30,8 @@ public:
     // project stays modified. A project save clears the modified and untitled flags.
     bool Save(const QString &Path, int32_t Kind, QString &Error,
               const TCaptureProgress &Progress = {});
+    // True when the last Save failed because its file could not be created.
+    bool NotCreated() const { return FNotCreated; }
 
     // What a load is for: a new project or a template is made for DeviceId in Mode.
     struct TTarget
@@ -67,6 +69,7 @@ private:
 
     TForm1 &FForm;
     std::map<QString, Tcfg> FKept;
+    bool FNotCreated = false;
 };
 
 } // namespace kel

@@ -43,8 +43,8 @@ bool CommitSaveFile(QSaveFile &File, QString *Error)
         return fail(File.errorString());
     }
     // Some file systems report a lack of space only when the data is synced.
-    if (const int fd = File.handle(); fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL &&
-                                      errno != EROFS && errno != ENOTSUP)
+    if (const int fd = File.handle();
+        fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
         return fail(qt_error_string(errno));
     if (!File.commit()) {
         if (Error)

@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "common/filesizelimit.h"
 
 #include "acquisition/Captureman.h"
 #include "acquisition/hwif_controller.h"
@@ -394,6 +395,51 @@ TEST_F(ProjectOpenTest, SaveAsRules)
         const int32_t at = FindRequest(REQ_OPENPROJECT);
         EXPECT_EQ(at >= 0 ? int32_t(RequestRing[size_t(at)].Value) : -1, c.Reopen);
     }
+}
+
+// A Save As moves the project (path, history folder, caption, reopen) only once its new
+// file is written; a file that cannot be created offers another name.
+TEST_F(ProjectOpenTest, FailedSaveAsLeavesTheProjectWhereItWas)
+{
+    newProject();
+    saveAs(path("titled.kmdat"));
+    Form().ReopenFile = path("titled.kmdat");
+    ASSERT_FALSE(Form().OpenProject(6));
+    drain();
+    const QString caption = Form().windowTitle();
+    const QString history = Form().Capman()->Folder;
+    ASSERT_FALSE(history.isEmpty());
+
+    ResetRequestQueue();
+    Form().SetModified(true);
+    files = {path("moved.kmdat")};
+    {
+        TFileSizeLimit full(2000);
+        Form().SaveProjectAs("Save Project As....", true, false);
+    }
+    EXPECT_FALSE(QFile::exists(path("moved.kmdat")));
+    EXPECT_EQ(ExpandFolderMacros(Prefs.ProjectPath), path("titled.kmdat"));
+    EXPECT_EQ(Form().Capman()->Folder, history);
+    EXPECT_EQ(Form().windowTitle(), caption);
+    EXPECT_TRUE(Form().Modified());
+    EXPECT_LT(FindRequest(REQ_OPENPROJECT), 0);
+    EXPECT_LT(FindRequest(REQ_SAVEPROJECT), 0);
+
+    // Not creatable: OK in the error box runs Save As again, and the name chosen there wins.
+    ResetRequestQueue();
+    fileDialogs.clear();
+    files = {path("no/such/x.kmdat"), path("good.kmdat")};
+    answer = mrOk;
+    Form().SaveProjectAs("Save Project As....", false, false);
+    EXPECT_EQ(fileDialogs,
+              (QStringList{"Save Project As....", "Error - Choose another Name or Location...."}));
+    EXPECT_TRUE(QFile::exists(path("good.kmdat")));
+    EXPECT_EQ(ExpandFolderMacros(Prefs.ProjectPath), path("good.kmdat"));
+    EXPECT_EQ(Form().Capman()->Folder, path("good/"));
+    EXPECT_FALSE(Form().Modified());
+    const int32_t at = FindRequest(REQ_OPENPROJECT);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(RequestRing[size_t(at)].Text, path("good.kmdat"));
 }
 
 TEST_F(ProjectOpenTest, RecentListKeepsTwentySevenDistinctEntriesNewestFirst)

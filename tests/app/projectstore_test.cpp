@@ -1,11 +1,15 @@
 #include "app/projectfile.h"
 #include "app/projectstore.h"
 #include "appfixture.h"
+#include "common/filesizelimit.h"
 #include "core/LAData.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <cerrno>
 
 namespace kel::test {
 
@@ -106,26 +110,69 @@ TEST_F(ProjectStoreTest, RefusedFilesLeaveTheCurrentProjectAlone)
     EXPECT_TRUE(error.startsWith("File Does Not Exist"));
 }
 
-TEST_F(ProjectStoreTest, FailedSaveThroughTheHookIsReportedAndKeepsTheModifiedFlag)
+TEST_F(ProjectStoreTest, FailedSavesKeepTheOldFileAndTheProjectModified)
 {
     buildProject();
     TProjectStore store(Form());
     store.Install();
+    QStringList fileDialogs, boxes;
+    Form().FileDialogHook = [&](const TForm1::TFileDialogSpec &Spec) {
+        fileDialogs << Spec.Title;
+        return QString();
+    };
+    const auto runner = Form().Animan()->ModalRunner;
+    Form().Animan()->ModalRunner = [&, runner](QDialog &D) {
+        if (auto *box = qobject_cast<QMessageBox *>(&D))
+            boxes << box->text();
+        return runner(D);
+    };
+    const auto bytes = [](const QString &Path) {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     QFile old(path("keep.kmdat"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("previous");
     old.close();
-
     Form().SetModified(true);
-    EXPECT_FALSE(Form().SaveProjectFile(root + "/Documents/keep.kmdat/x.kmdat"));
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "previous");
-    old.close();
 
-    // A folder that does not exist: the hook reports it and says it did not save.
-    EXPECT_FALSE(Form().SaveProjectFile(root + "/no/such/x.kmdat"));
+    // A file that cannot be created: OK chooses another name through Save As, Cancel gives
+    // up; nothing is written either way.
+    for (const int choice : {mrOk, mrCancel}) {
+        SCOPED_TRACE(choice);
+        answer = choice;
+        boxes.clear();
+        fileDialogs.clear();
+        EXPECT_FALSE(Form().SaveProjectFile(root + "/Documents/keep.kmdat/x.kmdat"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith("Error Saving File:")) << boxes[0].toStdString();
+        EXPECT_EQ(fileDialogs, choice == mrOk
+                                   ? QStringList{"Error - Choose another Name or Location...."}
+                                   : QStringList{});
+        EXPECT_TRUE(Form().Modified());
+    }
+    EXPECT_EQ(bytes(path("keep.kmdat")), "previous");
+
+    // A disk that fills up while the project is written: the old file stays, the user reads
+    // the system's reason, the project stays unsaved and the recent list keeps its entries.
+    answer = mrOk;
+    boxes.clear();
+    Form().AddRecentFile(path("first.kmdat"));
+    Form().AddRecentFile(path("second.kmdat"));
+    const QByteArray prefs = bytes(PrefsFileName());
+    const QStringList documents = QDir(root + "/Documents").entryList(QDir::Files);
+    {
+        TFileSizeLimit full(rlim_t(prefs.size() / 2));
+        EXPECT_FALSE(Form().SaveProjectFile(path("keep.kmdat")));
+        Form().AddRecentFile(path("third.kmdat"));
+    }
+    EXPECT_EQ(bytes(path("keep.kmdat")), "previous");
+    EXPECT_EQ(bytes(PrefsFileName()), prefs);
+    EXPECT_EQ(QDir(root + "/Documents").entryList(QDir::Files), documents);
     EXPECT_TRUE(Form().Modified());
-    EXPECT_EQ(dialogTexts.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Error writing to File:")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(qt_error_string(EFBIG))) << boxes[0].toStdString();
 }
 
 } // namespace kel::test

@@ -34,19 +34,19 @@ TEST(SaveFile, AFullDiskKeepsThePreviousFileAndSaysWhy)
         std::function<bool(const QString &Path, QString &Error)> Write;
     };
     const TCase cases[] = {
-        {"buffered", [](const QString &P, QString &E) {
-             return WriteFileAtomically(P, QByteArray(3000, 'n'), &E);
-         }},
-        {"large", [](const QString &P, QString &E) {
-             return WriteFileAtomically(P, QByteArray(300000, 'n'), &E);
-         }},
-        {"ini", [](const QString &P, QString &E) {
+        {"buffered", [](const QString &P,
+                        QString &E) { return WriteFileAtomically(P, QByteArray(3000, 'n'), &E); }},
+        {"large", [](const QString &P,
+                     QString &E) { return WriteFileAtomically(P, QByteArray(300000, 'n'), &E); }},
+        {"ini",
+         [](const QString &P, QString &E) {
              IniFile ini;
              for (int i = 0; i < 200; ++i)
                  ini.WriteString(QStringLiteral("MRU"), QString::number(i), QString(20, 'p'));
              return ini.Save(P, &E);
          }},
-        {"jpeg", [](const QString &P, QString &E) {
+        {"jpeg",
+         [](const QString &P, QString &E) {
              QImage image(200, 200, QImage::Format_RGB32);
              for (int y = 0; y < image.height(); ++y)
                  for (int x = 0; x < image.width(); ++x)
@@ -97,7 +97,8 @@ TEST(SaveFile, StaleTemporariesOfOurOwnAreRemoved)
     make(QStringLiteral("tmp.jpg"), 3600);          // preview leftover
     make(QStringLiteral("notes.txt.Ab12Cd"), 3600); // not ours
     make(QStringLiteral("KM.ini.bak"), 3600);       // not a temporary name
-    EXPECT_EQ(RemoveStaleSaveFiles(dir.path(), {QStringLiteral("KM.ini"), QStringLiteral("*.kmdat")},
+    EXPECT_EQ(RemoveStaleSaveFiles(dir.path(),
+                                   {QStringLiteral("KM.ini"), QStringLiteral("*.kmdat")},
                                    {QStringLiteral("tmp.jpg")}, now.addSecs(-600)),
               3);
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
