@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         t.File = QString::fromLatin1(File);
         t.Description = QString::fromLatin1(Description);
         t.Fixed = 1;
-        const QImage preview = kel::MakeTemplatePreview(kel::TemplateScreenPicture(form), folder);
+        const QImage preview = kel::MakeTemplatePreview(kel::TemplateScreenPicture(form));
         if (preview.isNull() || !preview.save(catalogue.PicturePath(t.File), "jpeg", 100))
             throw std::runtime_error("the preview of " + t.Name.toStdString());
         catalogue.Entries.push_back(t);

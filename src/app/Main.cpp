@@ -24,6 +24,7 @@
 #include "core/foldermacros.h"
 #include "core/historyfiles.h"
 #include "core/requestqueue.h"
+#include "core/savefile.h"
 #include "core/shellglobals.h"
 #include "core/tcolor.h"
 #include "core/themes.h"
@@ -50,6 +51,8 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -73,6 +76,27 @@ void logStep(const char *Step)
 {
     if (LifecycleLog)
         LifecycleLog(QString::fromLatin1(Step));
+}
+
+// What saves of earlier runs left when they were killed: the temporary files beside the
+// preferences, the templates, the temporary project and the last project with its history.
+void removeInterruptedSaves()
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-600);
+    RemoveStaleSaveFiles(ExpandFolderMacros(PrefsRelativeFolder()), {QStringLiteral("*.ini")}, {},
+                         before);
+    RemoveStaleSaveFiles(
+        ExpandFolderMacros(TemplatesFolder),
+        {QStringLiteral("*.ini"), QStringLiteral("*.kmdat"), QStringLiteral("*.jpg")},
+        {QStringLiteral("tmp.jpg")}, before);
+    RemoveStaleSaveFiles(ExpandFolderMacros(TempFolder), {QStringLiteral("*.kmdat")}, {}, before);
+    if (Prefs.ProjectPath.isEmpty())
+        return;
+    const QFileInfo last(ExpandFolderMacros(Prefs.ProjectPath));
+    RemoveStaleSaveFiles(last.path(), {last.fileName()}, {}, before);
+    // History files are "{tag}.id" and "{tag}.kmch".
+    RemoveStaleSaveFiles(last.path() + QLatin1Char('/') + last.completeBaseName(),
+                         {QStringLiteral("{*}.*")}, {}, before);
 }
 } // namespace
 
@@ -398,6 +422,7 @@ void TForm1::FormShow()
 
     const QString temp = ExpandFolderMacros(TempFolder + QStringLiteral("new/"));
     DeleteHistoryFiles(temp, QStringLiteral("Removing Temporary Files"), {}, 0, false, 0);
+    removeInterruptedSaves();
 
     PostRequest(REQ_HOLD);
     FKMobj->SuspendPolling();

@@ -3,6 +3,7 @@
 #include "app/kelapp.h"
 #include "app/projectselect.h"
 #include "app/projectstore.h"
+#include "core/savefile.h"
 #include "decoding/debugtimeout.h"
 #include "decoding/sigtypeparse.h"
 #include "platform/sim/kmcsim.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char **argv)
 {
+    // A file-size limit fails the write instead of ending the program.
+    kel::IgnoreFileSizeSignal();
     kel::TKelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelmorat"));
     // Analysers named in KELMORAT_SIMULATE appear attached for the whole run.

@@ -78,7 +78,7 @@ bool Ttemplateed::SaveTemplates()
 
 void Ttemplateed::MakePreview()
 {
-    Preview = MakeTemplatePreview(ScreenPicture, m_catalogue.Folder());
+    Preview = MakeTemplatePreview(ScreenPicture);
     if (Preview.isNull())
         m_preview->setText(QStringLiteral("NO IMAGE"));
     else

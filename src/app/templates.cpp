@@ -2,6 +2,7 @@
 
 #include "core/foldertools.h"
 #include "core/inifile.h"
+#include "core/textfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -144,27 +145,27 @@ bool TTemplateCatalogue::SaveKeeping()
     return WriteCatalog(true);
 }
 
-QImage MakeTemplatePreview(const QImage &Screen, const QString &Folder)
+QImage MakeTemplatePreview(const QImage &Screen)
 {
     if (Screen.isNull())
         return {};
     const QImage big = Screen.convertToFormat(QImage::Format_RGB888)
                            .scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QString tmp = Folder + QStringLiteral("tmp.jpg");
+    QBuffer jpeg;
+    jpeg.open(QIODevice::ReadWrite);
     {
-        QImageWriter writer(tmp, "jpeg");
+        QImageWriter writer(&jpeg, "jpeg");
         writer.setQuality(100);
         writer.setOptimizedWrite(true);
         writer.setProgressiveScanWrite(false);
         if (!writer.write(big))
             return {};
     }
-    QImageReader reader(tmp, "jpeg");
+    jpeg.seek(0);
+    QImageReader reader(&jpeg, "jpeg");
     reader.setScaledSize(
         QSize(TTemplateCatalogue::PreviewWidth, TTemplateCatalogue::PreviewHeight));
-    QImage preview = reader.read();
-    QFile::remove(tmp);
-    return preview;
+    return reader.read();
 }
 
 TTemplateSave StoreTemplateEntry(TTemplateCatalogue &Catalogue, QString Name, QString Description,
@@ -193,8 +194,14 @@ TTemplateSave StoreTemplateEntry(TTemplateCatalogue &Catalogue, QString Name, QS
     } else {
         Catalogue.Entries.push_back(entry);
     }
-    if (!Preview.isNull() && !Preview.save(Catalogue.PicturePath(File), "jpeg", 100))
-        return TTemplateSave::Failed;
+    if (!Preview.isNull()) {
+        // Through a temporary file: a failed or killed save keeps the previous picture.
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        if (!Preview.save(&jpeg, "jpeg", 100) ||
+            !WriteFileAtomically(Catalogue.PicturePath(File), jpeg.data()))
+            return TTemplateSave::Failed;
+    }
     return Catalogue.WriteCatalog(false) ? TTemplateSave::Saved : TTemplateSave::Failed;
 }
 

@@ -67,8 +67,8 @@ private:
 };
 
 // A 24-bit 1920 x 1080 JPEG of Screen, decoded back at one eighth: the 240 x 135 preview.
-// Written to and read back from "tmp.jpg" in Folder, which is removed afterwards.
-QImage MakeTemplatePreview(const QImage &Screen, const QString &Folder);
+// Encoded and decoded in memory.
+QImage MakeTemplatePreview(const QImage &Screen);
 
 // Outcome of storing the editor's entry.
 enum class TTemplateSave

@@ -3,13 +3,17 @@
 #include "acquisition/hwif_controller.h"
 #include "acquisition/kmcif.h"
 #include "app/hwLEDobj.h"
+#include "core/inifile.h"
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmlimage.h"
 #include "platform/usb/simusb.h"
 #include "platform/usb/usbbackend.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace kel::test {
@@ -74,6 +78,55 @@ TEST_F(StartupTest, WithoutAnAnalyserTheDefaultModelIsUnconnected)
         EXPECT_EQ(f.Label1->text(), " No Device");
     }
     SetUsbBackends({});
+}
+
+// Files that killed saves of an earlier run left are removed at start; a save that may
+// still be running in another instance (a fresh file) and files not ours are kept.
+TEST_F(StartupTest, LeftoversOfInterruptedSavesAreRemoved)
+{
+    const QString prefs = root + "/.config/Quorbanix/Kelmorat/8.0/";
+    const QString temp = root + "/Documents/Quorbanix/Kelmorat/Tempfiles/";
+    const QString templates = root + "/opt/kel/Templates/";
+    const QString project = root + "/Documents/work/";
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const auto make = [](const QString &Path, const QDateTime &Time) {
+        QDir().mkpath(QFileInfo(Path).path());
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        f.setFileTime(Time, QFileDevice::FileModificationTime);
+    };
+    const QStringList gone{prefs + "KM.ini.Ab12Cd",       templates + "tmp.jpg",
+                           templates + "Mine.jpg.k9Lm0P", temp + "new.kmdat.Qw12Er",
+                           project + "p.kmdat.Zx34Cv",    project + "p/{$5A3C1003-$01}.7.Rt56Yu"};
+    const QStringList kept{prefs + "KM.ini.Fr3shA", project + "notes.txt.Ab12Cd",
+                           project + "p/{$5A3C1003-$01}.7"};
+    for (const QString &p : gone)
+        make(p, old);
+    make(kept[0], QDateTime::currentDateTime());
+    make(kept[1], old);
+    make(kept[2], old);
+    {
+        IniFile ini;
+        ini.WriteString("prefs", "openpath", project + "p.kmdat");
+        ASSERT_TRUE(ini.Save(prefs + "KM.ini"));
+    }
+    TSimUsbBackend backend;
+    SetUsbBackends({&backend});
+    {
+        TForm1::TOptions o;
+        o.StartTimers = false;
+        o.AutoFormShow = false;
+        TForm1 f(o);
+        f.Animan()->ModalRunner = [](QDialog &) { return int(mrNo); };
+        f.FormShow();
+    }
+    SetUsbBackends({});
+    for (const QString &p : gone)
+        EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
+    for (const QString &p : kept)
+        EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
 }
 
 // The simulated analyser connects through the controller's polling: the status reads its

@@ -1,5 +1,6 @@
 #include "app/templates.h"
 
+#include "common/filesizelimit.h"
 #include "core/inifile.h"
 
 #include <QDir>
@@ -167,11 +168,43 @@ TEST(TemplatePreview, DecodesTo240By135)
     QTemporaryDir tmp;
     QImage screen(1000, 700, QImage::Format_RGB32);
     screen.fill(Qt::blue);
-    const QImage p = MakeTemplatePreview(screen, tmp.path() + "/");
+    const QImage p = MakeTemplatePreview(screen);
     EXPECT_EQ(p.size(), QSize(240, 135));
     EXPECT_LT(p.pixelColor(120, 60).red(), 40);
     EXPECT_GT(p.pixelColor(120, 60).blue(), 200);
-    EXPECT_FALSE(QFile::exists(tmp.path() + "/tmp.jpg"));
+}
+
+// The picture is written through a temporary file: a save that fails keeps the old one
+// and the catalogue as they were, and leaves nothing behind.
+TEST_F(TemplateCatalogue, AFullDiskKeepsThePreviousPicture)
+{
+    Touch("a_b.kmdat");
+    WriteCatalog({{"a_b", "a_b", 0}});
+    {
+        QFile f(folder + "a_b.jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const auto Bytes = [this](const QString &Name) {
+        QFile f(folder + Name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    TTemplateCatalogue c(folder);
+    ASSERT_TRUE(c.Load(false, false));
+    QImage preview(240, 135, QImage::Format_RGB32);
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            preview.setPixel(x, y, qRgb(x * 31 % 256, y * 17 % 256, (x * y) % 256));
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    const QByteArray catalogue = Bytes("templates.ini");
+    QString file;
+    {
+        test::TFileSizeLimit full(1024);
+        EXPECT_EQ(StoreTemplateEntry(c, "a_b", "", true, preview, file), TTemplateSave::Failed);
+    }
+    EXPECT_EQ(Bytes("a_b.jpg"), "old");
+    EXPECT_EQ(Bytes("templates.ini"), catalogue);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), files);
 }
 
 } // namespace
