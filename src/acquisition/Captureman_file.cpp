@@ -41,34 +41,6 @@ QString countText(int64_t N)
     return s;
 }
 
-// The running rate of the save progress, in records per millisecond.
-struct TRate
-{
-    int64_t Start = NowMs();
-    int64_t LastAt = Start;
-    int64_t LastDone = 0;
-    double Average = 0;
-
-    QString Text(int64_t Done, int64_t Total)
-    {
-        const int64_t now = NowMs();
-        const double whole = double(Done) / double(std::max<int64_t>(now - Start, 1));
-        const double part = double(Done - LastDone) / double(std::max<int64_t>(now - LastAt, 1));
-        const double r = std::nearbyint((whole + part) / 2);
-        Average = Average > 0 ? std::nearbyint((Average + r) / 2) : r;
-        LastAt = now;
-        LastDone = Done;
-        const QString remaining = Average > 0
-                                      ? caphist::MsText(int64_t(double(Total - Done) / Average))
-                                      : QStringLiteral("unknown");
-        return QStringLiteral("Translated: ") + countText(Done) + QStringLiteral(" of ") +
-               countText(Total) + QStringLiteral(" Transistions,  Rate: ") +
-               QString::number(int64_t(1000 * Average)) +
-               QStringLiteral("/ps\rEstimated Time Remaining: ") + remaining +
-               QStringLiteral("\rElapsed Time: ") + caphist::MsText(now - Start);
-    }
-};
-
 // What the text part of a capture file says.
 struct THeader
 {
@@ -209,7 +181,7 @@ bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool 
     buff->SaveToCfg(header);
     out.PutSection(QStringLiteral("LABuffer"), header);
     out.PutText({});
-    TRate rate;
+    caphist::TRecordRate rate;
     for (int32_t i = 0; i < count && !out.Failed(); ++i) {
         out.PutRecord(tf, df, uint64_t(times[i]) - uint64_t(first),
                       uint64_t(GatherBits(width, states[i], ChannelMask)));
@@ -301,7 +273,7 @@ bool TCapman::LoadCapture(bool DoBeep, int64_t Id)
         buff->Clear();
         int64_t *times = buff->Times();
         int64_t *states = buff->States();
-        TRate rate;
+        caphist::TRecordRate rate;
         bool cancelled = false;
         // Block by block up to each progress report, the channel bits spread while the block
         // is still in the cache.

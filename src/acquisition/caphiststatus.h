@@ -6,11 +6,14 @@
 #include "core/capturescale.h"
 #include "core/dialogtypes.h"
 #include "core/folderstatus.h"
+#include "core/quantitytexts.h"
 #include "core/timetexts.h"
+#include "platform/clock.h"
 
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 
 namespace kel::caphist {
 
@@ -56,6 +59,47 @@ inline QString MsText(int64_t Ms)
     FormatTimeSpan(s, Ms * 1000000 * std::max(TimeScale, 1));
     return s;
 }
+
+// The running rate of a transfer of capture records, in records per millisecond, and its
+// progress text: Verb ("Translated", "Extracted") + ": 3.4M of 12M Transistions, ...".
+struct TRecordRate
+{
+    QString Verb = QStringLiteral("Translated");
+    int64_t Start = NowMs();
+    int64_t LastAt = Start;
+    int64_t LastDone = 0;
+    double Average = 0;
+
+    static QString Count(int64_t N)
+    {
+        QString s;
+        FormatCount(true, s, N);
+        return s;
+    }
+    // The text before the first update.
+    QString FirstText(int64_t Total) const
+    {
+        return Verb + QStringLiteral(": 0 of ") + Count(Total) +
+               QStringLiteral(" Transistions,  Rate: 0/ps\rEstimated Time Remaining: "
+                              "unknown\rElapsed Time: unknown");
+    }
+    QString Text(int64_t Done, int64_t Total)
+    {
+        const int64_t now = NowMs();
+        const double whole = double(Done) / double(std::max<int64_t>(now - Start, 1));
+        const double part = double(Done - LastDone) / double(std::max<int64_t>(now - LastAt, 1));
+        const double r = std::nearbyint((whole + part) / 2);
+        Average = Average > 0 ? std::nearbyint((Average + r) / 2) : r;
+        LastAt = now;
+        LastDone = Done;
+        const QString remaining = Average > 0 ? MsText(int64_t(double(Total - Done) / Average))
+                                              : QStringLiteral("unknown");
+        return Verb + QStringLiteral(": ") + Count(Done) + QStringLiteral(" of ") + Count(Total) +
+               QStringLiteral(" Transistions,  Rate: ") + QString::number(int64_t(1000 * Average)) +
+               QStringLiteral("/ps\rEstimated Time Remaining: ") + remaining +
+               QStringLiteral("\rElapsed Time: ") + MsText(now - Start);
+    }
+};
 
 // Milliseconds since 1899-12-30 (local time) as a date and time.
 inline QDateTime DateOfStamp(int64_t Ms)

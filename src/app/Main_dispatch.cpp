@@ -807,10 +807,15 @@ void TForm1::ProjectLoaded()
         {
             SignalsLoading = false;
             if (TAniman *a = Form->Animan()) {
-                if (CaptureStatusId != 0)
+                if (CaptureStatusId != 0) {
+                    // The load's status window ends here.
+                    if (const Tkmanimate *w = a->Windows().FindById(CaptureStatusId);
+                        w && w->Kind == skLoadStatus)
+                        a->Close(CaptureStatusId, 500);
                     CaptureStatusId = 0;
-                else if (Window != 0)
+                } else if (Window != 0) {
                     a->Close(Window, 500);
+                }
             }
         }
     } finish{this, window};

@@ -1,6 +1,7 @@
 #include "app/projectstore.h"
 
 #include "acquisition/Captureman.h"
+#include "acquisition/caphiststatus.h"
 #include "acquisition/hwfactory.h"
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
@@ -27,6 +28,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <optional>
 
 namespace kel {
 
@@ -91,12 +94,183 @@ int32_t fileTimeScale(uint32_t StoredId, int32_t StoredMode)
     return 1;
 }
 
+// The project-load status window while a load runs (0: none). A save during loading and
+// the capture readers write into it instead of opening their own.
+int32_t loadWindow()
+{
+    return ProjectLoading ? CaptureStatusId : 0;
+}
+
+// The progress of a save: its steps on the information line of the load status window when
+// one is open, otherwise in a bar window "Saving File" of its own.
+class TSaveStatus
+{
+public:
+    explicit TSaveStatus(TAniman *Animan) : FAniman(Animan)
+    {
+        if (!FAniman)
+            return;
+        if (const int32_t shared = loadWindow())
+            FAniman->SetText(shared, stSaveStatus, QStringLiteral("Saving File"), false);
+        else
+            FOwn = FAniman->Open(skBar, 100, 11, 0, QStringLiteral("Saving File"), QString());
+    }
+    ~TSaveStatus()
+    {
+        if (FAniman && FOwn != 0)
+            FAniman->Close(FOwn, 500);
+    }
+    TSaveStatus(const TSaveStatus &) = delete;
+    TSaveStatus &operator=(const TSaveStatus &) = delete;
+
+    void Step(const char *Text)
+    {
+        if (!FAniman)
+            return;
+        const QString t = QString::fromLatin1(Text);
+        if (const int32_t shared = loadWindow()) {
+            FAniman->SetText(shared, stInfoLine, t, true);
+        } else if (FOwn != 0) {
+            FAniman->SetText(FOwn, stLine, t, false);
+            FAniman->SetValue(FOwn, svPosition, ++FSteps, true);
+        }
+    }
+
+private:
+    TAniman *FAniman;
+    int32_t FOwn = 0;
+    int32_t FSteps = 0;
+};
+
+// The progress of the embedded capture's records: the secondary bar of the load status
+// window (no Cancel there), or a window of its own with Cancel, titled Title. Shown while
+// Total records are written or read.
+class TRecordStatus
+{
+public:
+    TRecordStatus(TAniman *Animan, int64_t Total, const QString &Title, const QString &Verb,
+                  bool Cancel, const QString &EndCaption = QString())
+        : FAniman(Animan), FTotal(Total), FEndCaption(EndCaption)
+    {
+        FRate.Verb = Verb;
+        if (!FAniman || Total <= 0)
+            return;
+        const int32_t max = int32_t(std::min<int64_t>(Total, INT32_MAX));
+        if (const int32_t shared = loadWindow()) {
+            FShared = shared;
+            FAniman->SetValue(shared, svSaveStart, max, false);
+            FAniman->SetText(shared, stSaveCaption, Title, false);
+            FAniman->SetText(shared, stSaveStatus, FRate.FirstText(Total), true);
+        } else {
+            FOwn = FAniman->Open(Cancel ? skBarCancel : skBar, Cancel ? 0 : 100, max, 0, Title,
+                                 FRate.FirstText(Total));
+        }
+    }
+    ~TRecordStatus()
+    {
+        if (!FAniman)
+            return;
+        if (FShared != 0) {
+            if (!FEndCaption.isEmpty())
+                FAniman->SetText(FShared, stSaveCaption, FEndCaption, false);
+            FAniman->SetValue(FShared, svBarHide, 0, false);
+        }
+        if (FOwn != 0)
+            FAniman->Close(FOwn, 500);
+    }
+    TRecordStatus(const TRecordStatus &) = delete;
+    TRecordStatus &operator=(const TRecordStatus &) = delete;
+
+    // False when the user cancelled.
+    bool Update(int64_t Done)
+    {
+        if (!FAniman)
+            return true;
+        const int32_t done = int32_t(std::min<int64_t>(Done, INT32_MAX));
+        const QString text = FRate.Text(Done, FTotal);
+        if (FShared != 0) {
+            FAniman->SetValue(FShared, svSavePosition, done, false);
+            FAniman->SetText(FShared, stSaveStatus, text, true);
+            return true;
+        }
+        if (FOwn == 0)
+            return true;
+        FAniman->SetValue(FOwn, svPosition, done, false);
+        const bool stop = FAniman->SetText(FOwn, stDetail, text, true);
+        return !stop && FAniman->CheckAbort(FOwn) != 2;
+    }
+    TCaptureProgress Progress()
+    {
+        return [this](int64_t Done, int64_t) { return Update(Done); };
+    }
+    int32_t Shared() const { return FShared; }
+
+private:
+    TAniman *FAniman;
+    int64_t FTotal;
+    QString FEndCaption;
+    caphist::TRecordRate FRate;
+    int32_t FShared = 0;
+    int32_t FOwn = 0;
+};
+
+// The project-load status window of a load ("Loading Project: " and the file's name): kept
+// open for the steps after a successful load, which close it; closed at once on a failure.
+class TLoadWindow
+{
+public:
+    TLoadWindow(TAniman *Animan, const QString &Path) : FAniman(Animan)
+    {
+        if (!FAniman || !ProjectLoading || CaptureStatusId != 0)
+            return;
+        FOwn = FAniman->Open(skLoadStatus, 0, 0, 0, QStringLiteral("Loading Project: "),
+                             QFileInfo(Path).fileName());
+        CaptureStatusId = FOwn;
+        FAniman->SetText(FOwn, stInfoLine, QStringLiteral("Reading Data..."), true);
+    }
+    ~TLoadWindow()
+    {
+        if (FOwn == 0 || FKept)
+            return;
+        FAniman->Close(FOwn, 0);
+        if (CaptureStatusId == FOwn)
+            CaptureStatusId = 0;
+    }
+    TLoadWindow(const TLoadWindow &) = delete;
+    TLoadWindow &operator=(const TLoadWindow &) = delete;
+    void Keep() { FKept = true; }
+
+private:
+    TAniman *FAniman;
+    int32_t FOwn = 0;
+    bool FKept = false;
+};
+
 } // namespace
 
 TProjectStore::TProjectStore(TForm1 &Form) : FForm(Form) {}
 
+void TProjectStore::status(const char *Text)
+{
+    if (TAniman *a = FForm.Animan(); a && loadWindow() != 0)
+        a->SetText(loadWindow(), stInfoLine, QString::fromLatin1(Text), true);
+}
+
+TCaptureRestore TProjectStore::restoreCapture(TProjectFileReader &R, TLADataBuff &Buffer,
+                                              TCaptureLayout Layout, const TCaptureFields &Fields,
+                                              QString &Warning)
+{
+    status("Restoring Compressed Capture Data");
+    TRecordStatus shown(
+        FForm.Animan(), Buffer.Count, QStringLiteral("Loading Embedded Capture Records"),
+        QStringLiteral("Extracted"), true, QStringLiteral("Capture Records Loaded"));
+    return RestoreCapture(R.Input(), Buffer, Layout, Fields, Buffer.Count, Buffer.TriggerIndex,
+                          Warning, shown.Progress());
+}
+
 void TProjectStore::validateSignals()
 {
+    status("Validating Signals Definitions");
     FForm.Settings().SetChangesPending(true);
     // Signals whose channels the analyser lacks or whose plug-in failed are disabled.
     const TSigMan *sm = FForm.SigMan();
@@ -115,7 +289,8 @@ void TProjectStore::keep(const QString &Name, const Tcfg &Cfg)
         FKept.erase(Name);
 }
 
-void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
+void TProjectStore::writeSections(TProjectFileWriter &W, bool Full,
+                                  const std::function<void(const char *Step)> &Step)
 {
     Tcfg cfg;
     // Fill returns False when nothing of this program keeps the section: the lines read
@@ -129,28 +304,34 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
         }
         W.WriteSection(Name, cfg);
     };
+    Step("Saving Link Manager info");
     for (int32_t g = 0; g < 4; ++g)
         section(LinkSection.arg(g + 1), [g](Tcfg &c) {
             if (TLinkMan *link = GetLinkGroup(g))
                 link->SaveToCfg(c, QString());
             return true;
         });
-    if (Full)
+    if (Full) {
+        Step("Saving Signal Manager");
         section("SigMan", [this](Tcfg &c) {
             if (FForm.SigMan())
                 FForm.SigMan()->SaveToCfg(c);
             return true;
         });
+    }
+    Step("Saving Marker info");
     section("Markers", [this](Tcfg &c) {
         if (FForm.Markers())
             FForm.Markers()->SaveToCfg(c);
         return true;
     });
-    if (Full)
+    if (Full) {
+        Step("Saving Search Manager info");
         section("Searches", [this](Tcfg &c) {
             FForm.Search().SaveToCfg(c);
             return true;
         });
+    }
     section("Wavegrid1", [this](Tcfg &c) {
         if (Tbasekmform *view = FForm.MainWaveView())
             view->SaveToCfg(c, QString());
@@ -164,13 +345,17 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
     TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr;
     TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
     if (Full) {
+        Step("Saving Buffer info");
         section("LABuffer", [buff](Tcfg &c) {
             if (buff)
                 buff->SaveToCfg(c);
             return true;
         });
+        Step("Saving Trigger info");
         section("Triggers", [this](Tcfg &c) { return FForm.Settings().SaveToCfg(c); });
     }
+    if ((FForm.Capman() && (Full || Prefs.TemplateAcq)) || (Full && driver && HardwareReady))
+        Step("Saving Analyzer Settings");
     if (FForm.Capman() && (Full || Prefs.TemplateAcq))
         section("Capman", [this, Full](Tcfg &c) {
             FForm.Capman()->SaveToCfg(c, Full);
@@ -182,6 +367,7 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
             return true;
         });
     TWinMan *wm = FForm.WinMan();
+    Step("Saving All Window Features");
     for (const TWindowSection &ws : WindowSections)
         section(QLatin1String(ws.Section), [wm, &ws](Tcfg &c) {
             const std::type_info *type =
@@ -200,6 +386,7 @@ void TProjectStore::writeSections(TProjectFileWriter &W, bool Full)
         FForm.SaveMainViewLayout(c);
         return true;
     });
+    Step("Saving Docking Information");
     for (size_t i = 0; i < std::size(DockSections); ++i)
         section(QLatin1String(DockSections[i]), [this, i](Tcfg &c) {
             FForm.SaveDockPanel(QLatin1String(DockPanels[i]), c);
@@ -220,6 +407,7 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
             TProjectHeader::ForProject(driver ? driver->GetDeviceId() : 0,
                                        driver ? driver->Mode : 1, TCaptureFields::For(buff, used));
     }
+    TSaveStatus status(FForm.Animan());
     TProjectFileWriter writer;
     FNotCreated = false;
     if (!writer.Open(Path, Error)) {
@@ -228,10 +416,19 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
     }
     try {
         writer.WriteHeader(header);
-        writeSections(writer, full);
+        writeSections(writer, full, [&status](const char *Step) { status.Step(Step); });
         if (full) {
+            status.Step("Saving Embedded Capture");
             writer.WriteSeparator();
-            if (!EmbedCapture(writer.Output(), buff, header.Fields, Progress)) {
+            const int64_t records = buff && !header.Fields.Empty() ? buff->Count : 0;
+            std::optional<TRecordStatus> shown;
+            if (!Progress && records > 0)
+                shown.emplace(FForm.Animan(), records, QStringLiteral("Embedding Current Capture"),
+                              QStringLiteral("Translated"), true);
+            if (!EmbedCapture(writer.Output(), buff, header.Fields,
+                              Progress ? Progress
+                              : shown  ? shown->Progress()
+                                       : Progress)) {
                 Error = QStringLiteral("The save was cancelled; the file was not changed.");
                 return false;
             }
@@ -259,14 +456,15 @@ void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bo
     TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
     if (driver && HardwareReady)
         driver->LoadFromCfg(R.Section("KMHW"));
+    status("Restoring Buffer Data");
     if (TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr) {
         if (Convert || !R.IsOpen()) {
             // Another model or mode: the capture of the file does not fit.
             buff->Clear();
         } else {
             buff->LoadFromCfg(R.Section("LABuffer"));
-            const TCaptureRestore result = RestoreCapture(R.Input(), *buff, R.Layout(), R.Fields(),
-                                                          buff->Count, buff->TriggerIndex, Warning);
+            const TCaptureRestore result =
+                restoreCapture(R, *buff, R.Layout(), R.Fields(), Warning);
             if (result != TCaptureRestore::Refused)
                 Warning.clear();
         }
@@ -275,10 +473,13 @@ void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bo
     for (int32_t g = 0; g < 4; ++g)
         if (TLinkMan *link = GetLinkGroup(g))
             link->LoadFromCfg(R.Section(LinkSection.arg(g + 1)), QString());
+    status("Restoring Signals");
     if (FForm.SigMan())
         FForm.SigMan()->LoadFromCfg(R.Section("SigMan"));
+    status("Restoring Markers");
     if (FForm.Markers())
         FForm.Markers()->LoadFromCfg(R.Section("Markers"), Convert, FileScale);
+    status("Restoring Main Waveform Views");
     FForm.CreateMainWaveViews();
     if (auto *view = dynamic_cast<Twavegridwin *>(FForm.MainWaveView()))
         view->LoadMainViewFromCfg(R.Section("Wavegrid1"), Convert, FileScale);
@@ -291,9 +492,11 @@ void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bo
         else
             second->LoadFromCfg(R.Section("Wavegrid2"), QString());
     }
+    status("Restoring Capture History");
     if (FForm.Capman())
         FForm.Capman()->LoadFromCfg(R.Section("Capman"), Path, Template && !Prefs.TemplateAcq,
                                     HistoryTag);
+    status("Restoring Trigger Configurations");
     {
         const Tcfg triggers = R.Section("Triggers");
         if (!FForm.Settings().LoadFromCfg(triggers, Convert, TargetId, StoredId))
@@ -309,12 +512,15 @@ void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bo
         else
             keep(QLatin1String(WS.Section), cfg);
     };
+    status("Restoring additional Windows");
     windows(WindowSections[0]);
+    status("Restoring Search Definitions");
     FForm.Search().LoadFromCfg(R.Section("Searches"));
     for (const TWindowSection &ws : LoadedWindowSections)
         windows(ws);
     // The layout after every window exists; its changes do not mark the project modified.
     FForm.LayoutRestoring = true;
+    status("Restoring Docking Panels");
     FForm.LoadDockPanels([&R](const QString &Name) { return R.Section(Name); });
     FForm.LoadMainFormPos(R.Section("MainWindow"));
     FForm.LoadMainViewLayout(R.Section("MainWindow"));
@@ -326,6 +532,7 @@ void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bo
 void TProjectStore::importVersion1(TProjectFileReader &R, const QString &Path,
                                    const QString &HistoryTag, QString &Warning)
 {
+    status("Restoring v.1.0 Dat File...");
     const int64_t center = R.HeaderInt64(QStringLiteral("CenterTime"), 0);
     for (int32_t g = 0; g < 4; ++g)
         if (TLinkMan *link = GetLinkGroup(g)) {
@@ -346,8 +553,8 @@ void TProjectStore::importVersion1(TProjectFileReader &R, const QString &Path,
         header.AddInt64(QStringLiteral("TriggerSample"),
                         R.HeaderInt64(QStringLiteral("trigsample"), 0));
         buff->LoadFromCfg(header);
-        const TCaptureRestore result = RestoreCapture(R.Input(), *buff, TCaptureLayout::Word18, {},
-                                                      buff->Count, buff->TriggerIndex, Warning);
+        const TCaptureRestore result =
+            restoreCapture(R, *buff, TCaptureLayout::Word18, {}, Warning);
         if (result != TCaptureRestore::Refused)
             Warning.clear();
         CaptureDataValid = buff->Valid;
@@ -385,6 +592,7 @@ void TProjectStore::importVersion1(TProjectFileReader &R, const QString &Path,
 
 void TProjectStore::finishLoad(const QString &Path, bool Untitled)
 {
+    status("Updating Theme Colors...");
     if (FForm.SigMan())
         FForm.SigMan()->ApplyDefaultColors(false, false, false);
     if (FForm.WinMan())
@@ -434,12 +642,14 @@ bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Er
     bool convert = false;
     int32_t scale = TimeScale;
     uint32_t storedId = deviceId;
+    std::optional<TLoadWindow> window;
 
     if (!Target.NewProject) {
         if (!QFileInfo::exists(Path)) {
             Error = QStringLiteral("File Does Not Exist: \r\r") + Path;
             return false;
         }
+        window.emplace(FForm.Animan(), Path);
         QString system;
         if (!reader.Open(Path, system)) {
             Error = QStringLiteral("Error Opening File: \r") + Path;
@@ -526,6 +736,8 @@ bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Er
                           QFileInfo(Path).fileName().toUpper() == QLatin1String("NEW.KMDAT");
     finishLoad(Path, untitled);
     validateSignals();
+    if (window)
+        window->Keep();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace kel {
@@ -55,13 +56,20 @@ public:
     const std::map<QString, Tcfg> &KeptSections() const { return FKept; }
 
 private:
-    void writeSections(class TProjectFileWriter &Writer, bool Full);
+    // Step names each group of sections before it is written.
+    void writeSections(class TProjectFileWriter &Writer, bool Full,
+                       const std::function<void(const char *Step)> &Step);
     void applySections(TProjectFileReader &Reader, const QString &Path, bool Template, bool Convert,
                        int32_t FileScale, uint32_t TargetId, uint32_t StoredId,
                        const QString &HistoryTag, QString &Warning);
     void importVersion1(TProjectFileReader &Reader, const QString &Path, const QString &HistoryTag,
                         QString &Warning);
     void keep(const QString &Name, const Tcfg &Cfg);
+    // The step on the information line of the load status window, when one is open.
+    void status(const char *Text);
+    TCaptureRestore restoreCapture(TProjectFileReader &Reader, TLADataBuff &Buffer,
+                                   TCaptureLayout Layout, const TCaptureFields &Fields,
+                                   QString &Warning);
     void finishLoad(const QString &Path, bool Untitled);
     void fallBackToUntitled(uint32_t DeviceId, int32_t Mode);
     // Pending project-settings changes, and the notice of disabled signal definitions.

@@ -10,6 +10,9 @@
 #include "core/LAData.h"
 #include "core/inifile.h"
 #include "coreui/dualoptform.h"
+#include "coreui/kmbarani.h"
+#include "coreui/kmbarcanani.h"
+#include "coreui/kmploadani.h"
 #include "coreui/themebutton.h"
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmlimage.h"
@@ -27,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 namespace kel::test {
 namespace {
@@ -440,6 +444,67 @@ TEST_F(ProjectOpenTest, FailedSaveAsLeavesTheProjectWhereItWas)
     const int32_t at = FindRequest(REQ_OPENPROJECT);
     ASSERT_GE(at, 0);
     EXPECT_EQ(RequestRing[size_t(at)].Text, path("good.kmdat"));
+}
+
+// The status windows of a load and a save: the load's window names the file and its steps
+// and stays for the post-load steps, which close it; a save shows its steps in a bar
+// "Saving File"; a large capture is embedded under a window with Cancel, and a cancel keeps
+// the file as it was.
+TEST_F(ProjectOpenTest, LoadAndSaveShowTheirStatusWindows)
+{
+    newProject();
+    saveAs(path("shown.kmdat"));
+    TAniman *a = Form().Animan();
+    const auto find = [a](uint8_t Kind, const QString &Message) -> Tkmanimate * {
+        for (int i = a->Windows().Count() - 1; i >= 0; --i)
+            if (Tkmanimate *w = a->Windows().Item(i); w && w->Kind == Kind && w->Message == Message)
+                return w;
+        return nullptr;
+    };
+    Form().ReopenFile = path("shown.kmdat");
+    ASSERT_FALSE(Form().OpenProject(6));
+    const auto *load =
+        dynamic_cast<TkmLoadAnimate *>(find(skLoadStatus, QStringLiteral("Loading Project: ")));
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->Detail, QStringLiteral("shown.kmdat"));
+    EXPECT_EQ(load->LabInfo->text(), QStringLiteral("Validating Signals Definitions"));
+    EXPECT_FALSE(load->CloseRequested);
+    const int32_t loadId = CaptureStatusId;
+    EXPECT_NE(loadId, 0);
+    drain();
+    EXPECT_EQ(CaptureStatusId, 0);
+    const Tkmanimate *ended = a->Windows().FindById(loadId);
+    EXPECT_TRUE(!ended || ended->CloseRequested);
+
+    ASSERT_TRUE(Form().SaveProjectFile(path("shown.kmdat")));
+    const auto *bar = dynamic_cast<TkmBaranimate *>(find(skBar, QStringLiteral("Saving File")));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Max, 11);
+    EXPECT_EQ(bar->LabMessage->text(), QStringLiteral("Saving Embedded Capture"));
+    EXPECT_TRUE(bar->CloseRequested);
+
+    TLADataBuff *buff = Form().LAData()->Buffer();
+    const int32_t n = int32_t(CaptureProgressRecords) + 10;
+    buff->SetCapacity(n);
+    buff->Clear();
+    for (int32_t i = 0; i < n; ++i)
+        buff->Append(int64_t(i) * 3, i & 7);
+    buff->FinishCapture(n / 2, n);
+    Form().SetModified(true);
+    const QByteArray before = readAll(path("shown.kmdat"));
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto *w = dynamic_cast<TkmBarCananimate *>(
+                find(skBarCancel, QStringLiteral("Embedding Current Capture"))))
+            w->CancelClick();
+    });
+    cancel.start(0);
+    dialogTexts.clear();
+    EXPECT_FALSE(Form().SaveProjectFile(path("shown.kmdat")));
+    cancel.stop();
+    EXPECT_EQ(readAll(path("shown.kmdat")), before);
+    EXPECT_TRUE(Form().Modified());
+    EXPECT_EQ(dialogTexts.size(), 1);
 }
 
 TEST_F(ProjectOpenTest, RecentListKeepsTwentySevenDistinctEntriesNewestFirst)
