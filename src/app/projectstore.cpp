@@ -149,8 +149,8 @@ class TRecordStatus
 {
 public:
     TRecordStatus(TAniman *Animan, int64_t Total, const QString &Title, const QString &Verb,
-                  bool Cancel, const QString &EndCaption = QString())
-        : FAniman(Animan), FTotal(Total), FEndCaption(EndCaption)
+                  bool Cancel)
+        : FAniman(Animan), FTotal(Total)
     {
         FRate.Verb = Verb;
         if (!FAniman || Total <= 0)
@@ -163,7 +163,8 @@ public:
             FAniman->SetText(shared, stSaveStatus, FRate.FirstText(Total), true);
         } else {
             FOwn = FAniman->Open(Cancel ? skBarCancel : skBar, Cancel ? 0 : 100, max, 0, Title,
-                                 FRate.FirstText(Total));
+                                 QString());
+            FAniman->SetText(FOwn, stDetail, ownLine(FRate.FirstText(Total)), false);
         }
     }
     ~TRecordStatus()
@@ -171,9 +172,11 @@ public:
         if (!FAniman)
             return;
         if (FShared != 0) {
-            if (!FEndCaption.isEmpty())
-                FAniman->SetText(FShared, stSaveCaption, FEndCaption, false);
+            // The window shrinks back to its information line; a caption left would show
+            // cut in half below it.
             FAniman->SetValue(FShared, svBarHide, 0, false);
+            FAniman->SetText(FShared, stSaveCaption, QString(), false);
+            FAniman->SetText(FShared, stSaveStatus, QString(), false);
         }
         if (FOwn != 0)
             FAniman->Close(FOwn, 500);
@@ -196,9 +199,11 @@ public:
         if (FOwn == 0)
             return true;
         FAniman->SetValue(FOwn, svPosition, done, false);
-        const bool stop = FAniman->SetText(FOwn, stDetail, text, true);
+        const bool stop = FAniman->SetText(FOwn, stDetail, ownLine(text), true);
         return !stop && FAniman->CheckAbort(FOwn) != 2;
     }
+    // The window of its own has one line for the text: the counts and the rate.
+    static QString ownLine(const QString &Text) { return Text.section(QLatin1Char('\r'), 0, 0); }
     TCaptureProgress Progress()
     {
         return [this](int64_t Done, int64_t) { return Update(Done); };
@@ -208,7 +213,6 @@ public:
 private:
     TAniman *FAniman;
     int64_t FTotal;
-    QString FEndCaption;
     caphist::TRecordRate FRate;
     int32_t FShared = 0;
     int32_t FOwn = 0;
@@ -261,9 +265,9 @@ TCaptureRestore TProjectStore::restoreCapture(TProjectFileReader &R, TLADataBuff
                                               QString &Warning)
 {
     status("Restoring Compressed Capture Data");
-    TRecordStatus shown(
-        FForm.Animan(), Buffer.Count, QStringLiteral("Loading Embedded Capture Records"),
-        QStringLiteral("Extracted"), true, QStringLiteral("Capture Records Loaded"));
+    TRecordStatus shown(FForm.Animan(), Buffer.Count,
+                        QStringLiteral("Loading Embedded Capture Records"),
+                        QStringLiteral("Extracted"), true);
     return RestoreCapture(R.Input(), Buffer, Layout, Fields, Buffer.Count, Buffer.TriggerIndex,
                           Warning, shown.Progress());
 }
