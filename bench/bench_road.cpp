@@ -4,7 +4,9 @@
 // states: upload (from Run until the controller tick that finishes the capture: the stream
 // transfers through the reader thread), finish (that tick until "Updating Display": the
 // stream's expansion into the store), signal processing with the display-index build (until
-// the run has finished) and the first paint of the main view.
+// the run has finished) and the first paint of the main view. The analyser's samples are encoded
+// before the clock starts, and the time inside its steps (the device sending its transfers) is
+// taken out of the figures and shown apart.
 
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
@@ -67,6 +69,8 @@ struct Road
     Clock::time_point polled{};    // the start of the newest controller tick
     Clock::time_point finishing{}; // the start of the tick that finished the capture
     Clock::time_point display{};
+    double deviceMs = 0;       // time in the analyser's steps (the device's side of the road)
+    double deviceAtFinish = 0; // of it, before the tick that finished the capture
 
     Road()
     {
@@ -112,6 +116,7 @@ struct Road
             if (State == HWS_UPDATINGDISPLAY && state != HWS_UPDATINGDISPLAY) {
                 display = Clock::now();
                 finishing = polled;
+                deviceAtFinish = deviceMs;
             }
             state = State;
             if (shown)
@@ -137,7 +142,9 @@ struct Road
     }
     void tick()
     {
+        const auto stepping = Clock::now();
         sim->Step();
+        deviceMs += Ms(stepping, Clock::now());
         settle();
         polled = Clock::now();
         // The loop steps the analyser and the timer as fast as they go, so twenty timer ticks
@@ -152,11 +159,14 @@ struct Road
 
 void BM_RoadKME18_10M(benchmark::State &State)
 {
-    double upload = 0, finish = 0, processing = 0, paint = 0;
+    double upload = 0, finish = 0, processing = 0, paint = 0, device = 0, scan = 0;
     int64_t entries = 0;
     for (auto _ : State) {
-        // A fresh program and analyser for every run, outside the measured time.
+        // A fresh program and analyser for every run, outside the measured time, and the
+        // analyser's samples encoded before the clock starts: the road is the host's.
         Road road;
+        road.sim->EncodeAhead(road.sim->Channels(), true);
+        road.deviceMs = 0;
         const auto start = Clock::now();
         road.form->ArmClick();
         for (int i = 0; road.form->KMobj()->InRun() || road.display < start; ++i) {
@@ -175,18 +185,28 @@ void BM_RoadKME18_10M(benchmark::State &State)
         view->Painter().Render(image);
         const auto painted = Clock::now();
         benchmark::DoNotOptimize(image.bits());
-        upload += Ms(start, road.finishing);
+        upload += Ms(start, road.finishing) - road.deviceAtFinish;
+        device += road.deviceMs;
         finish += Ms(road.finishing, road.display);
         processing += Ms(road.display, finished);
         paint += Ms(finished, painted);
-        entries = road.form->LAData()->Buffer()->Count;
-        State.SetIterationTime(Ms(start, painted) / 1000);
+        const TLADataBuff &b = *road.form->LAData()->Buffer();
+        entries = b.Count;
+        // The reference: one masked scan over the capture's states.
+        const auto scanning = Clock::now();
+        benchmark::DoNotOptimize(b.CountEdges(0, b.Count - 1, 0xFF));
+        scan += Ms(scanning, Clock::now());
+        State.SetIterationTime((Ms(start, painted) - road.deviceMs) / 1000);
     }
     const auto avg = benchmark::Counter::kAvgIterations;
     State.counters["upload_ms"] = benchmark::Counter(upload, avg);
     State.counters["finish_ms"] = benchmark::Counter(finish, avg);
     State.counters["signals_index_ms"] = benchmark::Counter(processing, avg);
     State.counters["paint_ms"] = benchmark::Counter(paint, avg);
+    State.counters["device_ms"] = benchmark::Counter(device, avg);
+    State.counters["scan_ms"] = benchmark::Counter(scan, avg);
+    // The program's steps after the upload against the expansion plus one masked scan.
+    State.counters["steps_vs_reference"] = (finish + processing + paint) / (finish + scan);
     State.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_RoadKME18_10M)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

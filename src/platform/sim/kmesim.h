@@ -119,6 +119,10 @@ public:
     // The next captures carry these samples (trigger sample Trigger, -1 none) instead of the
     // stimulus.
     void SetCapture(const TKMESamples &Samples, int32_t Trigger);
+    // Encodes those samples now for the next capture of a Channels-channel image (with the
+    // trigger when Triggered), which then sends them without encoding: benchmarks time the
+    // host's side alone.
+    void EncodeAhead(int Channels, bool Triggered);
     // The GPIO lines never leave the reset state.
     void SetGpioStuck(bool Stuck)
     {
@@ -213,6 +217,8 @@ private:
     size_t m_triggerByte = 0;
     uint32_t m_units = 0;
     TKMESamples m_samples;
+    bool m_samplesScripted = false; // the capture's samples are the script's
+    const TKMESamples &samples() const { return m_samplesScripted ? m_scripted->first : m_samples; }
     int32_t m_trigger = -1;
     int64_t m_window = 32768;
     uint32_t m_transferBytes = 64 * 1024;
@@ -223,6 +229,13 @@ private:
     bool m_neverTrigger = false;
     bool m_triggerFromConfig = false;
     std::optional<std::pair<TKMESamples, int32_t>> m_scripted;
+    struct TEncoded
+    {
+        int Channels = 0;
+        int32_t Trigger = -1;
+        std::vector<uint8_t> Stream;
+    };
+    std::optional<TEncoded> m_ahead; // the scripted capture, encoded ahead
     uint32_t m_imageLength = SimKmeImageLength;
     std::atomic<uint64_t> m_sent{0};
     std::atomic<uint32_t> m_loads{0};

@@ -170,7 +170,7 @@ std::vector<uint32_t> TSimKmeAnalyser::Commands()
 TKMESamples TSimKmeAnalyser::CaptureSamples()
 {
     std::lock_guard lock(m_mutex);
-    return m_samples;
+    return samples();
 }
 
 int32_t TSimKmeAnalyser::CaptureTrigger()
@@ -182,7 +182,32 @@ int32_t TSimKmeAnalyser::CaptureTrigger()
 void TSimKmeAnalyser::SetCapture(const TKMESamples &Samples, int32_t Trigger)
 {
     std::lock_guard lock(m_mutex);
+    if (m_samplesScripted) { // the capture under way keeps its samples
+        m_samples = m_scripted->first;
+        m_samplesScripted = false;
+    }
     m_scripted.emplace(Samples, Trigger);
+    m_ahead.reset();
+}
+
+namespace {
+
+std::vector<uint8_t> encodeStream(const TKMESamples &Samples, int32_t Trigger, int Channels)
+{
+    return Channels == 18  ? EncodeKMEStream18(Samples, Trigger)
+           : Channels == 9 ? EncodeKMEStream9(Samples, Trigger)
+                           : EncodeKMEStream4(Samples, Trigger);
+}
+
+} // namespace
+
+void TSimKmeAnalyser::EncodeAhead(int Channels, bool Triggered)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_scripted)
+        return;
+    const int32_t trigger = Triggered && !m_neverTrigger ? m_scripted->second : -1;
+    m_ahead = TEncoded{Channels, trigger, encodeStream(m_scripted->first, trigger, Channels)};
 }
 
 void TSimKmeAnalyser::Send(const std::vector<uint8_t> &Transfer)
@@ -392,17 +417,22 @@ void TSimKmeAnalyser::StartCapture(bool Triggered)
     }
     const int channels = SimKmeImageChannels(m_image);
     if (m_scripted) {
-        m_samples = m_scripted->first;
+        m_samples.clear(); // read from the script, not copied
+        m_samplesScripted = true;
         m_trigger = Triggered && !m_neverTrigger ? m_scripted->second : -1;
     } else {
+        m_samplesScripted = false;
         m_samples = SimKmeSamples(m_window, channels);
         m_trigger = Triggered && !m_neverTrigger ? SimKmeTriggerIndex(m_samples, m_window) : -1;
         if (m_trigger >= 0 && m_triggerFromConfig)
             m_trigger = ConfiguredTrigger(channels);
     }
-    m_stream = channels == 18  ? EncodeKMEStream18(m_samples, m_trigger)
-               : channels == 9 ? EncodeKMEStream9(m_samples, m_trigger)
-                               : EncodeKMEStream4(m_samples, m_trigger);
+    if (m_scripted && m_ahead && m_ahead->Channels == channels && m_ahead->Trigger == m_trigger) {
+        m_stream = std::move(m_ahead->Stream);
+        m_ahead.reset();
+    } else {
+        m_stream = encodeStream(samples(), m_trigger, channels);
+    }
     // Whole words only: the host drops a tail of fewer than four bytes.
     while (m_stream.size() % 4 != 0)
         m_stream.push_back(Filler);
@@ -420,7 +450,7 @@ void TSimKmeAnalyser::StartCapture(bool Triggered)
     // Where the trigger's bytes have gone out: the middle of the stream, by sample count.
     m_triggerByte = m_trigger < 0 ? 0
                                   : size_t(uint64_t(m_stream.size()) * uint64_t(m_trigger) /
-                                           std::max<uint64_t>(m_samples.size(), 1));
+                                           std::max<uint64_t>(samples().size(), 1));
     m_sentBytes = 0;
     m_units = 0;
     m_capturing = true;
