@@ -1,14 +1,16 @@
 // Capture history files: saving and loading a capture of 10 million transitions on 6
 // channels (34-bit records, 5 bytes each) in a temporary folder, beside reading the file and
-// writing its entries in the same run.
+// writing its entries, and beside writing the saved bytes, in the same run.
 
 #include "acquisition/Captureman.h"
 #include "acquisition/capturefile.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
+#include "core/savefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <random>
@@ -103,6 +105,34 @@ void BM_ReadFileAndWriteEntries(benchmark::State &State)
     State.SetBytesProcessed(State.iterations() * bytes);
 }
 BENCHMARK(BM_ReadFileAndWriteEntries)->Unit(benchmark::kMillisecond);
+
+// What a save cannot go below: writing the saved file's bytes, already in memory, in the
+// writer's blocks through a temporary file committed as a save commits it.
+void BM_WriteSameBytes(benchmark::State &State)
+{
+    History &h = history();
+    int32_t flags = 0;
+    h.man.SaveCapture(&h.data, flags, 1, false, true, Mask);
+    QFile saved(h.man.CaptureFilePath);
+    if (!saved.open(QIODevice::ReadOnly)) {
+        State.SkipWithError("no capture file");
+        return;
+    }
+    const QByteArray bytes = saved.readAll();
+    const QString path = h.dir.path() + "/plain.bin";
+    for (auto _ : State) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            State.SkipWithError("cannot write");
+        for (qsizetype at = 0; at < bytes.size(); at += CapFileBlockSize)
+            WriteFully(file, bytes.constData() + at,
+                       std::min<qsizetype>(CapFileBlockSize, bytes.size() - at));
+        benchmark::DoNotOptimize(CommitSaveFile(file));
+    }
+    State.SetItemsProcessed(State.iterations() * Entries);
+    State.SetBytesProcessed(State.iterations() * bytes.size());
+}
+BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -48,13 +48,14 @@ void splitRecords(const uint8_t *From, int32_t Bytes, int32_t TF, int32_t DF, si
 } // namespace
 
 TCapFileWriter::TCapFileWriter(QIODevice &Device, int32_t BlockSize)
-    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)))
+    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)) + RecordSlack),
+      FBlock(size_t(std::max(BlockSize, 1)))
 {}
 
 void TCapFileWriter::PutByte(uint8_t Value)
 {
     FBuffer[FUsed++] = Value;
-    if (FUsed == FBuffer.size())
+    if (FUsed >= FBlock)
         Flush();
 }
 
@@ -75,10 +76,20 @@ void TCapFileWriter::PutSection(const QString &Name, const Tcfg &Section)
 
 void TCapFileWriter::PutRecord(int32_t TF, int32_t DF, uint64_t T, uint64_t S)
 {
-    const u128 v = lowBits(T, TF) | (lowBits(S, DF) << TF);
-    const int32_t n = CapRecordBytes(TF, DF);
-    for (int32_t i = 0; i < n; ++i)
-        PutByte(uint8_t(v >> (8 * i)));
+    // The whole record with one store into the slack past the used bytes (the buffer ends
+    // RecordSlack bytes beyond the block, and fewer than a block are ever held); only its
+    // bytes count as used.
+    uint8_t *to = FBuffer.data() + FUsed;
+    if (TF + DF <= 64) {
+        const uint64_t v = uint64_t(lowBits(T, TF) | (lowBits(S, DF) << TF));
+        std::memcpy(to, &v, sizeof v);
+    } else {
+        const u128 v = lowBits(T, TF) | (lowBits(S, DF) << TF);
+        std::memcpy(to, &v, sizeof v);
+    }
+    FUsed += size_t(CapRecordBytes(TF, DF));
+    if (FUsed >= FBlock)
+        Flush();
 }
 
 bool TCapFileWriter::Flush()

@@ -41,8 +41,10 @@ public:
     bool Failed() const { return FFailed; }
 
 private:
+    static constexpr size_t RecordSlack = 16; // room for a record's whole-word store
     QIODevice &FDevice;
-    std::vector<uint8_t> FBuffer;
+    std::vector<uint8_t> FBuffer; // the block and RecordSlack bytes
+    size_t FBlock = 0;
     size_t FUsed = 0;
     bool FFailed = false;
 };

@@ -50,6 +50,47 @@ TEST(CaptureRecords, BitLayout)
     EXPECT_TRUE(r.Short());
 }
 
+TEST(CaptureRecords, WrittenTextAndRecordsReadBackAcrossBlockEnds)
+{
+    const std::pair<int32_t, int32_t> fields[] = {{34, 6}, {64, 64}, {1, 1}, {60, 4}, {0, 9}};
+    for (const int32_t block : {1, 5, 64}) {
+        for (const auto &[tf, df] : fields) {
+            SCOPED_TRACE(testing::Message() << tf << "+" << df << ", block " << block);
+            std::mt19937_64 rng(uint64_t(block * 131 + tf));
+            const auto low = [](uint64_t V, int32_t Bits) {
+                return Bits >= 64 ? V : V & ((uint64_t(1) << Bits) - 1);
+            };
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            TCapFileWriter w(out, block);
+            w.PutText("TF=" + QByteArray::number(tf));
+            std::vector<std::pair<uint64_t, uint64_t>> put;
+            for (int32_t i = 0; i < 200; ++i) {
+                put.emplace_back(low(rng(), tf), low(rng(), df));
+                w.PutRecord(tf, df, put.back().first, put.back().second);
+            }
+            w.PutByte(0x5A);
+            ASSERT_TRUE(w.Flush());
+            ASSERT_EQ(out.data().size(),
+                      3 + QByteArray::number(tf).size() + 1 + 200 * CapRecordBytes(tf, df) + 1);
+
+            QBuffer in(&out.buffer());
+            in.open(QIODevice::ReadOnly);
+            TCapFileReader r(in, 7);
+            QByteArray text;
+            ASSERT_TRUE(r.GetText(text, 100));
+            EXPECT_EQ(text, "TF=" + QByteArray::number(tf));
+            for (const auto &[t, st] : put) {
+                uint64_t gotT = 0, gotS = 0;
+                r.GetRecord(tf, df, gotT, gotS);
+                ASSERT_EQ(gotT, t);
+                ASSERT_EQ(gotS, st);
+            }
+            EXPECT_EQ(r.GetByte(), 0x5A);
+        }
+    }
+}
+
 TEST(CaptureRecords, BlockReadsGiveWhatRecordReadsGive)
 {
     // Every record width, records across block ends, and a file whose last record is cut.
