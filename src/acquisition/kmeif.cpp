@@ -367,6 +367,11 @@ void TKME::Command(uint32_t Word, const QString &Message)
 
 void TKME::BeginWait(uint8_t Kind)
 {
+    // What the device sent before the command is taken unawaited first: a late delivery of
+    // an older answer must not stand for the answer to this command.
+    FWaitKind = KMEWAIT_NONE;
+    if (FReader)
+        FReader->Drain();
     FStatusEvent.Reset();
     FWaitKind = Kind;
 }

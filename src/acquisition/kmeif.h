@@ -19,7 +19,9 @@
 // hwfactory.h is the one table of driver classes by hardware id.
 //
 // A wait for a status packet is armed before the command that causes it is written
-// (BeginWait/EndWait): a device that answers at once is not missed. Waits go through
+// (BeginWait/EndWait): a device that answers at once is not missed. Arming first has the reader
+// thread hand over every read already completed, so only packets that arrive after that (the
+// answers to the command) can end the wait, not a late-delivered older one. Waits go through
 // TKME::WaitEvent and the GPIO pauses through TKME::Pause, so tests shorten them.
 //
 // The status packet is one atomic 64-bit word (never read torn). The reader thread announces an

@@ -65,6 +65,28 @@ bool TRdThread::StartReading()
     return SendCommand(0);
 }
 
+bool TRdThread::Drain()
+{
+    return m_running && SendCommand(2);
+}
+
+bool TRdThread::Deliver(bool TakeSignal)
+{
+    TFTOverlapped &ov = m_overlapped[m_slot];
+    uint32_t count = 0;
+    const FT_STATUS result = m_lib.FT_GetOverlappedResult(m_handle, ov, count, false);
+    if (result == FT_IO_INCOMPLETE)
+        return false;
+    if (TakeSignal)
+        m_slotEvents[m_slot].Wait(0);
+    if (result == FT_OK && m_callback)
+        m_callback(m_buffers[m_slot].data(), count);
+    uint32_t queued = 0;
+    m_status = m_lib.FT_ReadPipe(m_handle, Pipe, m_buffers[m_slot].data(), BufferSize, queued, &ov);
+    m_slot = (m_slot + 1) % SlotCount;
+    return true;
+}
+
 bool TRdThread::StopReading()
 {
     const bool acked = SendCommand(1);
@@ -84,15 +106,7 @@ void TRdThread::Execute()
         TFTEvent *slotEvent = m_running ? &m_slotEvents[m_slot] : nullptr;
         const int32_t woke = WaitForAnyEvent({&m_commandEvent, slotEvent, &m_wakeEvent}, 1000);
         if (woke == 1) {
-            TFTOverlapped &ov = m_overlapped[m_slot];
-            uint32_t count = 0;
-            const FT_STATUS result = m_lib.FT_GetOverlappedResult(m_handle, ov, count, false);
-            if (result == FT_OK && m_callback)
-                m_callback(m_buffers[m_slot].data(), count);
-            uint32_t queued = 0;
-            m_status = m_lib.FT_ReadPipe(m_handle, Pipe, m_buffers[m_slot].data(), BufferSize,
-                                         queued, &ov);
-            m_slot = (m_slot + 1) % SlotCount;
+            Deliver(false);
         } else if (woke == 0) {
             const uint8_t command = m_command;
             if (command == 0) {
@@ -112,6 +126,11 @@ void TRdThread::Execute()
             } else if (command == 1) {
                 m_ackEvent.Set();
                 return;
+            } else if (command == 2) {
+                // Completed reads in slot order; each one's signal goes with it.
+                while (m_running && Deliver(true)) {
+                }
+                m_ackEvent.Set();
             } else {
                 m_ackEvent.Set();
             }

@@ -52,6 +52,10 @@ public:
     // Both true when the reader thread acknowledged within a second.
     bool StartReading();
     bool StopReading();
+    // Hands every read that has completed by now to the callback before it returns (true when
+    // the reader thread acknowledged): what the device sent before a command is taken before
+    // its answer is awaited.
+    bool Drain();
     // Ends the thread body at its next wake-up, which this brings forward.
     void Terminate();
     void WaitFor();
@@ -65,6 +69,10 @@ private:
     void Execute();
     bool SendCommand(uint8_t Command);
     void ReleasePipe();
+    // Hands the current slot's completed read to the callback and queues the slot again;
+    // false (nothing done) while that read is still pending. TakeSignal consumes the slot's
+    // event of a read found complete without waiting for it.
+    bool Deliver(bool TakeSignal);
 
     d3xx::TFTD3XX &m_lib;
     std::array<std::array<uint8_t, BufferSize>, SlotCount> m_buffers;
@@ -79,7 +87,7 @@ private:
     TFTEvent m_wakeEvent;
     d3xx::FT_HANDLE m_handle;
     std::atomic<bool> m_running = false;
-    std::atomic<uint8_t> m_command = 1; // 0 start reading, 1 stop
+    std::atomic<uint8_t> m_command = 1; // 0 start reading, 1 stop, 2 drain
     std::atomic<bool> m_terminated = false;
     std::thread m_thread;
 };

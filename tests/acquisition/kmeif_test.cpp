@@ -303,6 +303,50 @@ TEST_F(KmeDriver, FailedWritesAbortThePipeAndRaise)
     EXPECT_EQ(d.ConfigDirty, 1);
 }
 
+// A status wait takes only what arrives after its command: an older packet of the kind it waits
+// for, delivered late by a slow host, does not make a silent device answer.
+TEST_F(KmeDriver, AStatusWaitIgnoresPacketsSentBeforeItsCommand)
+{
+    auto sim = Plug("KME18");
+    TKME &d = MakeDriver<TKME18>(1);
+    ASSERT_TRUE(d.Connect());
+    settle(*sim);
+    struct Case
+    {
+        const char *Message;
+        uint8_t StaleFlags;
+        std::function<void()> Call;
+    };
+    const Case cases[] = {
+        {"HW failed to CLEAR", 0x10, [&] { d.Clear(); }},
+        {"HW failed to RUN", 0x20, [&] { d.Run(); }},
+        {"HW failed to ARM", 0x29, [&] { d.Arm(false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Message);
+        sim->SetSilent(false);
+        d.ConfigDirty = 0;
+        // The packet has reached the host, but the reader has not yet been woken for it.
+        const uint64_t handled = d.TransfersHandled();
+        lib.HoldCompletionSignals(sim->Serial(), true);
+        ASSERT_TRUE(lib.Feed(sim->Serial(), KMEStatusTransfer(c.StaleFlags, 0, 0)));
+        sim->SetSilent(true);
+        d.WaitEvent = [&](TFTEvent &Event, uint32_t) {
+            lib.HoldCompletionSignals(sim->Serial(), false);
+            for (int i = 0; i < 2000000 && d.TransfersHandled() <= handled; ++i)
+                std::this_thread::yield();
+            return Event.Wait(0);
+        };
+        try {
+            c.Call();
+            ADD_FAILURE() << "no exception";
+        } catch (const EFTDI &e) {
+            EXPECT_EQ(e.message(), c.Message);
+        }
+        EXPECT_GT(d.TransfersHandled(), handled);
+    }
+}
+
 // The fill level follows the stream count: of the analyser's ring once it wrapped, else of the
 // store; a wrapped capture keeps at most 4,194,284 words of stream.
 TEST_F(KmeDriver, FillLevelAndKeptStreamFollowTheWrap)

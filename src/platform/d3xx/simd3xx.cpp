@@ -14,12 +14,12 @@ enum
     OvState = 2, // 0 idle, 1 queued, 2 completed
 };
 
-void Finish(TFTOverlapped &Ov, FT_STATUS Status, uint32_t Count)
+void Finish(TFTOverlapped &Ov, FT_STATUS Status, uint32_t Count, bool Signal = true)
 {
     Ov.Internal[OvStatus] = Status;
     Ov.Internal[OvTransferred] = Count;
     Ov.Internal[OvState] = 2;
-    if (Ov.Event)
+    if (Ov.Event && Signal)
         Ov.Event->Set();
 }
 
@@ -135,6 +135,21 @@ void TSimD3XX::FailWrites(const QString &Serial, FT_STATUS Status)
         d->WriteFailure = Status;
 }
 
+void TSimD3XX::HoldCompletionSignals(const QString &Serial, bool Hold)
+{
+    std::lock_guard lock(m_mutex);
+    TDevice *d = Named(Serial);
+    if (!d)
+        return;
+    d->HoldSignals = Hold;
+    if (Hold)
+        return;
+    for (TFTOverlapped *ov : d->Unsignalled)
+        if (ov->Internal[OvState] == 2 && ov->Event)
+            ov->Event->Set();
+    d->Unsignalled.clear();
+}
+
 size_t TSimD3XX::PendingReads(const QString &Serial)
 {
     std::lock_guard lock(m_mutex);
@@ -212,7 +227,9 @@ void TSimD3XX::Complete(TDevice &Device)
         block.erase(block.begin(), block.begin() + n);
         if (block.empty())
             Device.Data.pop_front();
-        Finish(*read.Overlapped, FT_OK, n);
+        Finish(*read.Overlapped, FT_OK, n, !Device.HoldSignals);
+        if (Device.HoldSignals)
+            Device.Unsignalled.push_back(read.Overlapped);
     }
 }
 
@@ -305,6 +322,7 @@ FT_STATUS TSimD3XX::FT_Close(FT_HANDLE Handle)
         TDevice *d = h->second;
         Cancel(*d, nullptr);
         d->Data.clear();
+        d->Unsignalled.clear();
         d->Open = false;
         m_handles.erase(h);
         if (d->Present)
@@ -399,6 +417,7 @@ FT_STATUS TSimD3XX::FT_ReleaseOverlapped(FT_HANDLE Handle, TFTOverlapped &Overla
         return FT_INVALID_HANDLE;
     // A record released while queued must never be written again.
     Cancel(*h->second, &Overlapped);
+    std::erase(h->second->Unsignalled, &Overlapped);
     Overlapped.Internal[OvState] = 0;
     return FT_OK;
 }

@@ -64,6 +64,9 @@ public:
     void FailNextRead(const QString &Serial, FT_STATUS Status);
     // Every later write to the device fails with Status (FT_OK: none fails).
     void FailWrites(const QString &Serial, FT_STATUS Status);
+    // A host slow to notice its reads: while held, reads that complete with data signal no
+    // event (their results are there for a caller that asks); releasing signals them.
+    void HoldCompletionSignals(const QString &Serial, bool Hold);
     // Reads queued on the device's in pipe and not yet completed.
     size_t PendingReads(const QString &Serial);
     // Everything written to the device, per pipe (not kept for a device with a handler).
@@ -118,6 +121,8 @@ private:
         bool OpenElsewhere = false;
         bool Present = true;
         FT_STATUS WriteFailure = FT_OK;
+        bool HoldSignals = false;
+        std::vector<TFTOverlapped *> Unsignalled;
         uint32_t Cycles = 0;
         std::deque<std::vector<uint8_t>> Data;
         std::deque<TRead> Reads;
