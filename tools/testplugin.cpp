@@ -4,6 +4,8 @@
 //   field record per configuration word,
 //             then one per data record (same value and time)
 //   split     like good, but writes every reply byte by byte
+//   held      like good, but after the echo of a command holds the rest of its reply until a
+//             file "held.go" is in its working folder
 //   empty     answers every command with no lines
 //   wrong     option version "abc", pre-parser "NOSUCH"
 //   hang      reads everything and never answers
@@ -27,8 +29,17 @@
 //   dechang   like async, but goes silent after the configuration echo
 //   decbad    like async, but answers data with records of an unknown type
 //   decexit   like async, but ends after the configuration echo
+//   decsegv   like async, but writes "decsegv: giving up" to standard error and dies of
+//             SIGSEGV after the configuration echo
+//   decwarn   like async, but writes a warning line to standard error when the end of data
+//             comes
+//   decdrip   like async, but answers the end of data with 3,000 more fields before its own
+//             end of data
+//   decflood  like async, but after the configuration echo writes fields without end and reads
+//             nothing more
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -226,6 +237,12 @@ void AnswerCommand(uint64_t w)
         return;
     }
     WriteWord(w);
+    if (g_mode == "held") {
+        FlushOut();
+        while (!std::ifstream("held.go")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     if (g_mode == "echoonly") {
         WriteBytes("one line", 9);
         return;
@@ -286,6 +303,18 @@ int Run(char **argv)
             if (g_mode == "decexit") {
                 return 0;
             }
+            if (g_mode == "decsegv") {
+                FlushOut();
+                std::fputs("decsegv: giving up\n", stderr);
+                std::fflush(stderr);
+                std::signal(SIGSEGV, SIG_DFL);
+                std::raise(SIGSEGV);
+            }
+            if (g_mode == "decflood") {
+                for (;;) {
+                    emit(outTime);
+                }
+            }
             if (decoder) {
                 outTime = 0;
                 for (uint64_t c : config) {
@@ -310,6 +339,16 @@ int Run(char **argv)
         } else if (w == EndData) {
             uint64_t second = 0;
             ReadWord(second);
+            if (g_mode == "decwarn") {
+                FlushOut();
+                std::fputs("decwarn: a warning\n", stderr);
+                std::fflush(stderr);
+            }
+            if (inData && g_mode == "decdrip") {
+                for (int i = 0; i < 3000; ++i) {
+                    emit(uint64_t(i));
+                }
+            }
             if (inData) {
                 WriteRecord(EndData, EndData);
             }

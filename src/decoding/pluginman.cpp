@@ -24,6 +24,7 @@ const char *const TextTimeout = "Plugin Error: timeout";
 const char *const TextPipeStuck = "Plugin Error: OUT PIPE stuck.";
 const char *const TextLineTooLong = "Protocol Error: Rx line too long";
 const char *const TextConfigTooLong = "Plugin Error: configuration too long.";
+const char *const TextTooManyRecords = "Plugin Error: too many records.";
 
 // Records are handed to the writer once the batch holds this many words.
 constexpr int32_t BatchFull = 1024;
@@ -209,6 +210,7 @@ void TPlugins::Close()
 {
     m_exchangeActive = false;
     m_echoPending = false;
+    m_endSent = false;
     if (m_current == nullptr) {
         return;
     }
@@ -428,6 +430,9 @@ void TPlugins::SendConfiguration(const TCfgCmds &words, int32_t high)
     m_batchWords = count + 1;
     m_echoPending = true;
     m_exchangeActive = true;
+    m_endSent = false;
+    m_sentCount = count;
+    m_receivedCount = 0;
     m_lastActivity = TickCount32();
     if (m_batchWords >= BatchFull) {
         // A batch at the hand-over size counts as written: send it now.
@@ -448,7 +453,12 @@ bool TPlugins::SendRecord(const TParsedRecord &record)
     }
     m_batch[m_batchWords++] = record.head | (uint64_t(1) << 63);
     m_batch[m_batchWords++] = uint64_t(record.time);
+    ++m_sentCount;
     if (m_batchWords >= BatchFull) {
+        // A plug-in that has ended is not written to on and on.
+        if (m_exchangeActive && PluginGone()) {
+            FailEnded();
+        }
         StartWrite(m_batch, m_batchWords);
     }
     return true;
@@ -467,8 +477,40 @@ bool TPlugins::SendEndOfData()
     StartWrite(m_batch, m_batchWords);
     // Marked as handed over: nothing is appended before the writer is done with it.
     m_batchWords = BatchFull;
-    // The wait for the answer starts now, however long the run of sends before it was.
-    m_lastActivity = TickCount32();
+    // One deadline for the whole answer starts now, however long the run of sends before it
+    // was.
+    m_endSent = true;
+    m_answerStart = m_lastActivity = TickCount32();
+    return true;
+}
+
+void TPlugins::Fail(const QString &Text)
+{
+    QString message = Text;
+    if (m_current != nullptr) {
+        m_current->process.ReadErrors();
+        const QStringList lines = m_current->process.LastErrorLines(PLUGIN_ERROR_LINES);
+        if (!lines.isEmpty()) {
+            message += QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+        }
+    }
+    Kill();
+    throw Exception(message);
+}
+
+void TPlugins::FailEnded()
+{
+    Fail(QStringLiteral("Plugin Error: the plug-in ended (%1)")
+             .arg(m_current->process.EndDescription()));
+}
+
+bool TPlugins::PluginGone()
+{
+    TPluginProcess &proc = m_current->process;
+    if (!proc.OutputEnded() && !proc.HasExited()) {
+        return false;
+    }
+    FillRxBuffer();
     return true;
 }
 
@@ -477,8 +519,18 @@ bool TPlugins::ReceiveRecord(TParsedRecord &record)
     if (m_current == nullptr) {
         return false;
     }
+    if (m_endSent && TimedOut(m_answerStart)) {
+        Fail(TextTimeout);
+    }
     if (m_echoPending) {
-        if (FindWord(PW_ENDCONFIG)) {
+        bool found = FindWord(PW_ENDCONFIG);
+        if (!found && PluginGone()) {
+            found = FindWord(PW_ENDCONFIG);
+            if (!found) {
+                FailEnded();
+            }
+        }
+        if (found) {
             m_echoPending = false;
             return false;
         }
@@ -492,18 +544,24 @@ bool TPlugins::ReceiveRecord(TParsedRecord &record)
         m_lastActivity = TickCount32();
         if (record.head == PW_ENDDATA) {
             m_exchangeActive = false;
+            m_endSent = false;
             return false;
+        }
+        if (++m_receivedCount > PLUGIN_RECORDS_BASE + PLUGIN_RECORDS_PER_SENT * m_sentCount) {
+            Fail(TextTooManyRecords);
         }
         return true;
     } else {
         FillRxBuffer();
+        if (m_rxFilled - m_rxConsumed < 16 && PluginGone() && m_rxFilled - m_rxConsumed < 16) {
+            FailEnded();
+        }
         if (m_rxFilled - m_rxConsumed >= 16) {
             return false; // a record has arrived: read on the next call, no time-out
         }
     }
-    if (TimedOut(m_lastActivity)) {
-        Kill();
-        throw Exception(TextTimeout);
+    if (!m_endSent && TimedOut(m_lastActivity)) {
+        Fail(TextTimeout);
     }
     return false;
 }

@@ -11,7 +11,8 @@
 // shell, a command interpreter or a file association. Load starts only a bare file name that the
 // listing would show (TPlugins::FindPlugin); anything else is refused.
 //
-// TPluginProcess holds the child and its two pipes (standard error shares the output pipe). The
+// TPluginProcess holds the child and its three pipes; standard error has its own, emptied with
+// every read of the output, and its last lines end the host's error messages. The
 // child's pipe ends are closed in the host after the start, so a plug-in that ends gives EOF/EPIPE
 // instead of a write that blocks forever; both host ends are non-blocking (reads never wait).
 //
@@ -31,12 +32,18 @@
 // drive them all with a test clock (the pauses then take no real time). In debug mode a time-out
 // asks through Tdebugtimeout (TAniman::ShowModal); "Continue Waiting" restarts the wait.
 //
+// A data exchange ends with an error, the plug-in ended, as soon as its output ends or it exits
+// ("Plugin Error: the plug-in ended (signal 11)"); after the end of data one deadline covers the
+// whole answer (records do not restart it); a plug-in that answers with more records than the
+// data sent can produce (PLUGIN_RECORDS_PER_SENT a record or configuration word, beyond
+// PLUGIN_RECORDS_BASE) is ended with "Plugin Error: too many records.".
+//
 // A configuration block that does not fit the 1,033-word batch is refused with "Plugin Error:
 // configuration too long."; one that fills the batch to the hand-over size is written at once.
 //
 // tools/testplugin.cpp (kel_testplugin) is the tests' plug-in; its file name picks the behaviour
-// (good, split, empty, wrong, hang, echoonly, garbage, longline, exit, noread, short, stubborn,
-// fork, escape).
+// (good, split, held, empty, wrong, hang, echoonly, garbage, longline, exit, noread, short,
+// stubborn, fork, escape, and the decoder modes).
 // The decoding tests get its path as KEL_TEST_PLUGIN.
 
 #include "decoding/parserman.h"
@@ -91,6 +98,11 @@ using TCfgCmds = std::vector<uint64_t>;
 constexpr uint32_t PLUGIN_TIMEOUT_MS = 2000;
 constexpr int32_t PLUGIN_RX_SIZE = 4096;
 constexpr int32_t PLUGIN_BATCH_WORDS = 1033;
+// What a data exchange may answer: records per record or configuration word sent, and beyond.
+constexpr int64_t PLUGIN_RECORDS_PER_SENT = 64;
+constexpr int64_t PLUGIN_RECORDS_BASE = 65536;
+// Lines of standard error that end an error message.
+constexpr int PLUGIN_ERROR_LINES = 5;
 
 // One running plug-in.
 class TPlugIn
@@ -151,6 +163,13 @@ private:
     // Command on the current plug-in; on an error the plug-in is ended and the error raised.
     void TextCommand(int32_t number, QStringList &list, int32_t idlePauseMs);
     bool TimedOut(uint32_t &start);
+    // Ends the current plug-in and raises Text with its last lines of standard error.
+    [[noreturn]] void Fail(const QString &Text);
+    // Fail with how the plug-in ended.
+    [[noreturn]] void FailEnded();
+    // True once the plug-in's output has ended or it has exited; what it wrote before is
+    // read first.
+    bool PluginGone();
     void Pace();
     TPlugIn *FindLoaded(const QString &name) const;
     void ClearRx() { m_rxFilled = m_rxConsumed = m_rxScan = 0; }
@@ -160,6 +179,10 @@ private:
     bool m_echoPending = false;
     bool m_exchangeActive = false;
     uint32_t m_lastActivity = 0;
+    bool m_endSent = false;
+    uint32_t m_answerStart = 0; // the end of data: the deadline of the whole answer
+    int64_t m_sentCount = 0;
+    int64_t m_receivedCount = 0;
     char m_rx[PLUGIN_RX_SIZE] = {};
     int32_t m_rxFilled = 0;
     int32_t m_rxConsumed = 0;

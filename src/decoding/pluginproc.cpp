@@ -2,11 +2,13 @@
 
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,9 +43,13 @@ bool TPluginProcess::Start(const QString &program, const QString &folder)
     if (::pipe2(in, O_CLOEXEC) != 0) {
         return false;
     }
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
+    int err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        for (int fd : {in[0], in[1], out[0], out[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
         return false;
     }
     // The pipes' usual 64 KiB stays: a smaller buffer only makes both sides wait more often.
@@ -68,7 +74,7 @@ bool TPluginProcess::Start(const QString &program, const QString &folder)
                                         POSIX_SPAWN_SETPGROUP);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
 
     char *argv[] = {const_cast<char *>(path.constData()), nullptr};
@@ -78,23 +84,31 @@ bool TPluginProcess::Start(const QString &program, const QString &folder)
     posix_spawnattr_destroy(&attr);
     ::close(in[0]);
     ::close(out[1]);
+    ::close(err[1]);
     if (rc != 0) {
         ::close(in[1]);
         ::close(out[0]);
+        ::close(err[0]);
         return false;
     }
     ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
+    ::fcntl(err[0], F_SETFL, ::fcntl(err[0], F_GETFL) | O_NONBLOCK);
     // The writer thread waits for room itself, so that it can be stopped while it waits.
     ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
     m_pid = pid;
     m_reaped = false;
     m_in = in[1];
     m_out = out[0];
+    m_err = err[0];
+    m_outEnded = false;
+    m_errTail.clear();
     return true;
 }
 
 size_t TPluginProcess::ReadAvailable(char *buffer, size_t size)
 {
+    // A plug-in that fills its error pipe would stop: it is emptied with every read.
+    ReadErrors();
     if (m_out < 0 || size == 0) {
         return 0;
     }
@@ -106,8 +120,67 @@ size_t TPluginProcess::ReadAvailable(char *buffer, size_t size)
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n == 0) {
+            m_outEnded = true;
+        }
         return 0;
     }
+}
+
+void TPluginProcess::ReadErrors()
+{
+    constexpr qsizetype Keep = 4096;
+    char chunk[4096];
+    while (m_err >= 0) {
+        const ssize_t n = ::read(m_err, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        m_errTail.append(chunk, qsizetype(n));
+        if (m_errTail.size() > Keep) {
+            m_errTail.remove(0, m_errTail.size() - Keep);
+        }
+    }
+}
+
+QStringList TPluginProcess::LastErrorLines(int count) const
+{
+    QStringList lines;
+    for (const QByteArray &line : m_errTail.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty()) {
+            lines.append(text);
+        }
+    }
+    return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+}
+
+QString TPluginProcess::EndDescription()
+{
+    // Its output closes a moment before it counts as ended: a plug-in on its way out is
+    // given a second to get there.
+    if (m_pid > 0 && !m_reaped && !Ended()) {
+        const int fd = int(::syscall(SYS_pidfd_open, m_pid, 0));
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, 1000) < 0 && errno == EINTR) {
+            }
+            ::close(fd);
+        }
+    }
+    siginfo_t info{};
+    if (m_pid > 0 && !m_reaped &&
+        ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == m_pid) {
+        if (info.si_code == CLD_EXITED) {
+            return QStringLiteral("exit code %1").arg(info.si_status);
+        }
+        return QStringLiteral("signal %1").arg(info.si_status);
+    }
+    return QStringLiteral("closed its output");
 }
 
 void TPluginProcess::WaitReadable(int ms)
@@ -170,6 +243,7 @@ void TPluginProcess::ClosePipes()
 {
     CloseFd(m_in);
     CloseFd(m_out);
+    CloseFd(m_err);
 }
 
 } // namespace kel

@@ -297,7 +297,8 @@ bool TParsedSignal::Decode()
         Store.MarkLastFailed();
     }
 
-    if (!LoadError.isEmpty() && LoadError != QLatin1String("Out of memory")) {
+    // Every failure, running out of memory too, frees what the run stored.
+    if (!LoadError.isEmpty()) {
         Store.Clear();
         SetParseError(true);
         result = false;

@@ -235,6 +235,21 @@ TEST_F(PluginDecodeTest, PreParserRecordsInterleaveWithThePluginChannelsRawFirst
     EXPECT_EQ(sent, expected);
 }
 
+// What a plug-in writes to standard error stays out of its answer.
+TEST_F(PluginDecodeTest, WarningsOnStandardErrorLeaveTheAnswerWhole)
+{
+    LoadCapture(m_lines);
+    auto quiet = Bind("async.plg", 0);
+    auto warning = Bind("decwarn.plg", 0);
+    ASSERT_TRUE(quiet->Decode()) << quiet->LoadError.toStdString();
+    ASSERT_TRUE(warning->Decode()) << warning->LoadError.toStdString();
+    ASSERT_EQ(warning->Store.RecordCount, quiet->Store.RecordCount);
+    for (int32_t i = 0; i < quiet->Store.RecordCount; ++i) {
+        EXPECT_EQ(warning->Store.Record(i).Value(), quiet->Store.Record(i).Value()) << i;
+        EXPECT_EQ(warning->Store.Record(i).time, quiet->Store.Record(i).time) << i;
+    }
+}
+
 TEST_F(PluginDecodeTest, MisbehavingPluginsFailTheRunPlainlyAndKeepTheCapture)
 {
     LoadCapture(m_lines);
@@ -242,16 +257,21 @@ TEST_F(PluginDecodeTest, MisbehavingPluginsFailTheRunPlainlyAndKeepTheCapture)
     {
         const char *name;
         const char *error;
-        bool silent; // the run waits for the host's time-out (a stepping clock)
+        int64_t step; // how far the host's clock moves each time it is read (0: frozen)
     };
-    for (const Case &c : {Case{"dechang.plg", "Plugin Error: timeout", true},
-                          Case{"decexit.plg", "Plugin Error", true},
-                          Case{"decbad.plg", "Unknown field type: 153 in field #", false}}) {
+    // A plug-in that ends or dies fails at once with what happened, one that floods once it
+    // passes what the data can produce: the clock is frozen, no time-out ends them. One that
+    // goes silent runs into the time-out.
+    for (const Case &c :
+         {Case{"dechang.plg", "Plugin Error: timeout", 50},
+          Case{"decexit.plg", "Plugin Error: the plug-in ended (exit code 0)", 0},
+          Case{"decsegv.plg", "Plugin Error: the plug-in ended (signal 11)\ndecsegv: giving up", 0},
+          Case{"decflood.plg", "Plugin Error: too many records.", 0},
+          Case{"decbad.plg", "Unknown field type: 153 in field #", 0}}) {
         SCOPED_TRACE(c.name);
         auto s = Bind(c.name, 0);
         int64_t now = 0;
-        if (c.silent)
-            SetClockSource([&now] { return now += 50; });
+        SetClockSource([&now, &c] { return now += c.step; });
         for (int run = 0; run < 2; ++run) { // the second run starts the plug-in afresh
             EXPECT_FALSE(s->Decode());
             EXPECT_TRUE(s->LoadError.startsWith(c.error)) << s->LoadError.toStdString();

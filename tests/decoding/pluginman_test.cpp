@@ -352,9 +352,34 @@ TEST_F(PluginHostTest, ASilentPluginEndsTheExchangeWithATimeout)
     }
 }
 
+// After the end of data one deadline covers the whole answer: a plug-in that sends a record
+// every 1.5 s does not keep the host waiting for good.
+TEST_F(PluginHostTest, TheAnswerToTheEndOfDataHasOneDeadline)
+{
+    Install(ProgramPluginFolder, "decdrip.plg");
+    TPlugins host;
+    ASSERT_TRUE(host.Load("decdrip.plg"));
+    host.SendConfiguration({PluginRunParamWord(0, 0, 1)}, 0);
+    ASSERT_TRUE(host.SendRecord(TParsedRecord::Make(1, 0, PREC_SAMPLE, 1)));
+    ASSERT_TRUE(host.SendEndOfData());
+    int received = 0;
+    const QString error = ErrorOf([&] {
+        TParsedRecord r;
+        while (host.ExchangeActive()) {
+            if (host.ReceiveRecord(r)) {
+                ++received;
+                m_now += 1500;
+            }
+        }
+    });
+    EXPECT_EQ(error, "Plugin Error: timeout");
+    EXPECT_EQ(received, 2);
+    EXPECT_EQ(host.LoadedCount(), 0);
+}
+
 TEST_F(PluginHostTest, DebugModeAnnouncesTheLoadAndAsksOnTimeouts)
 {
-    Install(ProgramPluginFolder, "split.plg");
+    Install(ProgramPluginFolder, "held.plg");
     Install(ProgramPluginFolder, "hang.plg");
     DebugPlugins = true;
     TAniman animan;
@@ -368,12 +393,14 @@ TEST_F(PluginHostTest, DebugModeAnnouncesTheLoadAndAsksOnTimeouts)
         }
         EXPECT_EQ(dialog.windowTitle(), "Debug Timeout");
         ++timeouts;
+        // The held plug-in answers once a time-out has been seen.
+        QFile(ProgramPluginFolder + "held.go").open(QIODevice::WriteOnly);
         return ignoreLeft-- > 0 ? int(mrIgnore) : int(mrAbort);
     };
     TPlugins host;
-    ASSERT_TRUE(host.Load("split.plg"));
+    ASSERT_TRUE(host.Load("held.plg"));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], "Plugin: split.plg loaded.\n\r  Reference count: 1,  PID: " +
+    EXPECT_EQ(messages[0], "Plugin: held.plg loaded.\n\r  Reference count: 1,  PID: " +
                                QString::number(host.Current()->process.Pid()) +
                                "\n\r\n\rAttach a debugger if desired and press OK to start "
                                "parsing data.");

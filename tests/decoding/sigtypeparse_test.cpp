@@ -489,10 +489,11 @@ TEST_F(DecodeFixture, MemoryBudget)
 {
     Bind();
     SetMemory(154ull << 20);
-    EXPECT_TRUE(signal.Decode());
+    // Running out of memory fails the run like any other error: nothing is kept.
+    EXPECT_FALSE(signal.Decode());
     EXPECT_EQ(signal.LoadError, QStringLiteral("Out of memory"));
     EXPECT_EQ(signal.Store.RecordCount, 0);
-    EXPECT_FALSE(signal.ParseError);
+    EXPECT_TRUE(signal.ParseError);
 
     SetMemory(155ull << 20); // a budget of exactly the minimum: one record and one frame chunk
     EXPECT_TRUE(signal.Decode());
