@@ -343,6 +343,9 @@ void TKME::Disconnect()
         FReader->WaitFor();
         FReader.reset();
     }
+    // The end of a capture the analyser finished after the run was given up is not the end
+    // of the next one (reset once no reader can set it any more).
+    FDataDone.Reset();
     if (FHandle) {
         Lib->FT_Close(FHandle);
         FHandle = 0;
@@ -481,6 +484,7 @@ void TKME::Clear()
     Receiving = 0;
     Idle = 1;
     FillCount = 0;
+    FDataDone.Reset();
     BeginWait(KMEWAIT_HALTED);
     try {
         Command(KME_CLEAR, QStringLiteral("CLEAR CMD ERROR"));

@@ -217,6 +217,32 @@ TEST_F(KmeCapture, ADeviceThatStopsAnsweringIsClosedAndFoundAgain)
     EXPECT_EQ(driver->State, HWS_HALTED);
 }
 
+// A write that fails during a run closes the device while the analyser goes on and finishes
+// its capture; once the device is found again, the first run captures (the end of the old
+// capture does not count as the end of the new one).
+TEST_F(KmeCapture, AfterAFailedWriteTheFirstRunOnTheReconnectedDeviceCaptures)
+{
+    TSimKmeAnalyser &s = Attach(true, 1);
+    controller->Command(RUNCMD_RUNONCE);
+    tick(s);
+    tick(s);
+    EXPECT_EQ(driver->State, HWS_WAITTRIGGER);
+    lib.FailWrites(s.Serial(), d3xx::FT_IO_ERROR);
+    RunToEnd(40);
+    EXPECT_EQ(driver->State, HWS_NODEVICE);
+    lib.FailWrites(s.Serial(), d3xx::FT_OK);
+    for (int i = 0; i < 40 && driver->State != HWS_HALTED; ++i)
+        tick(s);
+    ASSERT_EQ(driver->State, HWS_HALTED);
+    events.clear();
+    controller->Command(RUNCMD_RUNONCE);
+    RunToEnd();
+    EXPECT_EQ(runEvents(), (std::vector<uint8_t>{RUNEV_STARTED, RUNEV_NEWDATA, RUNEV_FINISHED}));
+    ASSERT_GE(s.CaptureTrigger(), 0);
+    EXPECT_EQ(StoreEntries(), Expected(s.CaptureSamples(), size_t(s.CaptureTrigger()), 4));
+    EXPECT_TRUE(CaptureDataValid);
+}
+
 TEST_F(KmeCapture, ShortAndDamagedStreamsGivePartialOrEmptyCaptures)
 {
     struct Case
