@@ -164,6 +164,10 @@ public:
     // Appends an option group at the next position and returns it.
     THWGroupRecClass *AddGroup(int32_t Kind);
 
+    // What the last upload lacked (a stalled or short stream, transitions not kept), shown
+    // with the hardware state; empty when it came whole. Cleared when a run starts.
+    QString CaptureNote;
+
     TLADataBuff *LADataBuff = nullptr; // the store the driver fills (not owned)
     uint32_t DeviceId = 0;             // read from the connected device
     uint32_t ModelId = 0;              // of the model class

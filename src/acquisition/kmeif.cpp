@@ -447,8 +447,11 @@ void TKME::Start(uint32_t Word, const QString &Message, const QString &Failed)
     const bool wait = !Config->Preview;
     try {
         FDataDone.Reset();
-        if (Idle)
+        if (Idle) {
             LimitRing();
+            FReceived = 0;
+            CaptureNote.clear();
+        }
         Idle = 0;
         if (wait)
             BeginWait(KMEWAIT_RUNNING);
@@ -553,6 +556,7 @@ void TKME::OnReadData(const uint8_t *Buffer, uint32_t Size)
                 controller->SuspendPolling();
             SplitKMETransfer(Buffer, Size, [this](const uint8_t *Data, int64_t Count) {
                 LADataBuff->AppendStreamData(Data, Count);
+                FReceived += Count;
             });
             Receiving = 0;
             if (controller)
@@ -565,7 +569,7 @@ void TKME::OnReadData(const uint8_t *Buffer, uint32_t Size)
 
 bool TKME::FetchCapture()
 {
-    WaitEvent(FDataDone, DataDoneWaitMs);
+    const bool ended = WaitEvent(FDataDone, DataDoneWaitMs);
     Idle = 1;
     FDataDone.Reset();
     while (FAppending)
@@ -576,6 +580,8 @@ bool TKME::FetchCapture()
         return true;
     }
     const int32_t capacity = st->Capacity();
+    // Whether the ring dropped stream bytes (an empty result clears the store's flag).
+    const bool ringWrapped = st->RingWrapped;
     int64_t count = StreamCount;
     int64_t skip = 0;
     if (Wrapped) {
@@ -606,8 +612,29 @@ bool TKME::FetchCapture()
     }
     st->FinishCapture(st->TriggerIndex, st->Count);
     st->SetFetchDate(HWNowDateTime());
+    NoteIncompleteCapture(ended, ringWrapped);
     SetState(HWS_UPDATINGDISPLAY);
     return true;
+}
+
+void TKME::NoteIncompleteCapture(bool Ended, bool RingWrapped)
+{
+    const TLADataBuff &st = *LADataBuff;
+    const int64_t counted = Wrapped ? 0 : int64_t(StreamCount) * 4;
+    const int64_t asked = KMERingEntries(st.Capacity());
+    if (!Ended) {
+        CaptureNote = QStringLiteral("Upload stalled: the capture may be incomplete");
+    } else if (FReceived < counted) {
+        CaptureNote = QStringLiteral("Stream ended short: %1 of %2 bytes arrived")
+                          .arg(FReceived.load())
+                          .arg(counted);
+    } else if (RingWrapped && st.Count < asked) {
+        CaptureNote =
+            QStringLiteral("Kept %1 of the %2 transitions asked for").arg(st.Count).arg(asked);
+    } else {
+        return;
+    }
+    qWarning("%s", qPrintable(CaptureNote));
 }
 
 } // namespace kel

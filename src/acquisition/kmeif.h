@@ -34,8 +34,12 @@
 // over the bytes it has read, so a stream that fits the ring and whose entries fit the goal never
 // reaches unread bytes and comes back whole; the memory-buffer option's allocation shows the
 // entries above the ring. An unknown channel count gives an empty capture (the ring holds bytes,
-// not entries). Logic-load failures are kept in LastLogicError() and logged; the communication
-// error box of the fourth failed attempt goes through CommunicationErrorBox.
+// not entries). FetchCapture says in CaptureNote when the capture is not what was asked for: the
+// end of the capture never came (stalled), fewer stream bytes arrived than the analyser counted
+// (ended short), or the ring wrapped before it held the entries asked for (stream bytes per
+// transition above 7: long quiet gaps). Logic-load failures are kept in LastLogicError() and
+// logged; the communication error box of the fourth failed attempt goes through
+// CommunicationErrorBox.
 
 #include "acquisition/hwif.h"
 #include "acquisition/kmecfg.h"
@@ -194,6 +198,9 @@ protected:
     // Sets the capture store's ring below the entries it keeps (before data flows).
     void LimitRing();
     void LoadLogicSteps();
+    // Sets CaptureNote when the capture just decoded is not what was asked for (Ended: the
+    // analyser reported the end of the capture; RingWrapped: the ring dropped stream bytes).
+    void NoteIncompleteCapture(bool Ended, bool RingWrapped);
     void ConfigFromMode(const TKmeMode &M);
 
 private:
@@ -206,6 +213,7 @@ private:
     std::atomic<uint64_t> FStatus{0}; // the 8-byte packet, copied whole
     std::atomic<uint64_t> FTransfers{0};
     std::atomic<uint8_t> FAppending{0}; // OnReadData may be appending to the ring
+    std::atomic<int64_t> FReceived{0};  // stream bytes appended since the run started
     QString FLastLogicError;
 
 public:

@@ -325,7 +325,11 @@ void TForm1::RecentreAfterCapture(bool Refresh, int32_t Recentre)
 void TForm1::DoHWstateChanged(uint16_t StatusBits, uint8_t State)
 {
     TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
-    const QString text = HardwareReady ? HardwareStateText(State) : HardwareStateText(0);
+    QString text = HardwareReady ? HardwareStateText(State) : HardwareStateText(0);
+    // What the last capture lacked stays in view until the next run.
+    if (HardwareReady && driver && !driver->CaptureNote.isEmpty() &&
+        (State == HWS_UPDATINGDISPLAY || State == HWS_HALTED))
+        text += QStringLiteral(" - ") + driver->CaptureNote;
     if (!HardwareReady || !driver || text == HardwareStateText(0)) {
         Label1->setText(text);
         Label1->repaint();

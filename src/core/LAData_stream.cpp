@@ -29,6 +29,7 @@ void TLADataBuff::AppendStreamData(const uint8_t *Buffer, int64_t ByteCount)
         // Only the newest ring-size bytes can survive; writing more would run past the ring.
         Buffer += ByteCount - ring;
         ByteCount = ring;
+        RingWrapped = true;
     }
     const int64_t room = RingEnd - RingWritePos;
     if (ByteCount > room) {

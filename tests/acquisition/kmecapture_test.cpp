@@ -175,7 +175,7 @@ TEST_F(KmeCapture, StopAndAbortInEveryStateEndCleanly)
         controller->Command(RUNCMD_RUNONCE);
         for (int i = 0; i < 40 && c.During && driver->State != c.During; ++i)
             tick(s);
-        ASSERT_EQ(driver->State, c.During ? c.During : HWS_HALTED);
+        ASSERT_EQ(driver->State, c.During ? c.During : uint8_t(HWS_HALTED));
         controller->Command(c.Command);
         for (int i = 0; i < 40 && !finished(); ++i)
             tick(s);
@@ -264,8 +264,9 @@ TEST_F(KmeCapture, ShortAndDamagedStreamsGivePartialOrEmptyCaptures)
         EXPECT_EQ(driver->State, HWS_HALTED);
         EXPECT_LE(store->Count, store->Capacity());
         EXPECT_EQ(CaptureDataValid, store->Count > 1);
-        if (c.Limit == 0)
+        if (c.Limit == 0) {
             EXPECT_EQ(store->Count, 0);
+        }
         controller.reset();
         lib.RemoveDevice(s.Serial());
     }
@@ -327,6 +328,59 @@ TEST_F(KmeCapture, AStreamThatFitsItsGoalIsExpandedWhole)
     RunToEnd();
     ASSERT_EQ(store->Count, int32_t(samples.size()));
     EXPECT_EQ(StoreEntries(), Expected(samples, size_t(trigger), 1));
+}
+
+// A capture that is not what was asked for says so beside the hardware state: a transfer lost on
+// the way, an upload whose end never comes, a ring too small for the transitions asked for.
+TEST_F(KmeCapture, AnIncompleteCaptureSaysSo)
+{
+    {
+        TSimKmeAnalyser &s = Attach(true, 1);
+        controller->Command(RUNCMD_RUNONCE);
+        RunToEnd();
+        EXPECT_TRUE(driver->CaptureNote.isEmpty()) << qPrintable(driver->CaptureNote);
+        s.LoseTransfers(1);
+        events.clear();
+        controller->Command(RUNCMD_RUNONCE);
+        RunToEnd();
+        EXPECT_TRUE(driver->CaptureNote.startsWith("Stream ended short: "))
+            << qPrintable(driver->CaptureNote);
+        controller.reset();
+        lib.RemoveDevice(s.Serial());
+    }
+    {
+        TSimKmeAnalyser &s = Attach(true, 1, 20);
+        controller->Command(RUNCMD_RUNONCE);
+        tick(s);
+        tick(s);
+        ASSERT_EQ(driver->State, HWS_WAITTRIGGER);
+        s.SetSilent(true);
+        controller->Command(RUNCMD_STOP);
+        RunToEnd(40);
+        EXPECT_EQ(driver->CaptureNote, "Upload stalled: the capture may be incomplete");
+        controller.reset();
+        lib.RemoveDevice(s.Serial());
+    }
+    // Long quiet gaps take more than 7 stream bytes a transition.
+    TKMESamples samples;
+    int64_t t = 0;
+    for (uint32_t i = 0; i < 3000; ++i) {
+        samples.push_back({t, i & 15});
+        t += (int64_t(16) << 26) + 4 * int64_t(i);
+    }
+    ASSERT_GT(EncodeKMEStream4(samples, 2900).size(), 7 * samples.size());
+    TSimKmeAnalyser &s = Attach(true, 3);
+    s.SetCapture(samples, 2900);
+    auto *buffer = driver->Option<ThwoMemBuffRec>(0, 0);
+    ASSERT_NE(buffer, nullptr);
+    buffer->Goal = 2000;
+    controller->Command(RUNCMD_RUNONCE);
+    RunToEnd();
+    const int32_t asked = KMERingEntries(int32_t(KMECapacityFor(2000)));
+    ASSERT_LT(store->Count, asked);
+    EXPECT_EQ(
+        driver->CaptureNote,
+        QStringLiteral("Kept %1 of the %2 transitions asked for").arg(store->Count).arg(asked));
 }
 
 TEST_F(KmeCapture, PreviewShowsTheNewestStimulusUntilStopped)

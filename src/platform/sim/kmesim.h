@@ -116,6 +116,11 @@ public:
     {
         locked([&] { m_damageFrom = Offset; });
     }
+    // The next Count data transfers of a capture are counted but never reach the host.
+    void LoseTransfers(int Count)
+    {
+        locked([&] { m_lose = Count; });
+    }
     // The next captures carry these samples (trigger sample Trigger, -1 none) instead of the
     // stimulus.
     void SetCapture(const TKMESamples &Samples, int32_t Trigger);
@@ -223,6 +228,7 @@ private:
     int64_t m_window = 32768;
     uint32_t m_transferBytes = 64 * 1024;
     bool m_silent = false;
+    int m_lose = 0;
     int64_t m_streamLimit = -1;
     int64_t m_damageFrom = -1;
     bool m_gpioStuck = false;

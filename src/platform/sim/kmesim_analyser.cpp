@@ -480,7 +480,10 @@ void TSimKmeAnalyser::SendTransfer(bool All)
             m_sentBytes += n;
         }
         m_units = units;
-        Send(transfer);
+        if (m_lose > 0)
+            --m_lose;
+        else
+            Send(transfer);
     } while (All);
 }
 
