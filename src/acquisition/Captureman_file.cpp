@@ -96,7 +96,7 @@ bool readHeader(TCapFileReader &Reader, THeader &Header)
                       Header.Mask) ||
         !parseInteger(GetCapValue(lines, QStringLiteral("TF"), QStringLiteral("0")), tf) ||
         !parseInteger(GetCapValue(lines, QStringLiteral("DF"), QStringLiteral("0")), df) ||
-        tf < 0 || tf > 64 || df < 0 || df > 64)
+        tf < 0 || tf > 64 || df < 0 || df > 64 || df != CountBits(Header.Mask))
         return false;
     Header.TF = int32_t(tf);
     Header.DF = int32_t(df);
@@ -108,9 +108,9 @@ bool readHeader(TCapFileReader &Reader, THeader &Header)
         if (eq < 0 || !parseInteger(line.mid(eq + 1), v))
             return false;
     }
-    Header.SampleCount =
-        std::max<int64_t>(Header.Buffer.ReadInt64(QStringLiteral("SampleCount"), 0), 0);
-    return true;
+    // A negative count is damage, not an empty capture.
+    Header.SampleCount = Header.Buffer.ReadInt64(QStringLiteral("SampleCount"), 0);
+    return Header.SampleCount >= 0;
 }
 
 } // namespace

@@ -135,7 +135,11 @@ TCaptureRestore RestoreCapture(TProjectInput &In, TLADataBuff &Buffer, TCaptureL
                                QString &Error, const TCaptureProgress &Progress)
 {
     Buffer.Clear();
-    if (Count <= 0 || (Layout == TCaptureLayout::Packed && Fields.Empty()))
+    // What the writer leaves without records: no channels in use, or every transition at
+    // one time. Any other empty field is damage.
+    const bool noRecords = (Fields.Cmask == 0 && Fields.DF == 0) ||
+                           (Fields.TF == 0 && Fields.DF == CountBits(Fields.Cmask));
+    if (Count <= 0 || (Layout == TCaptureLayout::Packed && Fields.Empty() && noRecords))
         return TCaptureRestore::None;
     if (Layout == TCaptureLayout::Packed && !Fields.Valid()) {
         Error = QStringLiteral("The capture was not restored: invalid record layout "

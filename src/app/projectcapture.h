@@ -62,7 +62,8 @@ enum class TCaptureLayout
 
 // Reads Count records (the "SampleCount" of the file, within the store's capacity) into
 // Buffer and finishes it on Trigger. The records are checked before the store is touched:
-// widths, the bytes left and ascending times.
+// widths, the bytes left and ascending times. Empty fields give None only as the writer
+// leaves them (Cmask and DF 0, or TF 0 with DF the bits of Cmask); otherwise Refused.
 TCaptureRestore RestoreCapture(TProjectInput &In, TLADataBuff &Buffer, TCaptureLayout Layout,
                                const TCaptureFields &Fields, int32_t Count, int32_t Trigger,
                                QString &Error, const TCaptureProgress &Progress = {});

@@ -147,10 +147,15 @@ bool TProjectFileReader::Open(const QString &Path, QString &Error)
 void TProjectFileReader::ReadText()
 {
     FLines.clear();
+    FSeparator = false;
     for (;;) {
-        const QByteArray line = FInput->ReadLine();
-        if (line.isEmpty())
+        if (FInput->AtEnd())
             break;
+        const QByteArray line = FInput->ReadLine();
+        if (line.isEmpty()) {
+            FSeparator = true;
+            break;
+        }
         FLines.append(DecodeFileText(line));
     }
 }

@@ -76,6 +76,8 @@ public:
     // The header lines and the sections up to the first empty line (or the end of the
     // file). Raises EProjectFileError for a file that is no project file.
     void ReadText();
+    // Whether the text part ended on its empty line; a project without it was cut.
+    bool HasSeparator() const { return FSeparator; }
 
     // Lookups over every text line: the first line whose name equals Name, ignoring case;
     // a missing, empty or blank value gives Default.
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<QFile> FFile;
     std::unique_ptr<TProjectInput> FInput;
     QStringList FLines;
+    bool FSeparator = false;
 };
 
 // A number of a project file's text: decimal, or hexadecimal after "$".

@@ -81,6 +81,15 @@ QString exceptionText(const std::exception &E)
     return QString::fromLocal8Bit(E.what());
 }
 
+// A negative stored count is damage, never "no capture".
+QString negativeCount(int64_t Count)
+{
+    return Count < 0 ? QStringLiteral("The capture was not restored: the file gives a negative "
+                                      "sample count (%1).")
+                           .arg(Count)
+                     : QString();
+}
+
 // The time scale a driver of the stored model publishes in the stored mode; 1 for a model
 // no driver serves.
 int32_t fileTimeScale(uint32_t StoredId, int32_t StoredMode)
@@ -444,6 +453,7 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
         return false;
     }
     if (full) {
+        FDamagedPath.clear();
         FForm.SetModified(false);
         FForm.UntitledProject = false;
         Prefs.ProjectPath = CollapseFolderMacros(Path);
@@ -466,11 +476,16 @@ void TProjectStore::applySections(TProjectFileReader &R, const QString &Path, bo
             // Another model or mode: the capture of the file does not fit.
             buff->Clear();
         } else {
-            buff->LoadFromCfg(R.Section("LABuffer"));
-            const TCaptureRestore result =
-                restoreCapture(R, *buff, R.Layout(), R.Fields(), Warning);
-            if (result != TCaptureRestore::Refused)
-                Warning.clear();
+            const Tcfg header = R.Section("LABuffer");
+            buff->LoadFromCfg(header);
+            QString error = negativeCount(header.ReadInt64(QStringLiteral("SampleCount"), 0));
+            if (!error.isEmpty())
+                buff->Clear();
+            else if (restoreCapture(R, *buff, R.Layout(), R.Fields(), error) !=
+                     TCaptureRestore::Refused)
+                error.clear();
+            if (!error.isEmpty())
+                Warning += (Warning.isEmpty() ? QString() : QStringLiteral("\r\r")) + error;
         }
         CaptureDataValid = buff->Valid;
     }
@@ -553,14 +568,17 @@ void TProjectStore::importVersion1(TProjectFileReader &R, const QString &Path,
     }
     if (TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr) {
         Tcfg header;
-        header.AddInt64(QStringLiteral("SampleCount"), R.HeaderInt64(QStringLiteral("samples"), 0));
+        const int64_t samples = R.HeaderInt64(QStringLiteral("samples"), 0);
+        header.AddInt64(QStringLiteral("SampleCount"), samples);
         header.AddInt64(QStringLiteral("TriggerSample"),
                         R.HeaderInt64(QStringLiteral("trigsample"), 0));
         buff->LoadFromCfg(header);
-        const TCaptureRestore result =
-            restoreCapture(R, *buff, TCaptureLayout::Word18, {}, Warning);
-        if (result != TCaptureRestore::Refused)
-            Warning.clear();
+        QString error = negativeCount(samples);
+        if (error.isEmpty() && restoreCapture(R, *buff, TCaptureLayout::Word18, {}, error) !=
+                                   TCaptureRestore::Refused)
+            error.clear();
+        if (!error.isEmpty())
+            Warning += (Warning.isEmpty() ? QString() : QStringLiteral("\r\r")) + error;
         CaptureDataValid = buff->Valid;
     }
     Tcfg sig;
@@ -620,8 +638,15 @@ void TProjectStore::fallBackToUntitled(uint32_t DeviceId, int32_t Mode)
     if (!HardwareReady && IsKnownHardwareId(DeviceId))
         FForm.CreateHardware(hexId(DeviceId, 8), hexId(uint32_t(Mode > 0 ? Mode : 1), 2));
     FKept.clear();
+    FDamagedPath.clear();
     FForm.CreateMainWaveViews();
-    finishLoad(ExpandFolderMacros(TempFolder + QStringLiteral("new.kmdat")), true);
+    const QString path = ExpandFolderMacros(TempFolder + QStringLiteral("new.kmdat"));
+    // The untitled project keeps its own history, never the replaced project's.
+    if (FForm.Capman())
+        FForm.Capman()->LoadFromCfg(Tcfg(), path, true,
+                                    hexId(DeviceId, 8) + QStringLiteral("-") +
+                                        hexId(uint32_t(Mode > 0 ? Mode : 1), 2));
+    finishLoad(path, true);
 }
 
 bool TProjectStore::Load(const QString &Path, QString &Error, QString &Warning)
@@ -736,6 +761,12 @@ bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Er
         validateSignals();
         return false;
     }
+    // A project cut inside its text part: what was read is there, the rest is not.
+    if (!Target.NewProject && !isTemplate && !reader.HasSeparator())
+        Warning = QStringLiteral("The project file ends inside its settings: \r") + Path +
+                  QStringLiteral("\r\rThe settings after the cut and the capture were not read.") +
+                  (Warning.isEmpty() ? QString() : QStringLiteral("\r\r") + Warning);
+    FDamagedPath = Warning.isEmpty() ? QString() : QFileInfo(Path).absoluteFilePath();
     const bool untitled = Target.NewProject || isTemplate ||
                           QFileInfo(Path).fileName().toUpper() == QLatin1String("NEW.KMDAT");
     finishLoad(Path, untitled);
@@ -749,6 +780,18 @@ void TProjectStore::Install()
 {
     const auto saver = [this](int32_t Kind) {
         return [this, Kind](const QString &Path) {
+            // The file a damaged project was read from is replaced only when the user says so.
+            if (Kind == Project && !FDamagedPath.isEmpty() &&
+                QFileInfo(Path).absoluteFilePath() == FDamagedPath) {
+                TAniman *a = FForm.Animan();
+                if (!a || a->MessageDlg(QStringLiteral("This project was read only in part from: "
+                                                       "\r") +
+                                            Path +
+                                            QStringLiteral("\r\rReplace the file with what was "
+                                                           "read?"),
+                                        mtConfirmation, mbYesNo) != mrYes)
+                    return false;
+            }
             QString error;
             if (Save(Path, Kind, error))
                 return true;

@@ -42,9 +42,11 @@ public:
         bool NewProject = false; // no file: every manager takes its defaults
     };
     // The header, product and format are checked before anything of the current project
-    // changes: false with Error then. A capture that could not be restored leaves an empty
-    // store and its reason in Warning; the rest of the project loads. A failure after the
-    // current project was replaced leaves a new untitled project.
+    // changes: false with Error then. A capture that could not be restored (or a negative
+    // count) leaves an empty store and its reason in Warning, as does a project cut inside its
+    // text part; the rest of the project loads, and the save hook asks before it replaces
+    // that file. A failure after the current project was replaced leaves a new untitled
+    // project with its own history.
     bool Load(const QString &Path, QString &Error, QString &Warning);
     bool Load(const QString &Path, const TTarget &Target, QString &Error, QString &Warning);
 
@@ -78,6 +80,9 @@ private:
     TForm1 &FForm;
     std::map<QString, Tcfg> FKept;
     bool FNotCreated = false;
+    // The file of the open project when it was read only in part (a cut file, a capture
+    // that could not be read): the save hook asks before it is replaced.
+    QString FDamagedPath;
 };
 
 } // namespace kel

@@ -72,7 +72,7 @@ void TSlideCatalogue::Load(const QString &SlideFolder)
     const int32_t n = int32_t(
         std::clamp<int64_t>(ini.ReadInteger(init, QStringLiteral("slidecount"), 0), 0, 1000));
     const int64_t last = ini.ReadInteger(init, QStringLiteral("lastindex"), n);
-    StartSlide = n == 0 ? -1 : (last + 1 < n && last + 1 >= 0 ? int32_t(last + 1) : 0);
+    StartSlide = n == 0 ? -1 : (last >= -1 && last < n - 1 ? int32_t(last + 1) : 0);
     Pages.clear();
     for (int32_t i = 0; i < n; ++i) {
         Tpagerecord page;

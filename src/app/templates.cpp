@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <algorithm>
+#include <limits>
 
 namespace kel {
 
@@ -30,9 +32,14 @@ QString MakeUniqueTemplateName(const QString &Name, const QStringList &Taken)
     static const QRegularExpression counted(QStringLiteral("^(.*) \\((\\d+)\\)$"));
     QString base = Name;
     int64_t n = 0;
+    // A number too large to count on is part of the name.
     if (const auto m = counted.match(Name); m.hasMatch()) {
-        base = m.captured(1);
-        n = m.captured(2).toLongLong();
+        bool ok = false;
+        const int64_t k = m.captured(2).toLongLong(&ok);
+        if (ok && k < std::numeric_limits<int32_t>::max()) {
+            base = m.captured(1);
+            n = k;
+        }
     }
     QString candidate;
     do {
@@ -82,7 +89,9 @@ bool TTemplateCatalogue::Load(bool WithPictures, bool WithUserDefault)
         Missing.load(m_folder + QStringLiteral("missing.jpg"));
     IniFile ini;
     ini.Load(CatalogPath());
-    const int64_t count = ini.ReadInteger(sInit, QStringLiteral("count"), 0);
+    // Each entry has its keys in the section: a damaged count cannot make more.
+    const int64_t count = std::min<int64_t>(ini.ReadInteger(sInit, QStringLiteral("count"), 0),
+                                            ini.Keys(sTemplates).size());
     UserDefault = ini.ReadString(sInit, QStringLiteral("userdefault"), QStringLiteral("XXX"));
     for (int64_t n = 0; n < count; ++n) {
         const QString k = QString::number(n);

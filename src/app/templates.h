@@ -27,7 +27,8 @@ struct Tplate
 // separator, no "..".
 bool IsBareTemplateFile(const QString &File);
 
-// " (n)" at the end counts up, else " (1)" is appended, until Taken holds no such name.
+// " (n)" at the end counts up (n below 2^31; a larger number is part of the name), else " (1)"
+// is appended, until Taken holds no such name.
 QString MakeUniqueTemplateName(const QString &Name, const QStringList &Taken);
 
 class TTemplateCatalogue

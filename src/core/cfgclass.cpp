@@ -298,6 +298,26 @@ void Tcfg::DeleteNumberedAfter(const QString &Prefix, int N)
     }
 }
 
+std::set<int64_t> Tcfg::NumberedEntries(const QString &Prefix) const
+{
+    std::set<int64_t> numbers;
+    const qsizetype start = Prefix.size();
+    for (const QString &line : m_lines) {
+        if (!line.startsWith(Prefix, Qt::CaseInsensitive))
+            continue;
+        qsizetype end = start;
+        while (end < line.size() && line[end] >= u'0' && line[end] <= u'9')
+            ++end;
+        if (end == start || end >= line.size() || line[end] == u'=')
+            continue;
+        bool ok = false;
+        const int64_t n = QStringView(line).sliced(start, end - start).toLongLong(&ok);
+        if (ok)
+            numbers.insert(n);
+    }
+    return numbers;
+}
+
 TcfgObjList::TcfgObjList(bool OwnsItems) : m_ownsItems(OwnsItems) {}
 
 TcfgObjList::~TcfgObjList()

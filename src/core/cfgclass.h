@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace kel {
@@ -55,6 +56,9 @@ public:
     void ExtractPrefixed(const QString &Prefix, Tcfg &Source, bool Remove);
     void MergePrefixed(const QString &Prefix, Tcfg &Target) const;
     void DeleteNumberedAfter(const QString &Prefix, int N);
+    // The numbers n of the lines named Prefix + n + a key (Prefix ignoring case): the
+    // numbered entries a section holds, whatever its count says.
+    std::set<int64_t> NumberedEntries(const QString &Prefix) const;
 
     // The raw lines, for the files that write a whole store as one section.
     const QStringList &Lines() const { return m_lines; }

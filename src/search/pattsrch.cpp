@@ -9,7 +9,9 @@
 #include "signals/signaltypes.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kel {
 
@@ -310,7 +312,9 @@ void TSearchPatt::ApplyStoredCfg()
             continue;
         patterns.append(FStoredCfg.ReadStr(QStringLiteral("P") + QString::number(i), QString()));
     }
-    Duration = FStoredCfg.ReadInt64(QStringLiteral("Duration"), 0);
+    // Nanoseconds as the duration text gives them: never negative.
+    Duration =
+        std::clamp<int64_t>(FStoredCfg.ReadInt64(QStringLiteral("Duration"), 0), 0, MaxDuration);
     DurationAtMost = FStoredCfg.ReadFlag(QStringLiteral("DurLTE"), false);
     DurationUnit =
         int32_t(std::clamp<int64_t>(FStoredCfg.ReadInt64(QStringLiteral("DurUnitIndex"), 0), 0, 3));
@@ -394,7 +398,12 @@ int64_t TSearchPatt::FindNext(uint8_t Direction, uint8_t Prepared, int64_t Start
             RowSignal(r)->SetPattern(care, value);
         }
     }
-    const int64_t ticks = TimeScale > 1 ? Duration * TimeScale : Duration;
+    // In ticks, saturated: a match is never shorter than zero nor longer than any capture.
+    const int64_t duration = std::clamp<int64_t>(Duration, 0, MaxDuration);
+    const int64_t ticks =
+        TimeScale > 1 && duration > std::numeric_limits<int64_t>::max() / TimeScale
+            ? std::numeric_limits<int64_t>::max()
+            : (TimeScale > 1 ? duration * TimeScale : duration);
     TSignal *target = rows == 1 ? RowSignal(0) : FSignalList->MergedSignal();
     if (!target)
         return Start;
@@ -442,7 +451,7 @@ void TSearchPatt::SetDurationText(const QString &Text)
         v = 0;
     for (int32_t i = 0; i < DurationUnit; ++i)
         v *= 1000;
-    v = std::clamp(v, 0.0, 9.2e18);
+    v = std::clamp(v, 0.0, double(MaxDuration));
     int64_t ns = int64_t(std::llround(v));
     if (DurationAtMost && ns < SamplePeriod)
         ns = SamplePeriod;

@@ -65,6 +65,8 @@ public:
 
     QStringList patterns;
     bool DurationAtMost = false;
+    // Nanoseconds, 0 .. MaxDuration.
+    static constexpr int64_t MaxDuration = 9200000000000000000;
     int64_t Duration = 0;
     int32_t DurationUnit = 0;
     QString DurationEntry; // the duration as typed, re-read on a unit change

@@ -410,8 +410,12 @@ void TSearchMan::LoadFromCfg(const Tcfg &Cfg)
     EditHeight = clampInt(Cfg.ReadInt64(QStringLiteral("EFH"), EditHeight));
     const int64_t count = Cfg.ReadInt64(QStringLiteral("count"), 0);
     try {
+        // A count beyond the entries the section holds makes no search.
+        const std::set<int64_t> entries = Cfg.NumberedEntries(QStringLiteral("S"));
         for (int64_t i = 0; i < count && i < 100000; ++i) {
             const QString prefix = QStringLiteral("S") + QString::number(i);
+            if (!entries.contains(i))
+                break;
             const int32_t type =
                 int32_t(Cfg.ReadInt64(prefix + QStringLiteral("SearchType"), 0) & 0xFFFF);
             std::unique_ptr<TSearch> s;

@@ -254,11 +254,11 @@ void TWaveViewModel::loadViewKeys(const Tcfg &Cfg, const QString &Prefix)
     Axis.CenterPixel = 0;
     Axis.ZoomIndex = std::max(readInt(Cfg, key(Prefix, "ZoomIndex"), 10), 0);
     ActiveMarkerIndex = readInt(Cfg, key(Prefix, "myAMI"), ActiveMarkerIndex);
-    InstantMeasure = Cfg.ReadBool(key(Prefix, "showIMM"), InstantMeasure);
+    InstantMeasure = Cfg.ReadFlag(key(Prefix, "showIMM"), InstantMeasure);
     ColumnValueSource = readInt(Cfg, key(Prefix, "MCVs"), ColumnValueSource);
     DefaultRowHeight = std::max(readInt(Cfg, key(Prefix, "myDFRH"), DRowH), MinRowHeight);
-    SetScrollNView(Cfg.ReadBool(key(Prefix, "AMnView"), ScrollNView));
-    SetStaticMeasure(Cfg.ReadBool(key(Prefix, "AMstatic"), StaticMeasure));
+    SetScrollNView(Cfg.ReadFlag(key(Prefix, "AMnView"), ScrollNView));
+    SetStaticMeasure(Cfg.ReadFlag(key(Prefix, "AMstatic"), StaticMeasure));
     Axis.CenterTime = readTime(Cfg, key(Prefix, "centertime"), 0);
 }
 
@@ -274,12 +274,12 @@ void TWaveViewModel::loadRow(const Tcfg &Cfg, const QString &Prefix, int32_t N)
     if (dmode > 0)
         modeName = radixName(s, dmode);
     const int32_t mode = s->RadixFromName(modeName);
-    const bool expanded = Cfg.ReadBool(key(Prefix, "exp", N), false);
+    const bool expanded = Cfg.ReadFlag(key(Prefix, "exp", N), false);
     const uint8_t format = uint8_t(std::clamp(readInt(Cfg, key(Prefix, "WFcft", N), 5), 0, 255));
-    const bool swap = Cfg.ReadBool(key(Prefix, "swap", N), true);
+    const bool swap = Cfg.ReadFlag(key(Prefix, "swap", N), true);
     const int32_t height =
         std::max(readInt(Cfg, key(Prefix, "rowheight", N), DefaultRowHeight), DefaultRowHeight);
-    const bool measure = Cfg.ReadBool(key(Prefix, "ShowMeasure", N), false);
+    const bool measure = Cfg.ReadFlag(key(Prefix, "ShowMeasure", N), false);
     AddSignalRow(number, swap, -1, height, mode, format, measure);
     const int32_t row = FSignals->IndexOfSignal(s);
     TGridSig *g = RowData(row);
@@ -309,8 +309,8 @@ void TWaveViewModel::loadRow(const Tcfg &Cfg, const QString &Prefix, int32_t N)
             for (SigExpandArray &e : g->ChildSettings) {
                 if (e.Name != name)
                     continue;
-                e.Expanded = Cfg.ReadBool(childKey(Prefix, N, c, "Exp"), false);
-                e.Swap = Cfg.ReadBool(childKey(Prefix, N, c, "swap"), swap);
+                e.Expanded = Cfg.ReadFlag(childKey(Prefix, N, c, "Exp"), false);
+                e.Swap = Cfg.ReadFlag(childKey(Prefix, N, c, "swap"), swap);
                 e.DmodeStr =
                     Cfg.ReadStr(childKey(Prefix, N, c, "DmodeStr"), QStringLiteral("Default"));
                 e.Dmode = s->RadixFromName(e.DmodeStr);

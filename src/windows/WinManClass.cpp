@@ -390,11 +390,15 @@ void TWinMan::LoadWindows(const Tcfg &Cfg, const std::type_info &Class)
     if (!c)
         return;
     const int64_t count = std::clamp<int64_t>(Cfg.ReadInt64(QStringLiteral("count"), 0), 0, 1000);
+    // A count beyond the entries the section holds opens no window.
+    const std::set<int64_t> entries = Cfg.NumberedEntries(QStringLiteral("Win"));
     for (int64_t n = 0; n < count; ++n) {
+        const QString p = QStringLiteral("Win") + QString::number(n);
+        if (!entries.contains(n))
+            break;
         QPointer<QWidget> form = CreateWindow(Class);
         if (!form)
             return;
-        const QString p = QStringLiteral("Win") + QString::number(n);
         const bool analysis = c->Kind == TWindowClass::TKind::Analysis;
         if (!analysis)
             form->setWindowTitle(Cfg.ReadStr(p + QStringLiteral("caption"), QStringLiteral("?")));
@@ -406,7 +410,7 @@ void TWinMan::LoadWindows(const Tcfg &Cfg, const std::type_info &Class)
         if (!name.isEmpty() && !taken && FindWindowByName(name) == nullptr)
             form->setObjectName(name);
         // Visible first: a shown window has its frame, so its outer size is applied right.
-        form->setVisible(Cfg.ReadBool(p + QStringLiteral("Visible"), false));
+        form->setVisible(Cfg.ReadFlag(p + QStringLiteral("Visible"), false));
         TFormPosRec pos;
         LoadFormPos(Cfg, p, pos, true);
         ApplyFormPos(form, pos, false, c->Kind != TWindowClass::TKind::Export);

@@ -261,6 +261,9 @@ TEST_F(CaptureFile, DamagedFilesAreRefusedAndTheStoreKept)
         QByteArray("Cmask=1\0TF=200\0DF=1\0\0", 21), // impossible width
         QByteArray("Cmask=1\0TF=1\0DF=1\0[LABuffer]\0SampleCount=q\0\0", 45),
         QByteArray(100000, 'A'), // no text lines at all
+        // Records the header cannot describe: an empty capture would be shown.
+        QByteArray(whole).replace("DF=8", "DF=0"),
+        QByteArray(whole).replace("SampleCount=1000", "SampleCount=-1000"),
     };
     Capture(700, 6);
     const int64_t t5 = buff->GetTime(5);

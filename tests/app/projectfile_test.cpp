@@ -277,8 +277,10 @@ TEST_F(ProjectFileTest, CaptureWithBadFieldsIsRefusedAndTheSectionsStillLoad)
         {"TF=17", "TF=-3", TCaptureRestore::Refused},
         {"DF=10", "DF=11", TCaptureRestore::Refused}, // not the bits of Cmask
         {"DF=10", "DF=99", TCaptureRestore::Refused},
-        {"TF=17", "TF=0", TCaptureRestore::None},
-        {"Cmask=2147484159", "Cmask=0", TCaptureRestore::None},
+        {"TF=17", "TF=0", TCaptureRestore::None}, // one time: the writer stores no records
+        // An empty field the writer never leaves beside the records: damage, not "none".
+        {"DF=10", "DF=0", TCaptureRestore::Refused},
+        {"Cmask=2147484159", "Cmask=0", TCaptureRestore::Refused},
         {"SampleCount=4", "SampleCount=5", TCaptureRestore::Refused}, // more than the bytes
     };
     for (const TCase &c : cases) {

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <limits>
 
 namespace kel {
 namespace {
@@ -58,7 +59,7 @@ protected:
         img.fill(Colour);
         ASSERT_TRUE(img.save(folder + Name, "jpeg", 100));
     }
-    void catalogue(int Count, int LastIndex, const QStringList &Titles)
+    void catalogue(int Count, int64_t LastIndex, const QStringList &Titles)
     {
         IniFile ini;
         ini.WriteString("init", "subject", "Hints");
@@ -119,6 +120,12 @@ TEST_F(Slides, CatalogueReplacesMissingSlidesAndPicksItsStartSlide)
     c.Load(folder);
     EXPECT_EQ(c.StartSlide, 0);
     EXPECT_EQ(c.Pages[2].Title, "noslide.jpg");
+    // Stored indexes at the ends of their range start at slide 0.
+    for (const int64_t last : {std::numeric_limits<int64_t>::max(), int64_t(2), int64_t(-1)}) {
+        catalogue(3, last, {"Red"});
+        c.Load(folder);
+        EXPECT_EQ(c.StartSlide, 0) << last;
+    }
     catalogue(0, 5, {});
     c.Load(folder);
     EXPECT_EQ(c.StartSlide, -1);

@@ -161,6 +161,26 @@ TEST(TemplateNames, UniqueNameCountsUp)
     EXPECT_EQ(MakeUniqueTemplateName("A (1)", taken), QStringLiteral("A (3)"));
     EXPECT_EQ(MakeUniqueTemplateName("B (7)", taken), QStringLiteral("B (8)"));
     EXPECT_EQ(MakeUniqueTemplateName("C", taken), QStringLiteral("C (1)"));
+    // A number past the counting range is part of the name.
+    EXPECT_EQ(MakeUniqueTemplateName("a (9223372036854775807)", taken),
+              QStringLiteral("a (9223372036854775807) (1)"));
+    EXPECT_EQ(MakeUniqueTemplateName("a (99999999999999999999)", taken),
+              QStringLiteral("a (99999999999999999999) (1)"));
+}
+
+// A damaged count reads only the entries the catalogue holds.
+TEST_F(TemplateCatalogue, StoredCountIsBoundedByTheEntriesHeld)
+{
+    Touch("one.kmdat");
+    WriteCatalog({{"One", "one", 0}});
+    IniFile ini = Written();
+    ini.WriteInteger("init", "count", 999999999);
+    ASSERT_TRUE(ini.Save(folder + "templates.ini"));
+    TTemplateCatalogue c(folder);
+    ASSERT_TRUE(c.Load(false, false));
+    ASSERT_EQ(c.Entries.size(), 1u);
+    EXPECT_EQ(c.Entries[0].Name, QStringLiteral("One"));
+    EXPECT_EQ(Written().ReadInteger("init", "count", -1), 1);
 }
 
 TEST(TemplatePreview, DecodesTo240By135)

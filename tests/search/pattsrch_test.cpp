@@ -274,6 +274,42 @@ TEST_F(PattSearchTest, PersistenceRoundTripAndDeferredWriteBack)
     EXPECT_EQ(loaded.DurationUnit, 1);
 }
 
+// A stored duration out of range: a forward search never returns a time before its start,
+// nor wraps a duration too long for any capture into a match.
+TEST_F(PattSearchTest, StoredDurationsOutOfRangeFindNoTimeBeforeTheStart)
+{
+    struct TScale
+    {
+        ~TScale() { TimeScale = 1; }
+    } scale;
+    TimeScale = 2;
+    Capture.Load({{-200, 0}, {0, 0x100}, {300, 0}, {600, 0x100}, {800, 0}, {1400, 0}});
+    struct TCase
+    {
+        const char *Stored;
+        int64_t Found; // from -100, forward
+    };
+    const TCase cases[] = {
+        {"4611686018427387904", -100}, // 2^62 ns: longer than any run
+        {"9223372036854775807", -100},
+        {"-50", 0},   // taken as 0: the first run's start
+        {"100", 200}, // 200 ticks into the 300-tick run at 0
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Stored);
+        Tcfg cfg;
+        for (const char *line : {"S0wflistcount=1", "S0WF0=1", "S0P0=1"})
+            cfg.AddLine(QString::fromLatin1(line));
+        cfg.AddLine(QStringLiteral("S0Duration=") + QLatin1String(c.Stored));
+        TSearchPatt s(&Man);
+        s.LoadFromCfg(cfg, 0, QStringLiteral("S0"));
+        s.ApplyStoredCfg();
+        ASSERT_EQ(s.RowCount(), 1);
+        EXPECT_GE(s.Duration, 0);
+        EXPECT_EQ(s.FindNext(1, 0, -100, 0), c.Found);
+    }
+}
+
 TEST_F(PattSearchTest, StoredSignalThatNoLongerExistsIsSkipped)
 {
     Capture.Load({{-100, 0}, {0, 0x100}});

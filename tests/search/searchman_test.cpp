@@ -156,6 +156,19 @@ TEST_F(SearchManTest, StoredCurrentIndexEdgeCases)
     }
 }
 
+// A damaged count makes no more searches than the section holds.
+TEST_F(SearchManTest, StoredCountIsBoundedByTheSearchesHeld)
+{
+    Tcfg cfg;
+    cfg.AddInt64(QStringLiteral("count"), 100000);
+    for (int32_t i = 0; i < 2; ++i) {
+        cfg.AddInt64(QStringLiteral("S%1SearchType").arg(i), 0);
+        cfg.AddStr(QStringLiteral("S%1name").arg(i), QStringLiteral("N%1").arg(i));
+    }
+    Searches->LoadFromCfg(cfg);
+    EXPECT_EQ(Searches->GetCount(), 2);
+}
+
 TEST_F(SearchManTest, SectionRoundTripKeepsEverySearchApart)
 {
     // Twelve searches; search 1 names a signal that is gone, so it stays deferred and is

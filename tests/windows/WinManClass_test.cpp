@@ -141,6 +141,16 @@ TEST_F(WinManTest, ThreeWindowsAreSavedAndLoadedWithNamesAndPlacements)
     for (const char *key : {"Win2Left", "Win2Top", "Win2Width", "Win2Height", "Win0Visible"})
         EXPECT_EQ(again.ReadStr(key, "?"), cfg.ReadStr(key, "-")) << key;
     wm->CloseAllWindows();
+
+    // A damaged count opens only the windows the section holds; a damaged flag takes its
+    // default.
+    cfg.SetInt64("count", 1000);
+    cfg.ReplaceText("Win0Visible=1", "Win0Visible=yes", false);
+    wm->LoadWindows(cfg, typeid(TestWin));
+    ASSERT_EQ(wm->Count(), 3);
+    EXPECT_FALSE(wm->Windows()[0]->isVisible());
+    EXPECT_TRUE(wm->Windows()[2]->isVisible());
+    wm->CloseAllWindows();
 }
 
 TEST_F(WinManTest, CloseAllWindowsSurvivesWindowsThatCloseOthers)
