@@ -464,6 +464,12 @@ void TTabForm::LoadLayout(const Tcfg &Cfg, const QString &Prefix)
         if (w && w != this && !qobject_cast<TTabForm *>(w))
             AddPage(w);
     }
+    // Without pages there is nothing to hold: the window goes, as when its last page leaves
+    // (the window list drops tab windows without closing them).
+    if (PageCount() == 0) {
+        close();
+        return;
+    }
     SetTabPosition(static_cast<int32_t>(Cfg.ReadInt64(Prefix + QStringLiteral("TabPos"), 0)));
     SetTabStyle(static_cast<int32_t>(Cfg.ReadInt64(Prefix + QStringLiteral("TabStyle"), 0)));
     SetMultiLine(Cfg.ReadFlag(Prefix + QStringLiteral("TabMulti"), true));

@@ -280,8 +280,16 @@ void TTableForm1::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
             ExpandColumn(row);
     }
 
-    if (list && list->MergedSignal())
-        list->MergedSignal()->LoadFromCfg(Cfg, Prefix, AllChannelsMask());
+    if (list && list->MergedSignal()) {
+        // The merged signal's keys under the window's prefix, without the window's own
+        // "Name" (lookups ignore case, and it comes first).
+        Tcfg merged;
+        const QString windowName = Prefix + QStringLiteral("Name=");
+        for (const QString &line : Cfg.Lines())
+            if (line.startsWith(Prefix, Qt::CaseInsensitive) && !line.startsWith(windowName))
+                merged.AddLine(line);
+        list->MergedSignal()->LoadFromCfg(merged, Prefix, AllChannelsMask());
+    }
     stepzoomindex = 0;
     int64_t unit = Cfg.ReadInt64(key(QStringLiteral("timeunits")), 9);
     if ((unit < 0 || unit > 7) && unit != 9)

@@ -5,9 +5,17 @@
 
 #include "app/projectstore.h"
 #include "core/LAData.h"
+#include "decoding/sigtypeparse.h"
+#include "signals/sigfactory.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
+#include "windows/WinManClass.h"
+#include "windows/decodelistwin.h"
+#include "windows/kmdockwin.h"
+#include "windows/tabform.h"
+#include "windows/tablewin.h"
 
+#include <QApplication>
 #include <QFile>
 
 namespace kel::test {
@@ -19,6 +27,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
+        RegisterParsedSignalKind();
         store = std::make_unique<TProjectStore>(Form());
         store->Install();
         // Message boxes: their texts, answered by `answer`.
@@ -33,6 +42,7 @@ protected:
     {
         store.reset();
         AppFixture::TearDown();
+        ResetSignalKinds();
     }
     QString path(const QString &Name) const { return root + "/Documents/" + Name; }
     void drain()
@@ -147,6 +157,77 @@ TEST_F(DamagedProjectTest, DamagedFilesOpenWhatCanBeReadAndAreReplacedOnlyWhenAs
         EXPECT_TRUE(Form().SaveProjectFile(file));
         EXPECT_TRUE(messages.isEmpty());
     }
+}
+
+// The text part of a project file, one line a line.
+QStringList textPart(const QByteArray &Bytes)
+{
+    QStringList lines;
+    for (const QByteArray &l : Bytes.left(Bytes.indexOf(QByteArray("\0\0", 2))).split('\0'))
+        lines << QString::fromUtf8(l);
+    return lines;
+}
+
+// A project with a decoded list and a table window: every load and save after the first
+// load writes the same text, and the table's merged signal keeps its own name.
+TEST_F(DamagedProjectTest, LoadSaveLoadGivesWhatTheFirstLoadGave)
+{
+    saveProject("a.kmdat");
+    TSigMan *man = Form().SigMan();
+    man->AddNewSignal("Serial", true, "ASYNC", SIGTYPE_DECODED, true, false, 0x1);
+    auto *serial = dynamic_cast<TParsedSignal *>(man->GetSignal(man->SignalCount() - 1));
+    ASSERT_NE(serial, nullptr);
+    ASSERT_TRUE(serial->BindDecoder(false));
+    Form().ProjectLoaded();
+    drain();
+    TWinMan *wm = Form().WinMan();
+    wm->OpenDecodeList(2);
+    Tkmdecodelist1 *list = nullptr;
+    for (const auto &w : wm->Windows())
+        if (auto *l = dynamic_cast<Tkmdecodelist1 *>(w.data()))
+            list = l;
+    ASSERT_NE(list, nullptr);
+    list->Setcentertime(1520);
+
+    auto *table = dynamic_cast<TTableForm1 *>(wm->CreateWindow(typeid(TTableForm1)));
+    ASSERT_NE(table, nullptr);
+    table->AddSignalColumn(0, -1, 5, true, -1);
+    table->AddSignalColumn(1, -1, 5, true, -1);
+    table->show();
+    QString error;
+    ASSERT_TRUE(store->Save(path("a.kmdat"), TProjectStore::Project, error));
+    // The first load stores the capture in the history: what it gives is the reference.
+    open(path("a.kmdat"));
+    ASSERT_TRUE(store->Save(path("a.kmdat"), TProjectStore::Project, error));
+    QStringList last = textPart(readAll(path("a.kmdat")));
+    const qsizetype tables = last.indexOf("[TableViews]");
+    ASSERT_GE(tables, 0);
+    EXPECT_GT(last.indexOf("Win0name=merged", tables), tables);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        open(path("a.kmdat"));
+        ASSERT_TRUE(store->Save(path("a.kmdat"), TProjectStore::Project, error));
+        const QStringList now = textPart(readAll(path("a.kmdat")));
+        QStringList diff;
+        for (qsizetype i = 0; i < std::max(now.size(), last.size()); ++i)
+            if (i >= now.size() || i >= last.size() || now[i] != last[i])
+                diff << (i < last.size() ? last[i] : "-") + " -> " + (i < now.size() ? now[i] : "-");
+        EXPECT_TRUE(diff.isEmpty()) << diff.join("\n").toStdString();
+        last = now;
+    }
+
+    // A tab window section without pages opens no window that would outlive the others.
+    QByteArray bytes = readAll(path("a.kmdat"));
+    const QByteArray tabs("[TabViews]\0", 11);
+    const qsizetype at = bytes.indexOf(tabs);
+    ASSERT_GE(at, 0);
+    bytes.insert(at + tabs.size(), QByteArray("count=1\0Win0Visible=1\0Win0controlcount=0\0", 41));
+    writeAll(path("b.kmdat"), bytes);
+    open(path("b.kmdat"));
+    wm->CloseAllWindows();
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TTabForm *>(w) && w->isVisible());
 }
 
 } // namespace kel::test

@@ -371,6 +371,9 @@ TEST_F(TableTest, SavingAndLoadingRestoresColumnsAndChildStates)
     w->bshowtime->click();
     w->xpath = QStringLiteral("{userDocs}out.csv");
     Tcfg cfg;
+    // The window list writes the window's own name first, under a key that differs from
+    // the merged signal's "name" only in case.
+    cfg.AddStr(QStringLiteral("Win0Name"), QStringLiteral("TableForm1_3"));
     w->SaveToCfg(cfg, QStringLiteral("Win0"));
     const struct
     {
@@ -406,6 +409,8 @@ TEST_F(TableTest, SavingAndLoadingRestoresColumnsAndChildStates)
     EXPECT_EQ(copy->ColumnData(0)->width, 33);
     EXPECT_EQ(copy->ColumnData(2)->width, 62);
     EXPECT_EQ(copy->ColumnData(3)->radix, 1);
+    ASSERT_NE(copy->SignalList()->MergedSignal(), nullptr);
+    EXPECT_EQ(copy->SignalList()->MergedSignal()->Name, w->SignalList()->MergedSignal()->Name);
 }
 
 TEST_F(TableTest, LoadingMendsMissingAndDamagedValues)
