@@ -112,10 +112,15 @@ void Tkmdecodelist1::Reposition()
     ScrollDelta = 0;
     clickoffset = 0;
     RefreshLines(false);
-    if (TSignal *s = ListedSignal())
-        VScrollBar->setValue(
-            ScrollToLine(VScrollBar, std::max(0, s->GetIndexAtTime(Level(), true, centertime())),
-                         scPosition, false, false));
+    if (TSignal *s = ListedSignal()) {
+        // The line at the centre time is scrolled to; the centre time stays as it was (the
+        // line's own time may differ, or lines may not be listed yet while a project loads).
+        const int64_t center = centertime();
+        VScrollBar->setValue(ScrollToLine(
+            VScrollBar, std::max(0, s->GetIndexAtTime(Level(), true, center)), scPosition, false,
+            false));
+        StoreCenterTime(center);
+    }
     SetNeedRepaint(true);
 }
 

@@ -4,9 +4,11 @@
 
 #include "simkmcfixture.h"
 
+#include "app/projectfile.h"
 #include "app/projectstore.h"
 #include "decoding/sigtypeparse.h"
 #include "decoding/sigtypeparse_store.h"
+#include "windows/WinManClass.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -165,6 +167,42 @@ TEST_F(RunExamplesTest, ACaptureSavedWithoutSignalsKeepsItsChannels)
             found.push_back(t = next);
         }
         EXPECT_EQ(found, expected);
+    }
+}
+
+// A decoded list over a capture keeps its centre time through load and save: the line it
+// scrolls to while the project loads does not replace it.
+TEST_F(RunExamplesTest, ADecodedListKeepsItsCentreTimeOverLoadAndSave)
+{
+    backend.Plug(std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20")));
+    open("KMC20 Counter and Serial.kmdat");
+    Form().KMobj()->Wait = [](int32_t) {};
+    auto *kmc = dynamic_cast<TKMC *>(driver());
+    ASSERT_NE(kmc, nullptr);
+    kmc->Pause = [](int32_t) {};
+    Form().LAData()->Buffer()->SetCapacity(1 << 16);
+    for (int i = 0; i < 40 && driver()->State != HWS_HALTED; ++i)
+        Form().KMobj()->PollTimer();
+    ASSERT_EQ(driver()->State, HWS_HALTED);
+    click(Form().Runbtn);
+    runToEnd();
+    Form().WinMan()->OpenDecodeList(2);
+    Form().MainWaveView()->Setcentertime(1520); // the list follows its link group
+    Tick(20);
+
+    TProjectStore store(Form());
+    const QString path = root + "/Documents/list.kmdat";
+    QString error, warning;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(store.Save(path, TProjectStore::Project, error)) << error.toStdString();
+        TProjectFileReader r;
+        ASSERT_TRUE(r.Open(path, error));
+        r.ReadText();
+        EXPECT_EQ(r.Section("ListViews").ReadInt64("Win0centertime", -1), 1520);
+        ASSERT_TRUE(store.Load(path, error, warning)) << error.toStdString();
+        Form().ProjectLoaded();
+        Tick(40);
     }
 }
 
