@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev libusb-1.0-0-dev zlib1g-dev
+  libjpeg62-turbo-dev libusb-1.0-0-dev zlib1g-dev libcanberra-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-liberation2

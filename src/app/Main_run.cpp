@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "app/hwLEDobj.h"
 #include "app/kmprefs.h"
+#include "app/usbcounts.h"
 #include "core/LAData.h"
 #include "core/channelmodes.h"
 #include "core/requestqueue.h"
@@ -325,6 +326,8 @@ void TForm1::RecentreAfterCapture(bool Refresh, int32_t Recentre)
 void TForm1::DoHWstateChanged(uint16_t StatusBits, uint8_t State)
 {
     TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+    StreamingHardwareState =
+        HardwareReady && driver && IsFifthGeneration(CurrentHardwareId) ? State : -1;
     QString text = HardwareReady ? HardwareStateText(State) : HardwareStateText(0);
     // What the last capture lacked stays in view until the next run.
     if (HardwareReady && driver && !driver->CaptureNote.isEmpty() &&

@@ -6,6 +6,7 @@
 // creates them.
 
 #include "core/kmmessages.h"
+#include "platform/eventsound.h"
 
 #include <QPoint>
 #include <QString>
@@ -143,6 +144,16 @@ class TSoundService
 public:
     virtual ~TSoundService() = default;
     virtual void Play(const QString &Alias) { (void)Alias; }
+};
+
+// The desktop's event sounds (silent where there is no sound device).
+class TDesktopSoundService : public TSoundService
+{
+public:
+    void Play(const QString &Alias) override { FSounds.Play(Alias); }
+
+private:
+    TEventSounds FSounds;
 };
 
 } // namespace kel

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "app/Main_templates.h"
+#include "app/appservices.h"
 #include "app/kelapp.h"
 #include "app/projectselect.h"
 #include "app/projectstore.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     {
         kel::TForm1 form;
         form.CommandLine = QCoreApplication::arguments().mid(1);
+        form.SetSoundService(std::make_unique<kel::TDesktopSoundService>());
         // The plug-in debug-timeout dialog lives beside the main form for the whole run.
         kel::Tdebugtimeout debugTimeout(&form);
         // Projects are saved into project files.

@@ -13,6 +13,7 @@ bool ProjectLoading = false;
 bool CaptureProcessing = false;
 bool PreviewDisplayed = false;
 bool HardwareReady = false;
+int32_t StreamingHardwareState = -1;
 uint64_t LiveLevelMask = 0;
 QPointer<QObject> LiveLevelsReceiver;
 bool PlaySounds = false;
@@ -53,6 +54,7 @@ void ResetShellGlobals()
     CaptureProcessing = false;
     PreviewDisplayed = false;
     HardwareReady = false;
+    StreamingHardwareState = -1;
     LiveLevelMask = 0;
     LiveLevelsReceiver = nullptr;
     PlaySounds = false;

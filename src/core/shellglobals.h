@@ -39,6 +39,8 @@ extern bool CaptureProcessing;
 extern bool PreviewDisplayed;
 // A driver object exists for the open project's analyser model.
 extern bool HardwareReady;
+// The hardware state of a streaming (fifth-generation) driver; -1 for other drivers or none.
+extern int32_t StreamingHardwareState;
 // The analyser's live channel levels (0 while it is not ready) and the one channel header
 // or settings form that is told of their changes (WM_KM_CHANNELLEVELS).
 extern uint64_t LiveLevelMask;

@@ -380,6 +380,13 @@ void Twavegridwin::AfterPaintRows(int32_t FirstRow, int32_t LastRow, QPainter &C
     FPainter.PaintZoomBand(canvas, Rect);
 }
 
+bool Twavegridwin::InstantMeasureAllowed() const
+{
+    // A streaming analyser measures only while it is halted or idle.
+    return FModel.InstantMeasure && CaptureDataValid && HardwareReady &&
+           StreamingHardwareState <= 4;
+}
+
 void Twavegridwin::UpdateInstantMeasure(int32_t SignalRow, bool Shift, int64_t Time)
 {
     TSignals *list = SignalList();

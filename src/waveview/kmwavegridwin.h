@@ -167,6 +167,9 @@ public:
     void ColumnsResized();
     void InvalidateRowCaches();
     void UpdateInstantMeasure(int32_t SignalRow, bool Shift, int64_t Time);
+    // The pointer's instant measurement runs: switched on, a valid capture, a driver, and a
+    // streaming driver halted or idle.
+    bool InstantMeasureAllowed() const;
 
     // Mouse (wavemouse.cpp: areas, hints, marker hits, repeat steps; wavegestures.cpp: press,
     // move, release and the drag gestures). X and Y are paint-box positions.

@@ -144,9 +144,23 @@ QString WaveAreaHint(int32_t Area, const TWaveHintState &S)
     switch (Area) {
     case waRowHandle:
         return QStringLiteral("Drag Signal Position");
-    case waTriggerMode:
+    case waMarkerSnap:
+        if (S.ActiveMarker < 1 || S.ActiveMarker > 6)
+            return {};
+        if (!S.MarkerAttached)
+            return QStringLiteral(" Disabled - Current Marker not assigned to a visible Signal ");
+        return QStringLiteral(" Snap Marker to Previous/Next Signal Edge (Left/Right Click) ") +
+               Cr + QStringLiteral(" [Hold to Repeat] ");
+    case waTriggerMode: {
+        static const char *const modes[] = {"Always Trigger", "Never Trigger",
+                                            "Simple Trigger Enabled", "Advanced Trigger Enabled"};
+        if (S.TriggerMode < 0 || S.TriggerMode > 3)
+            return {};
+        return QLatin1String(modes[S.TriggerMode]) + Cr +
+               QStringLiteral("[Click to change TRIGGER MODE]");
+    }
     case waSimpleTrigger:
-        return {};
+        return QStringLiteral("Simple Trigger Options for this Signal");
     case waMarkerFlags: {
         if (S.Flag == 0)
             return QStringLiteral(" Click:           Goto Trigger") + Cr + Dashes + Cr + mouseMove;

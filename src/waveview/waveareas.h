@@ -79,6 +79,8 @@ struct TWaveHintState
     int32_t ActiveMarker = -1;
     bool ComplementActive = false;
     bool MarkerOnRow = false; // the active marker is attached to the row's signal
+    bool MarkerAttached = false; // the active marker is attached to a signal
+    int32_t TriggerMode = 0;     // 0 always, 1 never, 2 simple, 3 advanced
 };
 
 // The hint of an area (lines separated by carriage returns; empty for none).

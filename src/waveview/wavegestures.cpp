@@ -273,7 +273,11 @@ void Twavegridwin::GridMouseMove(QWidget *, Qt::KeyboardModifiers Shift, int X, 
             Mouse.ZoomBoxActive = true;
             cursor = TrackZoomBox(X, gridRow, col);
         } else if (gridRow >= 1) {
-            UpdateInstantMeasure(gridRow - 1, Shift.testFlag(Qt::ShiftModifier), Mouse.MouseTime);
+            if (InstantMeasureAllowed())
+                UpdateInstantMeasure(gridRow - 1, Shift.testFlag(Qt::ShiftModifier),
+                                     Mouse.MouseTime);
+            else
+                FModel.Instant.MouseTime = Mouse.MouseTime;
         } else if (!markerNear && gridRow == 0 && col == WaveColumn &&
                    std::abs(X - (FModel.Axis.AreaLeft + FModel.Axis.CenterPixel)) <= 12) {
             Mouse.CenterGrabZone = true;

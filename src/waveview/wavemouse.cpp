@@ -146,11 +146,13 @@ QString Twavegridwin::AreaHintText(int32_t Area, int32_t GridRow, int32_t X)
     s.SnapToFrames = SnapToFrames;
     s.SnapToCycle = SnapToBooleanCycle;
     s.ValueSource = FModel.ColumnValueSource;
+    s.TriggerMode = SigMan() ? int32_t(SigMan()->TriggerMode) : int32_t(TRIGMODE_ALWAYS);
     if (markerlist) {
         s.ActiveMarker = markerlist->Active;
         if (const TMarker *m = markerlist->GetMarker(markerlist->Active)) {
             s.ComplementActive = m->shadow && m->shadowactive;
             s.MarkerOnRow = sig && m->wf == sig;
+            s.MarkerAttached = m->wf != nullptr;
         }
     }
     if (Area == waMarkerFlags && Col0Left() >= 0)

@@ -120,6 +120,8 @@ void Tkmdecodelist1::buildComponents()
 void Tkmdecodelist1::buildMenus()
 {
     QMenu *m = PopupMenu2;
+    if (QAction *caption = FindMenuItem(QStringLiteral("MenuCaption1")))
+        caption->setText(QStringLiteral("Decoded List Menu"));
     ShowTimeColumn1 = addNamed(m, "ShowTimeColumn1", QStringLiteral("Show Time Column"), true);
     connect(ShowTimeColumn1, &QAction::triggered, this, [this] {
         showtime = !showtime;

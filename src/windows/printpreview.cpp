@@ -166,6 +166,9 @@ void Tpreprint::buildForm()
     scalebar->setRange(1, 30);
     scalebar->setValue(10);
     ti->addWidget(scalebar, 1);
+    ti->addWidget(new QLabel(QStringLiteral("Content Scale: ")));
+    labcontentscale = new QLabel(QStringLiteral("100%"));
+    ti->addWidget(labcontentscale);
     Bsaveimage = new QPushButton(QStringLiteral("Save Image"));
     ti->addWidget(Bsaveimage);
     PageControl1->addTab(tabImage, QStringLiteral("Image"));

@@ -163,6 +163,7 @@ public:
     QPushButton *Bprint = nullptr;
     QSlider *scalebar = nullptr;
     QLabel *labscale = nullptr;
+    QLabel *labcontentscale = nullptr;
     QPushButton *Bsaveimage = nullptr;
     QScrollArea *ScrollBox1 = nullptr;
     QWidget *pagebox = nullptr;

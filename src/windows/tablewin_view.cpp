@@ -163,6 +163,8 @@ void TTableForm1::buildComponents()
 void TTableForm1::buildWindowMenu()
 {
     QMenu *m = PopupMenu2;
+    if (QAction *caption = FindMenuItem(QStringLiteral("MenuCaption1")))
+        caption->setText(QStringLiteral("Table Window Menu"));
     ShowSig1 = m->addMenu(QStringLiteral("S&how Signal"));
     ShowSig1->menuAction()->setObjectName(QStringLiteral("ShowSig1"));
     ApplyThemedMenu(ShowSig1);

@@ -57,6 +57,43 @@ TEST_F(WaveGridWindowTest, InstantMeasurementUnderTheMouse)
     EXPECT_TRUE(im.NothingShown);
 }
 
+TEST_F(WaveGridWindowTest, InstantMeasurementRunsOnlyWithItsSwitchACaptureAndAnIdleDriver)
+{
+    win->Axis().ZoomToRange(-1000, 1000);
+    win->RenderView();
+    const QPoint clk(wx(-50) + win->GridRect.left(), rowY(1) + 25 + win->GridRect.top());
+    const QPoint off(wx(-40) + win->GridRect.left(), rowY(1) + 25 + win->GridRect.top());
+    struct Case
+    {
+        const char *Name;
+        bool Switch, Valid, Ready;
+        int32_t Streaming;
+        bool Measures;
+    } cases[] = {
+        {"all conditions", true, true, true, -1, true},
+        {"switched off", false, true, true, -1, false},
+        {"no valid capture", true, false, true, -1, false},
+        {"no driver", true, true, false, -1, false},
+        {"streaming driver halted", true, true, true, 4, true},
+        {"streaming driver running", true, true, true, 5, false},
+    };
+    TInstantMeasureData &im = win->Model().Instant;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTest::mouseMove(win->CRTbox, QPoint(clk.x(), rowY(0) + 5)); // the header clears it
+        im = TInstantMeasureData();
+        win->Model().InstantMeasure = c.Switch;
+        CaptureDataValid = c.Valid;
+        HardwareReady = c.Ready;
+        StreamingHardwareState = c.Streaming;
+        QTest::mouseMove(win->CRTbox, clk);
+        QTest::mouseMove(win->CRTbox, off);
+        EXPECT_EQ(im.Signal == man.GetSignal(0) && !im.NothingShown, c.Measures);
+        // The mouse time is kept either way.
+        EXPECT_EQ(im.MouseTime, win->Axis().TimeAtMouseX(off.x()));
+    }
+}
+
 TEST_F(WaveGridWindowTest, WheelZoomsAndTheLinkGroupFollowsTheCentre)
 {
     const int64_t span = win->Axis().Span;

@@ -179,6 +179,36 @@ TEST(WaveAreas, AreaHints)
     EXPECT_TRUE(WaveAreaHint(waMeasureBox, s).endsWith("\r [Hold to Repeat] "));
     EXPECT_EQ(WaveAreaHint(waNone, s), QString());
     EXPECT_EQ(WaveAreaHint(waWaveform, s), QString());
+    EXPECT_EQ(WaveAreaHint(waSimpleTrigger, s), "Simple Trigger Options for this Signal");
+}
+
+TEST(WaveAreas, SnapAndTriggerModeHints)
+{
+    struct Case
+    {
+        int32_t Area, Marker;
+        bool Attached;
+        int32_t Mode;
+        const char *Hint;
+    } cases[] = {
+        {waMarkerSnap, -1, true, 0, ""},
+        {waMarkerSnap, 0, true, 0, ""},
+        {waMarkerSnap, 3, false, 0, " Disabled - Current Marker not assigned to a visible Signal "},
+        {waMarkerSnap, 3, true, 0,
+         " Snap Marker to Previous/Next Signal Edge (Left/Right Click) \r [Hold to Repeat] "},
+        {waTriggerMode, -1, false, 0, "Always Trigger\r[Click to change TRIGGER MODE]"},
+        {waTriggerMode, -1, false, 1, "Never Trigger\r[Click to change TRIGGER MODE]"},
+        {waTriggerMode, -1, false, 2, "Simple Trigger Enabled\r[Click to change TRIGGER MODE]"},
+        {waTriggerMode, -1, false, 3, "Advanced Trigger Enabled\r[Click to change TRIGGER MODE]"},
+    };
+    for (const Case &c : cases) {
+        TWaveHintState s;
+        s.ActiveMarker = c.Marker;
+        s.MarkerAttached = c.Attached;
+        s.TriggerMode = c.Mode;
+        EXPECT_EQ(WaveAreaHint(c.Area, s), QString::fromLatin1(c.Hint))
+            << c.Area << " " << c.Marker << " " << c.Mode;
+    }
 }
 
 TEST(WaveAreas, PlotGainAndOffsetMapping)

@@ -46,6 +46,7 @@ protected:
         }
         builder.Load(times, states);
         CaptureDataValid = true;
+        HardwareReady = true;
         man.CaptureData = &builder.Data();
         man.AddNewSignal(QStringLiteral("clk"), true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
         man.AddNewSignal(QStringLiteral("count"), true, QString(), SIGTYPE_BUS, true, false, 0x1E);

@@ -120,6 +120,8 @@ TEST_F(DecodeListTest, ANewListStartsInFieldViewAtTheGroupCentre)
 {
     EXPECT_EQ(w->datastate, Tkmdecodelist1::dsNoSignal);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Decoded List: No Signal"));
+    EXPECT_EQ(w->FindMenuItem(QStringLiteral("MenuCaption1"))->text(),
+              QStringLiteral("Decoded List Menu"));
     group().SetCenterTime(nullptr, false, 30);
     w->SetDecodeSignal(2);
     EXPECT_TRUE(w->fieldview);

@@ -103,6 +103,12 @@ TEST_F(PrintPreview, SettingsDefaultsAndIgnoredValues)
         EXPECT_FALSE(f->Bprint->isEnabled());
         EXPECT_FALSE(f->SelPrinterBox->isEnabled());
     }
+    // The image tab shows both scales.
+    auto f = form(Tcfg());
+    QStringList texts;
+    for (const QLabel *l : f->PageControl1->widget(1)->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_EQ(texts, (QStringList{"Background Scale: ", "100%  ", "Content Scale: ", "100%"}));
 }
 
 TEST_F(PrintPreview, PrinterIsFoundByNameThenByIndexThenTheDefault)

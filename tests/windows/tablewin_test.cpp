@@ -114,6 +114,8 @@ TEST_F(TableTest, ANewColumnTakesTheRadixAndWidthOfItsSignal)
         EXPECT_EQ(rec->width, width(c.chars + 2)) << c.signal;
     }
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Table: clk,cnt"));
+    EXPECT_EQ(w->FindMenuItem(QStringLiteral("MenuCaption1"))->text(),
+              QStringLiteral("Table Window Menu"));
     w->AddSignalColumn(1, 90, 1, true, -1);
     EXPECT_EQ(w->SignalColumnCount(), 2);
     w->ToggleSignal(0);
