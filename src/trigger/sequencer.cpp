@@ -374,6 +374,52 @@ void TtrigSeqCounter::ReportChange(TtrigBaseObj *)
     Repaint();
 }
 
+void TtrigSeq::HighlightStep(TtrigBaseObj *Object, TtrigBaseObj *Start, int PathDirection,
+                             std::unordered_set<const TtrigBaseObj *> &Visited)
+{
+    TtrigBaseObj *pin = nullptr;
+    TtrigBaseObj *counter = nullptr;
+    if (Object && Object == PreviousPin) {
+        pin = PreviousPin;
+    } else {
+        for (const TStep &step : Steps)
+            if (Object && (step.Counter == Object || step.Pin == Object)) {
+                pin = step.Pin;
+                counter = step.Counter;
+                break;
+            }
+    }
+    if (!holdsWire(pin))
+        return;
+    const bool matches =
+        PathDirection == 5 ? (pin->Direction == trigdir::Input || pin->Direction == trigdir::Output)
+                           : pin->Direction == PathDirection;
+    if (!matches)
+        return;
+    Visited.insert(pin);
+    if (counter)
+        Visited.insert(counter);
+    // Upward from the pin: the pin, its port and this state are path-highlighted.
+    pin->SetState(nullptr, true, trigstate::Path, true);
+    if (counter)
+        counter->SetState(nullptr, true, trigstate::Path, true);
+    for (TtrigBaseObj *far : pin->Connections()) {
+        TtrigBaseObj *farBlock = far->Block;
+        if (!farBlock || farBlock == Object || farBlock == Start || farBlock == this)
+            continue;
+        far->SetState(nullptr, true, trigstate::Path, true);
+        farBlock->HighlightWalk(pin, Start, PathDirection, Visited);
+    }
+}
+
+void TtrigSeqCounter::HighlightWalk(TtrigBaseObj *, TtrigBaseObj *Previous, int PathDirection,
+                                    std::unordered_set<const TtrigBaseObj *> &Visited)
+{
+    // A counter starts a path of its own (it is its path's origin as well).
+    if (TtrigSeq *state = stateOf(this); state && Visited.insert(this).second)
+        state->HighlightStep(this, Previous, PathDirection, Visited);
+}
+
 void TtrigSeqCounter::GetHint(int, bool &Show, QStringList &Lines)
 {
     Show = Visible;
@@ -443,6 +489,13 @@ TtrigSeqInPin::TtrigSeqInPin(const QString &ObjName) : TtrigPin(ObjName)
     PinTag = 2;
 }
 
+void TtrigSeqInPin::HighlightWalk(TtrigBaseObj *, TtrigBaseObj *Previous, int PathDirection,
+                                  std::unordered_set<const TtrigBaseObj *> &Visited)
+{
+    if (TtrigSeq *state = stateOf(this); state && Visited.insert(this).second)
+        state->HighlightStep(this, Previous, PathDirection, Visited);
+}
+
 void TtrigSeqInPin::ConnectVeto(TtrigBaseObj *Other, bool &Ok)
 {
     Ok = Other->Direction == trigdir::Output && Other->Block &&
@@ -469,6 +522,13 @@ TtrigSeqDInPin::TtrigSeqDInPin(const QString &ObjName) : TtrigPin(ObjName)
     Direction = trigdir::Input;
     SubKind = 11;
     MaxConnections = 1;
+}
+
+void TtrigSeqDInPin::HighlightWalk(TtrigBaseObj *, TtrigBaseObj *Previous, int PathDirection,
+                                   std::unordered_set<const TtrigBaseObj *> &Visited)
+{
+    if (TtrigSeq *state = stateOf(this); state && Visited.insert(this).second)
+        state->HighlightStep(this, Previous, PathDirection, Visited);
 }
 
 void TtrigSeqDInPin::ConnectVeto(TtrigBaseObj *Other, bool &Ok)

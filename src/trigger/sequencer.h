@@ -69,6 +69,11 @@ public:
     bool CompileTo(TKMCSEQ &Unit, QString &Error) const;
     // Wires the output to the trigger output when it holds no wire yet.
     void WireOutputToTrigger();
+    // Path highlighting from a counter or a step input (the step's input pin) or from the
+    // previous-state pin: the pin, the step's counter and the wires of the pin, on into the
+    // far blocks other than Start.
+    void HighlightStep(TtrigBaseObj *Object, TtrigBaseObj *Start, int PathDirection,
+                       std::unordered_set<const TtrigBaseObj *> &Visited);
 
     std::vector<TStep> Steps;
     TtrigBaseObj *OutputPin = nullptr;
@@ -96,6 +101,10 @@ public:
     QLineEdit *EditBox() const { return FEdit; }
 
     QString Count = QStringLiteral("0");
+
+protected:
+    void HighlightWalk(TtrigBaseObj *Origin, TtrigBaseObj *Previous, int PathDirection,
+                       std::unordered_set<const TtrigBaseObj *> &Visited) override;
 
 private:
     QPointer<QLineEdit> FEdit;
@@ -129,6 +138,10 @@ public:
     explicit TtrigSeqInPin(const QString &Name = QString());
     void RestoreContents(const QString &Prefix, const Tcfg &Cfg) override;
     void ConnectVeto(TtrigBaseObj *Other, bool &Ok) override;
+
+protected:
+    void HighlightWalk(TtrigBaseObj *Origin, TtrigBaseObj *Previous, int PathDirection,
+                       std::unordered_set<const TtrigBaseObj *> &Visited) override;
 };
 
 // The input from the previous state: the output of state Index - 1 only.
@@ -138,6 +151,10 @@ public:
     explicit TtrigSeqDInPin(const QString &Name = QString());
     void RestoreContents(const QString &Prefix, const Tcfg &Cfg) override;
     void ConnectVeto(TtrigBaseObj *Other, bool &Ok) override;
+
+protected:
+    void HighlightWalk(TtrigBaseObj *Origin, TtrigBaseObj *Previous, int PathDirection,
+                       std::unordered_set<const TtrigBaseObj *> &Visited) override;
 };
 
 // The output: to the next state's previous-state input or to the trigger output; holds one

@@ -253,6 +253,8 @@ public:
     static const QString InputNotDefined;
 
 protected:
+    // A sequencer state walks on from its steps' pins into other blocks.
+    friend class TtrigSeq;
     // Path highlighting with a visited set, so no wiring can recurse without end.
     virtual void HighlightWalk(TtrigBaseObj *Origin, TtrigBaseObj *Previous, int PathDirection,
                                std::unordered_set<const TtrigBaseObj *> &Visited);

@@ -16,8 +16,7 @@ TEST(EventSounds, AliasesMapOntoDesktopSoundNames)
         {"SystemExit", ""},
     };
     for (const auto &[alias, name] : cases)
-        EXPECT_EQ(DesktopSoundName(QString::fromLatin1(alias)), QString::fromLatin1(name))
-            << alias;
+        EXPECT_EQ(DesktopSoundName(QString::fromLatin1(alias)), QString::fromLatin1(name)) << alias;
 }
 
 TEST(EventSounds, WithoutASoundDeviceEverySoundIsSilent)

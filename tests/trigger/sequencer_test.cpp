@@ -246,3 +246,48 @@ TEST(Sequencer, FormulaOfATwoStateChain)
     EXPECT_EQ(formula.join(QLatin1Char('\n')).toStdString(),
               want.join(QLatin1Char('\n')).toStdString());
 }
+
+TEST(Sequencer, HoveringAStepHighlightsItsOwnPathBackToTheMatchUnits)
+{
+    // Terms 0 feeds step 1 of state 1, terms 1 step 2; terms 2 feeds state 2, chained after 1.
+    SeqSchematic s;
+    ASSERT_TRUE(s.step(0, 0, 0));
+    ASSERT_TRUE(s.step(1, 0, 1));
+    ASSERT_TRUE(s.step(2, 1, 0));
+    ASSERT_TRUE(s.chain(0, 1));
+    const auto lit = [&](const char *Name) { return s[Name]->Has(PathHighlighted); };
+    const auto clear = [&] { s.master->ClearHighlight(); };
+    struct Case
+    {
+        const char *Name, *From;
+        std::vector<const char *> Lit, Dark;
+    } cases[] = {
+        {"the counter of a step",
+         "TC1SGSM0S1",
+         {"TC1SGSM0S1", "TC1SGSM0PI1PN", "TC1SGSM0", "TC1TGT1POPN", "TC1TGT1PIPN", "TC1MGM1PPN"},
+         {"TC1SGSM0S0", "TC1SGSM0PI0PN", "TC1TGT0POPN", "TC1MGM0PPN", "TC1SGSM1"}},
+        {"a step's input pin",
+         "TC1SGSM0PI0PN",
+         {"TC1SGSM0S0", "TC1SGSM0PI0PN", "TC1TGT0POPN", "TC1TGT0PIPN", "TC1MGM0PPN"},
+         {"TC1SGSM0S1", "TC1SGSM0PI1PN", "TC1TGT1POPN"}},
+        // From the previous-state pin the path runs back through every step of state 1.
+        {"the previous-state pin",
+         "TC1SGSM1PDIPN",
+         {"TC1SGSM1PDIPN", "TC1SGSM0POPN", "TC1SGSM0PI0PN", "TC1SGSM0PI1PN", "TC1MGM1PPN"},
+         {"TC1SGSM1S0", "TC1SGSM1PI0PN", "TC1TGT2POPN"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        clear();
+        s[c.From]->HighlightPath(s[c.From], s[c.From], 1);
+        for (const char *name : c.Lit)
+            EXPECT_TRUE(lit(name)) << name;
+        for (const char *name : c.Dark)
+            EXPECT_FALSE(lit(name)) << name;
+    }
+    // Forward (direction 3) a step input leads nowhere.
+    clear();
+    s["TC1SGSM0S0"]->HighlightPath(nullptr, nullptr, 3);
+    EXPECT_FALSE(lit("TC1SGSM0PI0PN"));
+    EXPECT_FALSE(lit("TC1TGT0POPN"));
+}
