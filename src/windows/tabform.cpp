@@ -25,6 +25,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace kel {
 
@@ -32,21 +35,216 @@ bool TTabForm::MovingTabs = false;
 
 namespace {
 
-// Tabs drawn with the theme.
+// Tabs drawn with the theme, in several rows when asked and they do not fit in one: the
+// row of the current tab lies next to the page (tab style) and, unless they are "Normal",
+// the rows are stretched to the bar's full length. The button styles draw each tab as a
+// button (raised, the current one pressed) or as a flat button (only the current one
+// pressed, separators between), with gaps between them and no frame round the page.
 class TThemedTabBar : public QTabBar
 {
 public:
-    using QTabBar::QTabBar;
+    explicit TThemedTabBar(QWidget *Parent) : QTabBar(Parent) {}
+
+    void SetLayout(bool Multi, bool Ragged, int32_t Style)
+    {
+        FMulti = Multi;
+        FRagged = Ragged;
+        FStyle = Style;
+        setUsesScrollButtons(!Multi);
+        updateGeometry();
+        update();
+    }
+
+    // Rectangles of the tabs and the number of rows (columns for side tabs).
+    QList<QRect> Rects(int *Lines = nullptr) const
+    {
+        QList<QRect> out;
+        const TLines lines = arrange();
+        if (Lines)
+            *Lines = lines.Count;
+        if (!lines.Count) {
+            for (int i = 0; i < count(); ++i)
+                out << tabRect(i);
+            return out;
+        }
+        return lines.Rects;
+    }
+
+    int TabAtPoint(const QPoint &Pos) const
+    {
+        const QList<QRect> rects = Rects();
+        for (int i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(Pos))
+                return i;
+        return -1;
+    }
+
+    QSize sizeHint() const override
+    {
+        const TLines lines = arrange();
+        if (!lines.Count)
+            return QTabBar::sizeHint();
+        const int across = lines.Count * lines.Thickness + (lines.Count - 1) * gap();
+        return vertical() ? QSize(across, lines.Length) : QSize(lines.Length, across);
+    }
+    QSize minimumSizeHint() const override
+    {
+        return FMulti ? QSize(40, 20) : QTabBar::minimumSizeHint();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), ToQColor(GetThemeColor(tciWindow)));
+        const QColor back = ToQColor(GetThemeColor(tciWindow));
+        p.fillRect(rect(), back);
         TCanvas c(&p);
-        for (int i = 0; i < count(); ++i)
-            DrawThemedTab(this, &c, i, tabRect(i), i == currentIndex());
+        int lines = 0;
+        const QList<QRect> rects = Rects(&lines);
+        for (int i = 0; i < rects.size(); ++i) {
+            const bool active = i == currentIndex();
+            // The bar's own single row has no gaps: buttons are drawn inside their tabs.
+            const QRect r = FStyle != 0 && lines == 0 ? rects[i].adjusted(1, 2, -2, -1) : rects[i];
+            DrawThemedTab(this, &c, i, r, active);
+            if (FStyle == 0)
+                continue;
+            // Raised buttons; the current one pressed; flat buttons only show the pressed one.
+            const QColor light = back.lighter(160), dark = back.darker(170);
+            if (active || FStyle == 1) {
+                QPalette edges;
+                edges.setColor(QPalette::Light, light);
+                edges.setColor(QPalette::Dark, dark);
+                qDrawShadePanel(&p, r, edges, active, 2);
+            }
+            if (FStyle == 2 && i + 1 < rects.size() && rects[i + 1].top() == rects[i].top()) {
+                const int x = (r.right() + rects[i + 1].left()) / 2;
+                p.setPen(dark);
+                p.drawLine(x, r.top() + 2, x, r.bottom() - 2);
+                p.setPen(light);
+                p.drawLine(x + 1, r.top() + 2, x + 1, r.bottom() - 2);
+            }
+        }
     }
+    void mousePressEvent(QMouseEvent *Event) override
+    {
+        if (!arrange().Count) {
+            QTabBar::mousePressEvent(Event);
+            return;
+        }
+        const int index = TabAtPoint(Event->position().toPoint());
+        if (Event->button() == Qt::LeftButton && index >= 0)
+            setCurrentIndex(index);
+        Event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *Event) override
+    {
+        if (!arrange().Count)
+            QTabBar::mouseMoveEvent(Event);
+    }
+    void mouseReleaseEvent(QMouseEvent *Event) override
+    {
+        if (!arrange().Count)
+            QTabBar::mouseReleaseEvent(Event);
+    }
+    void tabLayoutChange() override
+    {
+        QTabBar::tabLayoutChange();
+        updateGeometry();
+    }
+
+private:
+    struct TLines
+    {
+        int Count = 0; // 0: the bar's own single row
+        int Thickness = 0;
+        int Length = 0;
+        QList<QRect> Rects;
+    };
+
+    bool vertical() const
+    {
+        return shape() == RoundedWest || shape() == RoundedEast || shape() == TriangularWest ||
+               shape() == TriangularEast;
+    }
+    int gap() const { return FStyle == 0 ? 0 : 3; }
+
+    // Tabs placed in lines along the bar when they take more than one; Count 0 otherwise.
+    TLines arrange() const
+    {
+        TLines out;
+        const int n = count();
+        if (!FMulti || n == 0)
+            return out;
+        const bool side = vertical();
+        const QWidget *host = parentWidget() ? parentWidget() : this;
+        const int length = std::max(side ? host->height() : host->width(), 1);
+        const int g = gap();
+        std::vector<int> sizes(size_t(n), 0);
+        int thickness = 0;
+        for (int i = 0; i < n; ++i) {
+            const QSize hint = tabSizeHint(i);
+            sizes[size_t(i)] = side ? hint.height() : hint.width();
+            thickness = std::max(thickness, side ? hint.width() : hint.height());
+        }
+        // Fill the lines in tab order.
+        std::vector<std::vector<int>> lines(1);
+        int used = 0;
+        for (int i = 0; i < n; ++i) {
+            const int need = sizes[size_t(i)] + (lines.back().empty() ? 0 : g);
+            if (!lines.back().empty() && used + need > length) {
+                lines.emplace_back();
+                used = 0;
+            }
+            used += sizes[size_t(i)] + (lines.back().empty() ? 0 : g);
+            lines.back().push_back(i);
+        }
+        if (lines.size() < 2)
+            return out;
+        // Tabs: the line of the current tab moves next to the page, the others keep their
+        // turn (the lines rotate).
+        const int current = currentIndex();
+        if (FStyle == 0 && current >= 0) {
+            size_t k = 0;
+            while (k < lines.size() &&
+                   std::find(lines[k].begin(), lines[k].end(), current) == lines[k].end())
+                ++k;
+            if (k < lines.size())
+                std::rotate(lines.begin(), lines.begin() + ptrdiff_t(k + 1), lines.end());
+        }
+        out.Count = int(lines.size());
+        out.Thickness = thickness;
+        out.Length = length;
+        out.Rects.resize(n);
+        // Line j from the far side; the last line lies next to the page.
+        const bool pageFirst = shape() == RoundedSouth || shape() == TriangularSouth ||
+                               shape() == RoundedEast || shape() == TriangularEast;
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const size_t place = pageFirst ? lines.size() - 1 - j : j;
+            const int across = int(place) * (thickness + g);
+            int natural = 0;
+            for (int i : lines[j])
+                natural += sizes[size_t(i)];
+            const int gaps = g * int(lines[j].size() - 1);
+            const int spare = FRagged ? 0 : std::max(length - natural - gaps, 0);
+            int along = 0;
+            for (size_t t = 0; t < lines[j].size(); ++t) {
+                const int i = lines[j][t];
+                // Stretched lines share the spare length out, the last tab taking the rest.
+                int size = sizes[size_t(i)];
+                if (spare > 0)
+                    size = t + 1 == lines[j].size() ? length - along
+                                                    : size + spare * size / std::max(natural, 1);
+                out.Rects[i] = side ? QRect(across, along, thickness, size)
+                                    : QRect(along, across, size, thickness);
+                along += size + g;
+            }
+        }
+        return out;
+    }
+
+    bool FMulti = true;
+    bool FRagged = true;
+    int32_t FStyle = 0;
 };
 
 class TPageControl : public QTabWidget
@@ -57,6 +255,11 @@ public:
         setTabBar(new TThemedTabBar(this));
     }
 };
+
+TThemedTabBar *barOf(const QTabWidget *Pages)
+{
+    return static_cast<TThemedTabBar *>(Pages->tabBar());
+}
 
 QAction *radio(QMenu *Menu, QActionGroup *Group, const char *Name, const char *Caption)
 {
@@ -218,6 +421,7 @@ void TTabForm::SetMultiLine(bool Multiple)
     FMulti = Multiple;
     MenuItem(QStringLiteral("Mutiple1"))->setChecked(Multiple);
     MenuItem(QStringLiteral("Single1"))->setChecked(!Multiple);
+    applyTabLayout();
 }
 
 void TTabForm::SetRaggedRight(bool Normal)
@@ -227,6 +431,7 @@ void TTabForm::SetRaggedRight(bool Normal)
     MenuItem(QStringLiteral("Normal1"))->setChecked(Normal);
     MenuItem(QStringLiteral("StretchtoFill1"))->setChecked(!Normal);
     PageControl1->tabBar()->setExpanding(!Normal);
+    applyTabLayout();
 }
 
 void TTabForm::SetTabStyle(int32_t Style)
@@ -240,6 +445,26 @@ void TTabForm::SetTabStyle(int32_t Style)
     static const char *const names[] = {"abs1", "Buttons1", "Flat1"};
     MenuItem(QLatin1String(names[Style]))->setChecked(true);
     PageControl1->setDocumentMode(Style != 0);
+    applyTabLayout();
+}
+
+void TTabForm::applyTabLayout()
+{
+    barOf(PageControl1)->SetLayout(FMulti, FRagged, FTabStyle);
+}
+
+QList<QRect> TTabForm::TabRects(int32_t *Lines) const
+{
+    int lines = 0;
+    QList<QRect> rects = barOf(PageControl1)->Rects(&lines);
+    if (Lines)
+        *Lines = std::max(lines, 1);
+    return rects;
+}
+
+int32_t TTabForm::TabAt(const QPoint &BarPoint) const
+{
+    return barOf(PageControl1)->TabAtPoint(BarPoint);
 }
 
 void TTabForm::UpdateCaption()
@@ -355,7 +580,7 @@ bool TTabForm::eventFilter(QObject *Watched, QEvent *Event)
         }
         if (me->button() == Qt::LeftButton) {
             // A tab drags its page out; the free part of the bar drags the whole window.
-            const int index = Watched == bar ? bar->tabAt(me->position().toPoint()) : -1;
+            const int index = Watched == bar ? TabAt(me->position().toPoint()) : -1;
             FDragSource = index >= 0 ? PageControl1->widget(index) : this;
             FDragFrom = global;
         }

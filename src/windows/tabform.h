@@ -6,10 +6,10 @@
 // (DockOntoTabWindow). The window manager numbers, saves and restores it; its pages must
 // be restored before it.
 //
-// The page control is a QTabWidget with a themed tab bar. QTabBar has no several rows and
-// no button styles: "Tab Rows" and "Style" are kept, saved and drive the menu rules, while
-// the bar shows one row of tabs (scroll buttons when they do not fit), buttons as
-// document-mode tabs.
+// The page control is a QTabWidget with a themed tab bar of its own layout: with "Mutiple"
+// the tabs wrap into several rows (columns at the sides) when one does not hold them, the
+// row of the current tab next to the page, and "Single" keeps one row with scroll buttons.
+// The button styles draw raised or flat buttons without a frame round the page.
 
 #include "core/NotifyListClass.h"
 
@@ -51,6 +51,10 @@ public:
     int32_t TabStyle() const { return FTabStyle; }
     bool MultiLine() const { return FMulti; }
     bool RaggedRight() const { return FRagged; }
+    // The tabs' places in the tab bar and the number of rows (columns for side tabs) they
+    // take; the tab at a point of the bar, or -1.
+    QList<QRect> TabRects(int32_t *Lines = nullptr) const;
+    int32_t TabAt(const QPoint &BarPoint) const;
     void UpdateCaption();
     void ApplyColorScheme();
     // WM_KM_THEMECHANGED re-applies the colours and redraws the tabs; other messages are
@@ -85,6 +89,7 @@ protected:
 
 private:
     void viewChanged() const;
+    void applyTabLayout();
     void postClose();
 
     QPointer<QWidget> FDragSource; // a page, or this window, pressed in the tab bar

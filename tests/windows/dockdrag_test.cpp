@@ -141,8 +141,6 @@ TEST_F(DockDrags, PagesDragOutByTheirTabsAndTheFreePartDragsTheTabWindow)
     QPointer<TTabForm> tab(DockOntoWindow(b, *a, QPoint(250, 200), *wm));
     ASSERT_TRUE(tab);
     QTabBar *bar = tab->PageControl1->tabBar();
-    const QRect tabB = bar->tabRect(1);
-    ASSERT_FALSE(tabB.isEmpty());
     // The free part beside the tabs: the whole tab window docks into the site.
     tab->SetRaggedRight(true);
     QTabWidget *pages = tab->PageControl1;
@@ -152,6 +150,8 @@ TEST_F(DockDrags, PagesDragOutByTheirTabsAndTheFreePartDragsTheTabWindow)
     ASSERT_EQ(site->Clients(), QList<QWidget *>{tab.data()});
 
     // The tab of B: B floats; one page would remain, so the tab window goes.
+    const QRect tabB = tab->TabRects().value(1);
+    ASSERT_FALSE(tabB.isEmpty());
     const QPoint away(1000, 700);
     dragTo(bar, tabB.center(), {away - QPoint(40, 0), away});
     EXPECT_TRUE(b->isWindow());

@@ -4,7 +4,9 @@
 #include "core/tcolor.h"
 
 #include <QAction>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 namespace kel::test {
 namespace {
@@ -196,6 +198,93 @@ TEST_F(TabWindows, LayoutRoundTripSkipsPagesThatAreGone)
     EXPECT_EQ(back->TabPosition(), 3);
     EXPECT_TRUE(back->MultiLine());
     EXPECT_FALSE(back->Restoring);
+}
+
+TEST_F(TabWindows, TabsWrapIntoRowsAndButtonStyles)
+{
+    TTabForm tab;
+    std::vector<std::unique_ptr<QWidget>> pages;
+    for (const char *title : {"Decoded List: spi data", "Table: clk,cnt", "Waveform View 2",
+                              "Measurements", "Decoded List: i2c", "Status"}) {
+        pages.push_back(std::make_unique<QWidget>());
+        pages.back()->setWindowTitle(QLatin1String(title));
+        tab.AddPage(pages.back().get());
+    }
+    tab.resize(300, 260);
+    tab.show();
+    QTabBar *bar = tab.PageControl1->tabBar();
+    const auto settle = [&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    // Rows: every tab inside the bar, none overlapping; the bar is as deep as its rows.
+    const auto rows = [&](QList<QRect> &Rects) {
+        settle();
+        int lines = 0;
+        Rects = tab.TabRects(&lines);
+        EXPECT_EQ(Rects.size(), 6);
+        for (int i = 0; i < Rects.size(); ++i) {
+            // (One row scrolls: its tabs may lie beyond the bar.)
+            EXPECT_TRUE(lines == 1 || bar->rect().contains(Rects[i])) << i;
+            for (int j = i + 1; j < Rects.size(); ++j)
+                EXPECT_FALSE(Rects[i].intersects(Rects[j])) << i << " " << j;
+        }
+        return lines;
+    };
+    QList<QRect> r;
+    tab.PageControl1->setCurrentIndex(0);
+    ASSERT_GE(rows(r), 2);
+    EXPECT_GE(bar->height(), r[0].height() * 2);
+    EXPECT_GE(tab.PageControl1->currentWidget()->mapTo(&tab, QPoint()).y(),
+              bar->mapTo(&tab, QPoint()).y() + bar->height() - 1);
+    // The current tab's row lies next to the page; stretched rows fill the bar.
+    int bottom = 0;
+    for (const QRect &t : r)
+        bottom = std::max(bottom, t.bottom());
+    EXPECT_EQ(r[0].bottom(), bottom);
+    int ends = 0;
+    for (const QRect &t : r)
+        ends += t.right() == bar->width() - 1;
+    EXPECT_EQ(ends, rows(r));
+    // A click on a tab of the far row selects it and brings its row to the page.
+    int far = -1;
+    for (int i = 0; i < r.size(); ++i)
+        if (r[i].bottom() < bottom)
+            far = i;
+    ASSERT_GE(far, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, r[far].center());
+    EXPECT_EQ(tab.PageControl1->currentIndex(), far);
+    rows(r);
+    EXPECT_EQ(r[far].bottom(), bottom);
+    EXPECT_EQ(tab.TabAt(r[0].center()), 0);
+
+    // "Normal": ragged rows.
+    tab.SetRaggedRight(true);
+    rows(r);
+    ends = 0;
+    for (const QRect &t : r)
+        ends += t.right() == bar->width() - 1;
+    EXPECT_LT(ends, rows(r));
+    // Buttons keep their rows in order, with gaps between them.
+    tab.SetTabStyle(1);
+    ASSERT_GE(rows(r), 2);
+    EXPECT_EQ(r[0].top(), 0);
+    EXPECT_LT(r[0].right() + 1, r[1].left());
+    const QImage shot = bar->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(r[0].right() + 2, r[0].center().y()),
+              ToQColor(GetThemeColor(tciWindow)));
+    tab.SetTabStyle(0);
+    // Single: one row.
+    tab.SetMultiLine(false);
+    EXPECT_EQ(rows(r), 1);
+    // At the left the tabs stand in columns, the current one's column next to the page.
+    tab.SetTabPosition(2);
+    ASSERT_GE(rows(r), 2);
+    int right = 0;
+    for (const QRect &t : r)
+        right = std::max(right, t.right());
+    EXPECT_EQ(r[tab.PageControl1->currentIndex()].right(), right);
+    EXPECT_GT(r[0].height(), r[0].width());
 }
 
 } // namespace
