@@ -63,11 +63,15 @@ void TEventSounds::Play(const QString &Alias)
         return;
     }
     const QString name = DesktopSoundName(Alias);
-    if (name.isEmpty() || !ensureOpen())
+    if (name.isEmpty() || FSilent.contains(Alias) || !ensureOpen())
         return;
-    // Asynchronous: a busy or missing device only means no sound.
-    ca_context_play(FContext->Ctx, SoundId, CA_PROP_EVENT_ID, name.toUtf8().constData(),
-                    CA_PROP_EVENT_DESCRIPTION, Alias.toUtf8().constData(), nullptr);
+    // Asynchronous: the call never waits for the sound. A sound that cannot be played (no
+    // device, or none in the theme) is not tried again, so a machine without sound is asked
+    // once per sound.
+    if (ca_context_play(FContext->Ctx, SoundId, CA_PROP_EVENT_ID, name.toUtf8().constData(),
+                        CA_PROP_EVENT_DESCRIPTION, Alias.toUtf8().constData(),
+                        nullptr) != CA_SUCCESS)
+        FSilent.insert(Alias);
 }
 
 } // namespace kel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     void Play(const QString &Alias);
     // Whether a sound context could be opened (false until the first sound).
     bool Open() const { return FState == 1; }
+    // Whether an alias failed to play and is no longer tried.
+    bool Silenced(const QString &Alias) const { return FSilent.contains(Alias); }
 
 private:
     bool ensureOpen();
@@ -30,7 +33,8 @@ private:
     struct TContext;
     std::unique_ptr<TContext> FContext;
     QString FDriver;
-    int32_t FState = 0; // 0 not tried, 1 open, -1 no sound
+    QSet<QString> FSilent; // aliases that could not be played
+    int32_t FState = 0;    // 0 not tried, 1 open, -1 no sound
 };
 
 // The freedesktop sound name of an application alias; empty when it has none.
