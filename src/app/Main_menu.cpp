@@ -6,6 +6,7 @@
 
 #include "acquisition/hwif_controller.h"
 #include "app/kmprefs.h"
+#include "coreui/animateman.h"
 #include "core/cfgclass.h"
 #include "core/foldermacros.h"
 #include "core/requestqueue.h"
@@ -297,10 +298,24 @@ void TForm1::BuildMainMenu()
     addSeparator(m);
     QMenu *help = addSub(m, QStringLiteral("Help1"), QStringLiteral("&Help"));
     seam(help, "About1", "&About");
-    const auto helpFile = [this](const char *File) {
-        return [this, File] {
-            const QString path =
-                QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(File);
+    // The help files lie in the program folder.
+    const auto helpPath = [](const char *File) {
+        const QString folder = ProgramFolder.isEmpty()
+                                   ? QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                   : ProgramFolder;
+        return folder + QLatin1String(File);
+    };
+    const auto helpFile = [this, helpPath](const char *File) {
+        return [this, File, helpPath] {
+            const QString path = helpPath(File);
+            if (!QFileInfo::exists(path)) {
+                if (FAniman)
+                    FAniman->TitledMessageDlg(
+                        QStringLiteral("The help file \"%1\" is not installed with this program.")
+                            .arg(QLatin1String(File)),
+                        QStringLiteral("Help"), mtInformation, mbOK);
+                return;
+            }
             if (OpenHelpFile)
                 OpenHelpFile(path);
             else
@@ -322,9 +337,8 @@ void TForm1::BuildMainMenu()
             a->setEnabled(false);
         }
     }
-    QObject::connect(help, &QMenu::aboutToShow, this, [this] {
-        const QString guide =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/plugin-guide.chm");
+    QObject::connect(help, &QMenu::aboutToShow, this, [this, helpPath] {
+        const QString guide = helpPath("plugin-guide.chm");
         if (QAction *a = MenuItem(QStringLiteral("PluginHelp1")))
             a->setVisible(QFileInfo::exists(guide));
     });
@@ -372,11 +386,9 @@ void TForm1::BuildNewWindowItems(QMenu *Menu, bool Popup)
         {"Status1", "Stat&us", "Tstatuswin", false},
     };
     // The pop-up has the same items (without the search manager, with "&Measurements"),
-    // under names of their own, and is refreshed each time it is shown.
+    // under names of their own. Both menus are built once and refreshed each time they open.
     const QString suffix = Popup ? QStringLiteral("_p") : QString();
-    if (Popup && Menu->findChild<QMenu *>(QStringLiteral("TabularView1_p"))) {
-        // Refresh only: enables and the signal lists.
-    } else {
+    if (!Menu->findChild<QMenu *>(QStringLiteral("TabularView1") + suffix)) {
         for (const TNewItem &it : items) {
             if (Popup && QLatin1String(it.Name) == QLatin1String("SearchManager1"))
                 continue;

@@ -76,7 +76,14 @@ void DrawItemImage(TCanvas *Canvas, const TMenuItemInfo &Item, const QRect &Rect
 void MeasureMenuItem(TCanvas *Canvas, const TMenuItemInfo &Item, int &Width, int &Height)
 {
     const QFont font = MakeFont(QStringLiteral("Arial"), 9, Item.Default);
-    Width = CaptionWidth(Canvas, font, Item.Caption) + 40;
+    // "Name|Kind" is drawn as the name at the left and "(Kind)" at the right.
+    const qsizetype bar = Item.Caption.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        Width = CaptionWidth(Canvas, font, Item.Caption) + 40;
+    else
+        Width = CaptionWidth(Canvas, font, Item.Caption.left(bar)) +
+                CaptionWidth(Canvas, font, QLatin1Char('(') + Item.Caption.mid(bar + 1) + u')') +
+                CaptionWidth(Canvas, font, QStringLiteral("WW")) + 40;
     Height = IsSeparator(Item) ? 16 : 25;
 }
 

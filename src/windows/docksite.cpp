@@ -126,18 +126,22 @@ void TDockFrame::paintEvent(QPaintEvent *)
 
 void TDockFrame::mousePressEvent(QMouseEvent *Event)
 {
-    if (Event->button() != Qt::LeftButton || !CaptionStrip().contains(Event->pos()))
+    if (Event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(Event);
+    // The button lies beside the strip in side sites, not inside it.
     if (CaptionButton().contains(Event->pos())) {
         // A tab window's button shuts its panel; any other window's closes it.
         if (FClient && isTabHost(FClient)) {
             if (FSite.OnExtentRequest)
                 FSite.OnExtentRequest(FSite, FSite.State().MinExtent());
         } else if (FClient) {
-            FClient->close();
+            // Closing undocks the client, which frees this frame: not inside its own handler.
+            QMetaObject::invokeMethod(FClient, &QWidget::close, Qt::QueuedConnection);
         }
         return;
     }
+    if (!CaptionStrip().contains(Event->pos()))
+        return QWidget::mousePressEvent(Event);
     FPress = Event->globalPosition().toPoint();
     FPressed = true;
 }

@@ -32,22 +32,30 @@ TMenuItemInfo itemInfo(const QAction *Item)
     return info;
 }
 
-// The action an item option belongs to: by position when it is being drawn, else the
-// first action with the option's text.
-QAction *actionOf(const QStyleOptionMenuItem *Option, const QWidget *Widget)
+// The action an item option belongs to. An option being drawn carries the item's rect;
+// one being measured carries the whole menu's rect, so it is found by its text and kind.
+QAction *actionOf(const QStyleOptionMenuItem *Option, const QWidget *Widget, bool ByRect)
 {
     const auto *menu = qobject_cast<const QMenu *>(Widget);
     if (!menu)
         return nullptr;
-    if (Option->rect.isValid() && !Option->rect.isEmpty()) {
+    if (ByRect && Option->rect.isValid() && !Option->rect.isEmpty()) {
         if (QAction *a = menu->actionAt(Option->rect.center()))
             return a;
     }
     const bool separator = Option->menuItemType == QStyleOptionMenuItem::Separator;
+    const bool sub = Option->menuItemType == QStyleOptionMenuItem::SubMenu;
     for (QAction *a : menu->actions()) {
         if (!a->isVisible() || a->isSeparator() != separator)
             continue;
-        if (separator || Option->text.startsWith(a->text()))
+        if (separator)
+            return a;
+        if ((a->menu() != nullptr) != sub)
+            continue;
+        // The option's text may carry the shortcut after a tab.
+        const QString text = a->text();
+        if (Option->text == text ||
+            (Option->text.startsWith(text) && Option->text.mid(text.size()).startsWith(u'\t')))
             return a;
     }
     return nullptr;
@@ -63,7 +71,7 @@ void TThemedMenuStyle::drawControl(ControlElement Element, const QStyleOption *O
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(Option);
     if (Element != CE_MenuItem || !item || item->rect.isEmpty())
         return QProxyStyle::drawControl(Element, Option, Painter, Widget);
-    QAction *action = actionOf(item, Widget);
+    QAction *action = actionOf(item, Widget, true);
     TMenuItemHandlers handlers = GetMenuItemHandlers(action);
     if (!handlers.Draw)
         handlers.Draw = &MenuItemDrawTheme;
@@ -92,16 +100,23 @@ QSize TThemedMenuStyle::sizeFromContents(ContentsType Type, const QStyleOption *
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(Option);
     if (Type != CT_MenuItem || !item)
         return QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
-    QAction *action = actionOf(item, Widget);
-    if (!action)
-        return QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
-    TMenuItemHandlers handlers = GetMenuItemHandlers(action);
-    if (!handlers.Measure)
-        handlers.Measure = &MenuItemMeasure;
+    QAction *action = actionOf(item, Widget, false);
     QImage scratch(1, 1, QImage::Format_RGB32);
     TCanvas canvas(&scratch);
     int w = 0, h = 0;
-    handlers.Measure(&canvas, action, w, h);
+    if (action) {
+        TMenuItemHandlers handlers = GetMenuItemHandlers(action);
+        if (!handlers.Measure)
+            handlers.Measure = &MenuItemMeasure;
+        handlers.Measure(&canvas, action, w, h);
+    } else {
+        // Measured from the option's own text, as the default painter draws it.
+        TMenuItemInfo info;
+        info.Caption = item->menuItemType == QStyleOptionMenuItem::Separator
+                           ? QStringLiteral("-")
+                           : StripMnemonic(item->text.section(u'\t', 0, 0));
+        MeasureMenuItem(&canvas, info, w, h);
+    }
     // The platform widened owner-drawn items by its check-mark width; the item painters
     // count on that room at the right.
     return QSize(w + 20, h);
@@ -130,9 +145,19 @@ void ApplyThemedMenu(QMenu *Menu)
     }
     if (!Menu)
         return;
-    Menu->setStyle(style);
-    for (QMenu *sub : Menu->findChildren<QMenu *>())
-        sub->setStyle(style);
+    const auto apply = [Menu] {
+        QList<QMenu *> menus = Menu->findChildren<QMenu *>();
+        menus.append(Menu);
+        for (QMenu *m : menus)
+            if (m->style() != style)
+                m->setStyle(style);
+    };
+    apply();
+    // Sub-menus built later (signal lists, window lists) get the style before they show.
+    if (!Menu->property("kelThemed").toBool()) {
+        Menu->setProperty("kelThemed", true);
+        QObject::connect(Menu, &QMenu::aboutToShow, Menu, apply);
+    }
 }
 
 void MenuItemDrawTheme(TCanvas *Canvas, QAction *Item, const QRect &Rect, uint32_t State)

@@ -7,6 +7,7 @@
 #include "windows/tabform.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -198,12 +199,34 @@ TEST_F(MainMenu, ItemsFollowTheirCommandsAndWindowClasses)
     EXPECT_NE(dynamic_cast<Twavegridwin *>(f.WinMan()->Windows().back().data()), nullptr);
 
     // Configure items open their settings pages; the help file opens through the seam.
+    // A help file that is not installed is reported, not opened.
     QString opened;
     f.OpenHelpFile = [&](const QString &P) { opened = P; };
+    ProgramFolder = root + "/opt/kel/";
     f.MenuItem("HelpFile1")->trigger();
-    EXPECT_TRUE(opened.endsWith("/km.chm"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogTexts, QStringList{"Help"});
+    QFile chm(ProgramFolder + "km.chm");
+    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    chm.close();
+    f.MenuItem("HelpFile1")->trigger();
+    EXPECT_EQ(opened, ProgramFolder + "km.chm");
+    EXPECT_EQ(dialogTexts.size(), 1);
     emit f.SubMenu("Help1")->aboutToShow();
     EXPECT_FALSE(f.MenuItem("PluginHelp1")->isVisible());
+}
+
+TEST_F(MainMenu, WindowNewKeepsOneCopyOfItsItemsWhenReopened)
+{
+    TForm1 &f = Form();
+    QMenu *window = f.SubMenu("Window1");
+    emit window->aboutToShow();
+    const QStringList first = captions(f.SubMenu("New1"));
+    for (int i = 0; i < 3; ++i)
+        emit window->aboutToShow();
+    EXPECT_EQ(captions(f.SubMenu("New1")), first);
+    EXPECT_EQ(first.count("&Auto Search"), 1);
+    EXPECT_FALSE(f.MenuItem("AutoSearch1")->isEnabled());
 }
 
 TEST_F(MainMenu, WindowListsOrderDockSuffixesAndPrintPicks)

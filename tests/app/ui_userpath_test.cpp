@@ -1,0 +1,81 @@
+#include "appfixture.h"
+
+#include "core/canvas.h"
+#include "signals/sigman.h"
+#include "windows/WinManClass.h"
+#include "windows/docksite.h"
+#include "windows/kmdockwin.h"
+#include "windows/thememenustyle.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+
+namespace kel::test {
+namespace {
+
+using MainUiUserPath = AppFixture;
+
+TEST_F(MainUiUserPath, ThemedMenuItemsGetTheirOwnWidthBeforeTheMenuShows)
+{
+    // Items of very different widths; each is as wide as the widest needs and as tall as
+    // its own kind, the first time the menu is laid out.
+    QMenu menu;
+    QAction *title = menu.addAction(QStringLiteral("Open New Feature Window Menu"));
+    MakeMenuTitle(title);
+    menu.addAction(QStringLiteral("A"));
+    QAction *wide = menu.addAction(QStringLiteral("&Getting Started Hints and a long tail"));
+    menu.addSeparator();
+    QAction *bus = menu.addAction(QStringLiteral("Data\t| Bus"));
+    SetMenuItemHandlers(bus, {&MenuItemDrawTheme, &MenuItemMeasure});
+    ApplyThemedMenu(&menu);
+    menu.ensurePolished();
+    const QSize hint = menu.sizeHint();
+
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    TCanvas canvas(&scratch);
+    int needed = 0, height = 0;
+    for (QAction *a : menu.actions()) {
+        int w = 0, h = 0;
+        (a == title ? MenuCaption1MeasureItem : MenuItemMeasure)(&canvas, a, w, h);
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_EQ(menu.actionGeometry(a).height(), h);
+        needed = std::max(needed, w);
+        height += h;
+    }
+    EXPECT_GE(menu.actionGeometry(wide).width(), needed);
+    EXPECT_EQ(menu.actionGeometry(bus).width(), menu.actionGeometry(wide).width());
+    EXPECT_LE(hint.height(), height + 2);
+    // The right-hand "(Bus)" part has room beside the name.
+    int w = 0, h = 0;
+    MenuItemMeasure(&canvas, bus, w, h);
+    canvas.Font = MakeFont(QStringLiteral("Arial"), 9);
+    EXPECT_GT(w, canvas.TextWidth(QStringLiteral("Data")) +
+                     canvas.TextWidth(QStringLiteral("( Bus)")) + 40);
+}
+
+TEST_F(MainUiUserPath, TheCaptionButtonOfADockedWindowClosesIt)
+{
+    TForm1 &f = Form();
+    f.resize(1000, 700);
+    f.show();
+    QPointer<QWidget> w = f.WinMan()->CreateWindowByName(QStringLiteral("Tstatuswin"));
+    ASSERT_TRUE(w);
+    const int before = f.WinMan()->Count();
+    f.Rdock->DockClient(w);
+    TDockFrame *frame = f.Rdock->FrameOf(w);
+    ASSERT_NE(frame, nullptr);
+    frame->resize(300, 200);
+    const QRect button = frame->CaptionButton();
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(frame, Qt::LeftButton, {}, button.center());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(f.WinMan()->Count(), before - 1);
+    EXPECT_EQ(f.Rdock->FrameOf(w), nullptr);
+}
+
+} // namespace
+} // namespace kel::test
