@@ -844,7 +844,7 @@ void TForm1::ProjectLoaded()
     FSettings->CheckBeforeCapture(true);
     if (FCapman) {
         if (CaptureDataValid) {
-            step("Saving && Updating Embedded Capture...");
+            step("Saving & Updating Embedded Capture...");
             FCapman->RebuildDatabase(1);
             if (!Cloning) {
                 THold hold(FKMobj.get());

@@ -53,7 +53,7 @@ public:
         }
         if (!m_own) {
             m_own = a->Open(skBar, 0, 100, 0, QString(), QString());
-            a->SetText(m_own, stLine, m_name + QStringLiteral(": Decompressing && Decoding"),
+            a->SetText(m_own, stLine, m_name + QStringLiteral(": Decompressing & Decoding"),
                        false);
         }
         a->SetValue(m_own, svPosition, percent, true);
@@ -249,7 +249,7 @@ bool TParsedSignal::Decode()
     if (CaptureStatusId && Animan()) {
         Animan()->SetValue(CaptureStatusId, svBarStart, 100, false);
         Animan()->SetText(CaptureStatusId, stSaveCaption,
-                          QStringLiteral("Decompressing && Decoding"), false);
+                          QStringLiteral("Decompressing & Decoding"), false);
         Animan()->SetText(CaptureStatusId, stInfoLine, QStringLiteral("Updating: ") + Name, true);
     }
     SetParseError(false);

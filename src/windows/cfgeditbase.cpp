@@ -1,3 +1,4 @@
+#include "core/canvas.h"
 #include "core/themes.h"
 #include "windows/cfgeditframes.h"
 
@@ -86,7 +87,8 @@ void TCfgEditFrame::TakeCaption(const QString &Text, int32_t Index, QLabel *Labe
 {
     Caption = Text;
     OptionIndex = Index;
-    Label->setText(Caption);
+    // Captions follow the menu convention: "&&" stands for one "&".
+    Label->setText(StripMnemonic(Caption));
 }
 
 bool TCfgEditFrame::eventFilter(QObject *Watched, QEvent *Event)

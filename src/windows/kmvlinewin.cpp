@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 namespace kel {
@@ -735,6 +736,11 @@ bool Tkmvlineform::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == kmtoolbar && Event->type() == QEvent::MouseButtonPress)
         kmtoolbarClick();
+    // A hint belongs to the box it was shown for.
+    if (Watched == FHintBox && Event->type() == QEvent::Leave) {
+        QToolTip::hideText();
+        FHintBox->setToolTip(QString());
+    }
     return Tbasekmform::eventFilter(Watched, Event);
 }
 

@@ -5,6 +5,7 @@
 #include "windows/linegrid.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <functional>
 #include <vector>
@@ -124,7 +125,8 @@ public:
     void GetCellAt(int32_t X, int32_t Y, int32_t &Col, int32_t &Row);
     void HitTest(int32_t X, int32_t Y, bool Select);
     // Shows Text as a hint at (X, Y) of Box at once, for 70 ms per character (at least
-    // 2500 ms); returns the duration (0 for an empty text, which shows nothing).
+    // 2500 ms); returns the duration (0 for an empty text, which shows nothing). Carriage
+    // returns break lines; the hint goes when the pointer leaves Box.
     int32_t ShowHintAt(QWidget *Box, const QString &Text, int32_t X, int32_t Y);
     static int32_t HintDuration(const QString &Text);
 
@@ -226,6 +228,7 @@ protected:
     void changeEvent(QEvent *Event) override;
 
 private:
+    QPointer<QWidget> FHintBox;
     void layoutPaintPanel();
     void paintRow(QPainter &Canvas, const QImage &Bitmap, int32_t Line, int32_t Row, int32_t Y,
                   int32_t Bottom, int32_t &LastRight, int32_t ClipTop);

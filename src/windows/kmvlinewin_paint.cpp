@@ -477,8 +477,16 @@ int32_t Tkmvlineform::ShowHintAt(QWidget *Box, const QString &Text, int32_t X, i
     if (Text.isEmpty() || !ShowHints)
         return 0;
     const int32_t ms = HintDuration(Text);
-    Box->setToolTip(Text);
-    QToolTip::showText(Box->mapToGlobal(QPoint(X, Y)), Text, Box, {}, ms);
+    QString shown = Text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    Box->setToolTip(shown);
+    if (FHintBox != Box) {
+        if (FHintBox)
+            FHintBox->removeEventFilter(this);
+        FHintBox = Box;
+        Box->installEventFilter(this);
+    }
+    QToolTip::showText(Box->mapToGlobal(QPoint(X, Y)), shown, Box, Box->rect(), ms);
     return ms;
 }
 

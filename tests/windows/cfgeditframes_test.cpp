@@ -186,7 +186,8 @@ TEST_F(CfgFrameTest, EditAndEditComboReportTheirNormalForm)
     EXPECT_EQ(e->comp->text(), "0");
     EXPECT_EQ(Last(), TValArray{0});
 
-    auto *c = Make<TmyEditCombo>("Rate", {"Hz", "KHz", "MHz"}, {5});
+    auto *c = Make<TmyEditCombo>("Rate && Scale:", {"Hz", "KHz", "MHz"}, {5});
+    EXPECT_EQ(c->mylabel->text(), "Rate & Scale:");
     EXPECT_EQ(c->EditBox1->text(), "1");
     EXPECT_EQ(Last(), (TValArray{1, 0, 0}));
     c->SetValues({7, 0, 2});

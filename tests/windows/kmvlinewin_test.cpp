@@ -4,6 +4,8 @@
 #include "windows/linegrid.h"
 #include "windows/parrot.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollBar>
 
 namespace kel::test {
@@ -334,6 +336,18 @@ TEST(LineGridHints, DurationIs70MsPerCharacterAtLeast2500)
 {
     EXPECT_EQ(Tkmvlineform::HintDuration(QString(50, QLatin1Char('x'))), 3500);
     EXPECT_EQ(Tkmvlineform::HintDuration(QString(10, QLatin1Char('x'))), 2500);
+}
+
+TEST_F(LineGrid, AHintBreaksItsLinesAndGoesWhenThePointerLeavesItsBox)
+{
+    auto g = makeWindow<RecordingGrid>(300, 300);
+    g->show();
+    EXPECT_GT(g->ShowHintAt(g->CRTbox, QStringLiteral("Click: jump\r\nDrag: scroll\rCtrl"), 5, 5),
+              0);
+    EXPECT_EQ(g->CRTbox->toolTip(), QStringLiteral("Click: jump\nDrag: scroll\nCtrl"));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(g->CRTbox, &leave);
+    EXPECT_TRUE(g->CRTbox->toolTip().isEmpty());
 }
 
 TEST(Parrot, WaitsFourTicksThenRepeatsAndStopsWithItsOwner)
