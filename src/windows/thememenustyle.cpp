@@ -18,6 +18,7 @@ namespace kel {
 namespace {
 
 constexpr int kMarkerCount = 7;
+constexpr int kCaptionSlack = 4;
 
 TMenuItemInfo itemInfo(const QAction *Item)
 {
@@ -59,6 +60,29 @@ QAction *actionOf(const QStyleOptionMenuItem *Option, const QWidget *Widget, boo
             return a;
     }
     return nullptr;
+}
+
+// The width QMenu adds to every item for the text after a tab (or a shortcut): the widest
+// such text of the menu in the menu's font. The item painters draw that text themselves.
+int shortcutColumn(const QWidget *Widget)
+{
+    const auto *menu = qobject_cast<const QMenu *>(Widget);
+    if (!menu)
+        return 0;
+    const QFontMetrics fm = menu->fontMetrics();
+    int width = 0;
+    for (const QAction *a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        const QString text = a->text();
+        const qsizetype tab = text.indexOf(u'\t');
+        if (tab >= 0)
+            width = std::max(width, fm.horizontalAdvance(text.mid(tab + 1)));
+        else if (!a->shortcut().isEmpty())
+            width = std::max(width, fm.horizontalAdvance(
+                                        a->shortcut().toString(QKeySequence::NativeText)));
+    }
+    return width;
 }
 
 } // namespace
@@ -118,8 +142,11 @@ QSize TThemedMenuStyle::sizeFromContents(ContentsType Type, const QStyleOption *
         MeasureMenuItem(&canvas, info, w, h);
     }
     // The platform widened owner-drawn items by its check-mark width; the item painters
-    // count on that room at the right.
-    return QSize(w + 20, h);
+    // count on that room at the right. A few pixels more keep a caption whose fractional
+    // advance exceeds its rounded width from being elided.
+    // QMenu adds its shortcut column after the widest item: that part is left out here, so
+    // the menu is as wide as its widest item needs.
+    return QSize(std::max(w + 20 + kCaptionSlack - shortcutColumn(Widget), 1), h);
 }
 
 int TThemedMenuStyle::pixelMetric(PixelMetric Metric, const QStyleOption *Option,

@@ -8,6 +8,7 @@
 #include "windows/thememenustyle.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -45,8 +46,15 @@ TEST_F(MainUiUserPath, ThemedMenuItemsGetTheirOwnWidthBeforeTheMenuShows)
         height += h;
     }
     EXPECT_GE(menu.actionGeometry(wide).width(), needed);
+    // The widest caption fits its text box (glyph column at the left, 20 px at the right)
+    // without being elided.
+    const QFontMetricsF fm(MakeFont(QStringLiteral("Arial"), 9), &scratch);
+    EXPECT_LE(fm.horizontalAdvance(StripMnemonic(wide->text())),
+              menu.actionGeometry(wide).width() - 60);
     EXPECT_EQ(menu.actionGeometry(bus).width(), menu.actionGeometry(wide).width());
     EXPECT_LE(hint.height(), height + 2);
+    // No extra column for the text after a tab: the painters draw it inside the item.
+    EXPECT_LT(hint.width(), needed + 40);
     // The right-hand "(Bus)" part has room beside the name.
     int w = 0, h = 0;
     MenuItemMeasure(&canvas, bus, w, h);
