@@ -76,14 +76,31 @@ int32_t TNoteForm::textWidth(const QString &Text) const
 
 void TNoteForm::Layout()
 {
+    if (!FBaseFont)
+        FBaseFont = notebox->font();
+    notebox->setFont(*FBaseFont);
     int32_t w = textWidth(Title);
     for (const QString &l : Lines)
         w = std::max(w, textWidth(l));
     w += 10;
     w = w < MinTextWidth ? MinTextWidth : std::min(w, MaxTextWidth);
     InnerWidth = w + 16;
-    LineHeight = QFontMetrics(notebox->font()).height();
-    InnerHeight = (static_cast<int32_t>(Lines.size()) + 1) * (LineHeight + 4) + 16;
+    // A note taller than its work area closes up its lines, then takes a smaller font.
+    const auto height = [this] {
+        LineHeight = QFontMetrics(notebox->font()).height();
+        InnerHeight = (static_cast<int32_t>(Lines.size()) + 1) * (LineHeight + LineGap) + 16;
+        return InnerHeight + 12;
+    };
+    LineGap = 4;
+    const int32_t room = FArea.isEmpty() ? 0 : FArea.height();
+    if (room > 0 && height() > room)
+        LineGap = 0;
+    while (room > 0 && height() > room && notebox->font().pointSize() > 5) {
+        QFont f = notebox->font();
+        f.setPointSize(f.pointSize() - 1);
+        notebox->setFont(f);
+    }
+    height();
     resize(InnerWidth + 12, InnerHeight + 12);
     notebox->setGeometry(0, 0, width(), height());
 }
@@ -108,21 +125,24 @@ void TNoteForm::ShowAt(const QPoint &Point, bool Repaint)
 {
     if (FDestroying)
         return;
+    FArea = workAreaAt(Point);
     Layout();
     CloseRect = QRect(QPoint(InnerWidth - 8, 0), QPoint(InnerWidth + 7, 15));
     PlaceNear(Point, Repaint);
 }
 
+QRect TNoteForm::workAreaAt(const QPoint &Point)
+{
+    const std::vector<TMonitorInfo> monitors = Monitors();
+    for (const TMonitorInfo &m : monitors)
+        if (m.Bounds.contains(Point))
+            return m.WorkArea;
+    return monitors.empty() ? QRect() : monitors.front().WorkArea;
+}
+
 void TNoteForm::PlaceNear(const QPoint &Point, bool Repaint)
 {
-    QRect area;
-    for (const TMonitorInfo &m : Monitors())
-        if (m.Bounds.contains(Point)) {
-            area = m.WorkArea;
-            break;
-        }
-    if (area.isEmpty() && !Monitors().empty())
-        area = Monitors().front().WorkArea;
+    const QRect area = workAreaAt(Point);
     move(area.isEmpty() ? Point : PlaceNoteNear(area, Point, size()));
     if (FDestroying || FShowing)
         return;
@@ -153,8 +173,10 @@ bool TNoteForm::SplitLine(const QString &Line, QString &Left, QString &Right)
 
 void TNoteForm::noteboxPaint(QPainter &Canvas)
 {
-    const QColor frame = ToQColor(GetThemeColor(10)), title = ToQColor(GetThemeColor(1));
-    const QColor titleText = ToQColor(GetThemeColor(0)), text = ToQColor(GetThemeColor(1));
+    const QColor frame = ToQColor(GetThemeColor(tciFrame)),
+                 title = ToQColor(GetThemeColor(tciTitle));
+    const QColor titleText = ToQColor(GetThemeColor(tciTitleText));
+    const QColor text = ToQColor(GetThemeColor(tciFrameText));
     Canvas.setPen(title);
     Canvas.setBrush(frame);
     Canvas.drawRoundedRect(QRect(0, 0, InnerWidth + 8, InnerHeight), 4, 4);
@@ -173,7 +195,7 @@ void TNoteForm::noteboxPaint(QPainter &Canvas)
     Canvas.setPen(text);
     int32_t y = barHeight + 4;
     for (const QString &line : Lines) {
-        const QRect r(Margin, y, InnerWidth - Margin, LineHeight + 4);
+        const QRect r(Margin, y, InnerWidth - Margin, LineHeight + LineGap);
         QString left, right;
         if (SplitAtColon && SplitLine(line, left, right)) {
             Canvas.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, left);
@@ -181,7 +203,7 @@ void TNoteForm::noteboxPaint(QPainter &Canvas)
         } else {
             Canvas.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         }
-        y += LineHeight + 4;
+        y += LineHeight + LineGap;
     }
 }
 

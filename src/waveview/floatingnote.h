@@ -2,11 +2,13 @@
 
 #include "core/requestqueue.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 namespace kel {
 
@@ -53,6 +55,7 @@ public:
     int32_t InnerWidth = 0;
     int32_t InnerHeight = 0;
     int32_t LineHeight = 0;
+    int32_t LineGap = 4; // between lines; 0 when the note would not fit its work area
     QRect CloseRect;
     // Called through the request queue when the user closed the note; the procedure is bound
     // to its owner, so a freed owner is never called.
@@ -67,6 +70,9 @@ protected:
     void userClosed();
 
 private:
+    static QRect workAreaAt(const QPoint &Point);
+    QRect FArea; // work area of the monitor the note is shown on
+    std::optional<QFont> FBaseFont; // the note's own font, before any fitting
     void mouseDown(Qt::MouseButton Button, const QPoint &Global);
     void mouseMove(const QPoint &Local, const QPoint &Global, bool Left);
     int32_t textWidth(const QString &Text) const;

@@ -1,6 +1,8 @@
 #include "wavewindowfixture.h"
 
 #include "core/requestqueue.h"
+#include "core/tcolor.h"
+#include "core/themes.h"
 #include "coreui/formpos.h"
 #include "waveview/QMnoteform.h"
 #include "waveview/WFnoteform.h"
@@ -146,6 +148,37 @@ TEST_F(QuickNoteTest, HelpBoxesOfTheViewOpenSwitchAndFreeTheHelpNote)
     EXPECT_EQ(win->HelpNote->Topic, 1);
     QTest::mouseClick(win->CRTbox, Qt::LeftButton, Qt::NoModifier, keys);
     EXPECT_FALSE(win->HelpNote);
+}
+
+TEST(HelpNote, FitsA1280x800ScreenAndDrawsInTheThemesFrameColours)
+{
+    SetMonitorSource([] {
+        return std::vector<TMonitorInfo>{{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)}};
+    });
+    TWFnotes note;
+    const int basePoints = note.notebox->font().pointSize();
+    for (int topic : {0, 1, 2, 0}) {
+        SCOPED_TRACE(topic);
+        note.ShowTopicAt(QPoint(200, 100), topic);
+        EXPECT_LE(note.height(), 800);
+        EXPECT_LE(note.width(), 1280);
+        EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(note.geometry()));
+    }
+    note.ShowTopicAt(QPoint(200, 100), 2);
+    EXPECT_EQ(note.notebox->font().pointSize(), basePoints); // a short topic keeps its font
+    // Lines in the frame text colour on the frame colour.
+    note.ShowTopicAt(QPoint(200, 100), 1);
+    const QImage shot = note.notebox->grab().toImage();
+    const QRgb text = ToQColor(GetThemeColor(tciFrameText)).rgb();
+    const QRgb frame = ToQColor(GetThemeColor(tciFrame)).rgb();
+    int textPixels = 0;
+    const int top = note.LineHeight + 8;
+    for (int y = top; y < shot.height() - 8; ++y)
+        for (int x = 8; x < shot.width() - 8; ++x)
+            textPixels += shot.pixel(x, y) == text;
+    EXPECT_GT(textPixels, 100);
+    EXPECT_EQ(shot.pixel(4, shot.height() - 20), frame);
+    SetMonitorSource({});
 }
 
 } // namespace
