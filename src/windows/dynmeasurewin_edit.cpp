@@ -107,11 +107,17 @@ TDMedit::TDMedit(QWidget *Owner) : QDialog(Owner, Qt::FramelessWindowHint | Qt::
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     root->addLayout(buttons);
+    // On the frame colour the title, the tabs and any caption use the frame text colour.
     QPalette p = palette();
     p.setColor(QPalette::Window, ToQColor(GetThemeColor(tciFrame)));
-    p.setColor(QPalette::WindowText, ToQColor(GetThemeColor(tciFont)));
+    p.setColor(QPalette::WindowText, ToQColor(GetThemeColor(tciFrameText)));
     setPalette(p);
     setAutoFillBackground(true);
+    QPalette tabs = MMtabs->palette();
+    tabs.setColor(QPalette::Button, ToQColor(GetThemeColor(tciFrame)));
+    tabs.setColor(QPalette::ButtonText, ToQColor(GetThemeColor(tciFrameText)));
+    tabs.setColor(QPalette::WindowText, ToQColor(GetThemeColor(tciFrameText)));
+    MMtabs->setPalette(tabs);
 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -282,5 +282,18 @@ TEST(DynMeasureEdit, CategoriesToggleSelectAllAndClear)
     TMMitems.clear();
 }
 
+TEST(DynMeasureEdit, CaptionsOnTheFrameUseTheFrameTextColour)
+{
+    TDMedit d;
+    const QColor text = ToQColor(GetThemeColor(tciFrameText));
+    const QColor frame = ToQColor(GetThemeColor(tciFrame));
+    auto *title = d.findChild<QLabel *>(QStringLiteral("Label10"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->palette().color(QPalette::Window), frame);
+    EXPECT_EQ(title->palette().color(title->foregroundRole()), text);
+    EXPECT_EQ(d.MMtabs->palette().color(QPalette::ButtonText), text);
+    EXPECT_EQ(d.MMtabs->palette().color(QPalette::Button), frame);
+}
+
 } // namespace
 } // namespace kel::test
