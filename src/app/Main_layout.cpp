@@ -341,7 +341,7 @@ void TForm1::FloatWindow(Tbasekmform *W)
             return;
         if (byUser)
             PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
-        W->setParent(this, Qt::Window);
+        W->setParent(this, FloatingWindowType);
         W->move(at);
         W->show();
         return;

@@ -183,7 +183,9 @@ void GetFormPos(QWidget *Form, TFormPosRec &Pos, bool Compact)
             Form->resize(qMax(Form->width(), Form->minimumWidth()),
                          qMax(Form->height(), Form->minimumHeight()));
         }
-        const QRect f = outerRect(Form);
+        // The client size with the frame's position: what resize and move take back, whether
+        // or not the window manager has framed the window yet.
+        const QRect f(Form->pos(), Form->size());
         Pos.Compact = Compact;
         Pos.Height = f.height();
         Pos.Width = f.width();
@@ -261,7 +263,7 @@ void ApplyFormPos(QWidget *Form, const TFormPosRec &Pos, bool Compact, bool With
                 w = qMax(w, Form->minimumWidth());
             if (hasMaxWidth(Form))
                 w = qMin(w, Form->maximumWidth());
-            setOuterSize(Form, w, h);
+            Form->resize(w, h);
             if (auto *u = dynamic_cast<TUndockSize *>(Form))
                 u->SetUndockSize(QSize(extent(Pos.UndockWidth), extent(Pos.UndockHeight)));
         } else if (Compact) {

@@ -85,7 +85,7 @@ QWidget *TWinMan::CreateWindow(const std::type_info &Class)
     if (!form)
         return nullptr;
     // Floating until a dock site takes it; named after its class, "_n" added when taken.
-    form->setWindowFlag(Qt::Window, true);
+    form->setWindowFlags((form->windowFlags() & ~Qt::WindowType_Mask) | FloatingWindowType);
     if (form->objectName().isEmpty()) {
         const QString base = c->Name.startsWith(u'T') ? c->Name.mid(1) : c->Name;
         QString name = base;

@@ -312,7 +312,7 @@ void TDragDockController::End(const QPoint &Global, Qt::KeyboardModifiers Modifi
             else if (!FloatFromSite(dragged))
                 break;
             if (!dragged->isWindow())
-                dragged->setParent(owner, Qt::Window);
+                dragged->setParent(owner, FloatingWindowType);
             dragged->setGeometry(drop);
             dragged->show();
         } else {

@@ -378,7 +378,7 @@ bool FloatFromSite(QWidget *Client)
     QWidget *owner = site->window();
     if (!site->UndockClient(Client))
         return false;
-    Client->setParent(owner, Qt::Window);
+    Client->setParent(owner, FloatingWindowType);
     Client->setGeometry(QRect(at, size));
     Client->show();
     return true;

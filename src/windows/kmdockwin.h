@@ -97,6 +97,10 @@ private:
 // the constructor); the window manager then wires the managers. Messages arrive through
 // DispatchNotify: the base routing table (kmmessageroute.h) decides which reach HandleNotify or
 // ApplyColorScheme; everything else goes to OtherMessage.
+// The window type of a floating analysis window: a tool window of its owner (the main
+// form), so it stays above the owner and goes with it.
+inline constexpr Qt::WindowType FloatingWindowType = Qt::Tool;
+
 class Tbasekmform : public QWidget, public TNotifyReceiver
 {
     Q_OBJECT

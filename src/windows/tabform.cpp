@@ -641,7 +641,7 @@ void TTabForm::closeEvent(QCloseEvent *Event)
             QWidget *last = pages.front();
             const QPoint at = mapToGlobal(QPoint(0, 0));
             PageControl1->removeTab(0);
-            last->setParent(parentWidget(), Qt::Window);
+            last->setParent(parentWidget(), FloatingWindowType);
             last->move(at);
             last->show();
         }
@@ -652,7 +652,7 @@ void TTabForm::closeEvent(QCloseEvent *Event)
     for (int i = n - 1; i >= 0; --i) {
         QWidget *w = pages[i];
         PageControl1->removeTab(i);
-        w->setParent(parentWidget(), Qt::Window);
+        w->setParent(parentWidget(), FloatingWindowType);
         w->close();
     }
     MovingTabs = false;

@@ -85,5 +85,24 @@ TEST_F(MainUiUserPath, TheCaptionButtonOfADockedWindowClosesIt)
     EXPECT_EQ(f.Rdock->FrameOf(w), nullptr);
 }
 
+TEST_F(MainUiUserPath, FloatingWindowsAreToolWindowsOfTheMainForm)
+{
+    TForm1 &f = Form();
+    f.show();
+    emit f.SubMenu("Window1")->aboutToShow();
+    f.MenuItem("Status1")->trigger();
+    QWidget *w = f.WinMan()->Windows().back();
+    ASSERT_NE(w, nullptr);
+    const auto owned = [&f](QWidget *W) {
+        return W->isWindow() && W->windowType() == Qt::Tool && W->parentWidget() == &f;
+    };
+    EXPECT_TRUE(owned(w));
+    // Docked, then floated again from its site.
+    f.Rdock->DockClient(w);
+    ASSERT_FALSE(w->isWindow());
+    ASSERT_TRUE(FloatFromSite(w));
+    EXPECT_TRUE(owned(w));
+}
+
 } // namespace
 } // namespace kel::test

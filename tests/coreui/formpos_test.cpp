@@ -214,9 +214,17 @@ TEST_F(FormPosTest, GetFormPosRecordsAShownForm)
     TFormPosRec pos;
     GetFormPos(&f, pos, false);
     EXPECT_TRUE(pos.Valid && pos.Active && pos.Visible);
-    EXPECT_EQ(QRect(pos.Left, pos.Top, pos.Width, pos.Height), f.frameGeometry());
-    EXPECT_EQ(QSize(pos.UndockWidth, pos.UndockHeight), f.frameGeometry().size())
+    EXPECT_EQ(QRect(pos.Left, pos.Top, pos.Width, pos.Height), QRect(f.pos(), f.size()))
+        << "the client size at the frame's position";
+    EXPECT_EQ(QSize(pos.UndockWidth, pos.UndockHeight), f.size())
         << "an undocked size of 0 takes the current size";
+
+    // A window opened again from the record has its old client size, not that plus the frame.
+    UndockForm again;
+    ApplyFormPos(&again, pos, false, true);
+    again.show();
+    EXPECT_EQ(again.size(), f.size());
+    EXPECT_EQ(again.pos(), f.pos());
 
     GetFormPos(&f, pos, true);
     EXPECT_EQ(f.height(), 80) << "compact folds a form with a maximum height to its minimum";

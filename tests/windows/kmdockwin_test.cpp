@@ -86,8 +86,9 @@ TEST_F(WindowBase, RoutingMatrix)
                 EXPECT_EQ(w->received.size(), handled ? 1u : 0u);
                 EXPECT_EQ(w->schemes, theme ? 1 : 0);
                 EXPECT_EQ(w->others.size(), unrouted.count(entry.Msg) ? 1u : 0u);
-                if (handled)
+                if (handled) {
                     EXPECT_EQ(MessageParam64(w->received[0]), 7);
+                }
             }
         }
     }
