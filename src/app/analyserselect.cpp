@@ -187,8 +187,15 @@ TFormCDS::TFormCDS(QWidget *Parent) : QDialog(Parent)
         QApplication::restoreOverrideCursor();
         m_refresh->setEnabled(true);
     });
-    connect(m_models, &QListWidget::itemClicked, this, [this] { ChooseModel(); });
-    connect(m_modes, &QListWidget::itemClicked, this, [this] { ChooseMode(); });
+    // The current row follows the mouse and the keyboard alike.
+    connect(m_models, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_syncing)
+            ChooseModel();
+    });
+    connect(m_modes, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_syncing)
+            ChooseMode();
+    });
 
     auto *lists = new QHBoxLayout;
     lists->addWidget(m_models);
@@ -239,7 +246,9 @@ void TFormCDS::showEvent(QShowEvent *Event)
     if (!Delay)
         Delay = [](int32_t Ms) { DelayWithMessages(Ms); };
     DetectAnalyzers();
+    m_syncing = true;
     m_models->setCurrentRow(AnalyzerRowOfId(SelectedDeviceId));
+    m_syncing = false;
     ChooseModel();
 }
 
@@ -261,6 +270,7 @@ void TFormCDS::DetectAnalyzers()
 
 void TFormCDS::ChooseModel()
 {
+    m_syncing = true;
     if (m_models->currentRow() < 0)
         m_models->setCurrentRow(0);
     m_choice.SelectedMode = SelectedMode;
@@ -270,6 +280,7 @@ void TFormCDS::ChooseModel()
     SyncFromChoice();
     m_modes->addItems(m_choice.ModeNames);
     m_modes->setCurrentRow(SelectedMode - 1);
+    m_syncing = false;
     ShowModelInfo();
 }
 

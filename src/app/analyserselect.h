@@ -104,6 +104,7 @@ private:
     TComponentUSB *m_usb = nullptr;
     QString m_message;
     bool m_showMessage = false;
+    bool m_syncing = false; // rows being set by the dialog itself
 };
 
 } // namespace kel

@@ -97,6 +97,24 @@ TEST_F(AnalyzerDialog, ShowsDetectionAndPreselectsTheModel)
     EXPECT_EQ(form->SelectedMode, last + 1);
 }
 
+TEST_F(AnalyzerDialog, TheKeyboardChoosesModelAndMode)
+{
+    Open(0, 1);
+    ASSERT_EQ(form->ModelList()->currentRow(), 2);
+    form->ModelList()->setFocus();
+    QTest::keyClick(form->ModelList(), Qt::Key_Down);
+    EXPECT_EQ(form->ModelList()->currentRow(), 3);
+    EXPECT_EQ(form->SelectedDeviceId, AnalyzerRows[3].Id);
+    QTest::keyClick(form->ModelList(), Qt::Key_End);
+    EXPECT_EQ(form->SelectedDeviceId, AnalyzerRows[8].Id);
+    ASSERT_GT(form->ModeList()->count(), 1);
+    form->ModeList()->setFocus();
+    QTest::keyClick(form->ModeList(), Qt::Key_End);
+    EXPECT_EQ(form->SelectedMode, form->ModeList()->count());
+    QTest::keyClick(form->ModeList(), Qt::Key_Up);
+    EXPECT_EQ(form->SelectedMode, form->ModeList()->count() - 1);
+}
+
 TEST_F(AnalyzerDialog, NoticeShownWhenSet)
 {
     form = std::make_unique<TFormCDS>(nullptr);
