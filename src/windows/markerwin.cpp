@@ -193,6 +193,12 @@ void Tmarkertimewin::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
 void Tmarkertimewin::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
 {
     Tkmvlineform::LoadFromCfg(Cfg, Prefix);
+    // The grid's load resets unsized columns to one character: the single column keeps
+    // its own width, and the table takes the markers the project brought.
+    SetDefaultColWidth(200);
+    InitColumn(0, 200);
+    UpdateColumnExtent();
+    RefreshMarkerTimes();
     const int64_t count =
         std::clamp<int64_t>(Cfg.ReadInt64(Prefix + QStringLiteral("spancount"), 0), 0, 10000);
     for (int64_t i = 0; i < count; ++i)
@@ -317,9 +323,12 @@ void Tmarkertimewin::paintMarkerBox(QPainter &Canvas, const QRect &Box, int32_t 
 
 void Tmarkertimewin::PaintLine(int32_t Line, int32_t, QPainter &Canvas, QRect &Rect)
 {
-    // The manager gives the marker list after creation: take the markers up once it is there.
+    // The manager gives the marker list after creation: take the markers up once it is there;
+    // the times are read again at each paint, so the rows follow the markers.
     if (!FTableFromMarkers && markerlist)
         BuildMarkerTable();
+    else
+        RefreshMarkerTimes();
     const QColor back = ToQColor(GetThemeColor(Line % 2 ? tciWindow : tciSignalBG));
     Canvas.fillRect(Rect, back);
     if (Line < 0 || Line >= int32_t(FPairs.size()))

@@ -2,7 +2,10 @@
 
 #include "core/canvas.h"
 #include "signals/sigman.h"
+#include "app/projectstore.h"
+#include "signals/marker.h"
 #include "windows/WinManClass.h"
+#include "windows/markerwin.h"
 #include "windows/docksite.h"
 #include "windows/kmdockwin.h"
 #include "windows/thememenustyle.h"
@@ -102,6 +105,39 @@ TEST_F(MainUiUserPath, FloatingWindowsAreToolWindowsOfTheMainForm)
     ASSERT_FALSE(w->isWindow());
     ASSERT_TRUE(FloatFromSite(w));
     EXPECT_TRUE(owned(w));
+}
+
+TEST_F(MainUiUserPath, AReopenedMarkerDeltaWindowShowsAndFollowsItsPair)
+{
+    TForm1 &f = Form();
+    ASSERT_FALSE(f.OpenProject(2));
+    f.show();
+    auto *w = dynamic_cast<Tmarkertimewin *>(
+        f.WinMan()->CreateWindowByName(QStringLiteral("Tmarkertimewin")));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    f.Markers()->PlaceMarker(1, true, true, 5000);
+    ASSERT_TRUE(w->AddPair(0, 1));
+    TProjectStore store(f);
+    QString error, warning;
+    const QString file = root + "/Documents/m.kmdat";
+    ASSERT_TRUE(store.Save(file, TProjectStore::Project, error)) << error.toStdString();
+    ASSERT_TRUE(store.Load(file, error, warning)) << error.toStdString();
+
+    Tmarkertimewin *again = nullptr;
+    for (QWidget *x : f.WinMan()->Windows())
+        if (auto *m = dynamic_cast<Tmarkertimewin *>(x))
+            again = m;
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Pairs().size(), 1u);
+    EXPECT_EQ(again->PairTime(0), 5000);
+    // The delta follows the marker.
+    f.Markers()->PlaceMarker(1, true, true, 7000);
+    QCoreApplication::sendPostedEvents();
+    again->grab();
+    EXPECT_EQ(again->PairTime(0), 7000);
+    // The row has room for its time after the two marker boxes.
+    EXPECT_GE(again->Columns[0].width, 6 * again->ColUnit + 60);
 }
 
 } // namespace
