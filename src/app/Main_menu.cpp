@@ -262,16 +262,22 @@ void TForm1::BuildMainMenu()
         });
     }
     addSeparator(window);
-    own(window, "FitScreenWidth1", "Fit Screen Width", [this] {
+    // The framed window (title bar included) spans the work area's width or height.
+    const auto fitFrame = [this](bool Width) {
         QRect r;
         GetFormMonitorRect(this, r);
-        setGeometry(r.left(), geometry().top(), r.width(), geometry().height());
-    });
-    own(window, "FitScreenHeight1", "Fit Screen Height", [this] {
-        QRect r;
-        GetFormMonitorRect(this, r);
-        setGeometry(geometry().left(), r.top(), geometry().width(), r.height());
-    });
+        const QRect frame = frameGeometry(), client = geometry();
+        const int left = client.left() - frame.left(), top = client.top() - frame.top();
+        const int dw = frame.width() - client.width(), dh = frame.height() - client.height();
+        if (Width)
+            setGeometry(r.left() + left, client.top(), std::max(r.width() - dw, 1),
+                        client.height());
+        else
+            setGeometry(client.left(), r.top() + top, client.width(),
+                        std::max(r.height() - dh, 1));
+    };
+    own(window, "FitScreenWidth1", "Fit Screen Width", [fitFrame] { fitFrame(true); });
+    own(window, "FitScreenHeight1", "Fit Screen Height", [fitFrame] { fitFrame(false); });
     QObject::connect(window, &QMenu::aboutToShow, this, [this] { Window1Click(); });
 
     addSeparator(m);

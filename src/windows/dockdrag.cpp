@@ -318,6 +318,13 @@ void TDragDockController::End(const QPoint &Global, Qt::KeyboardModifiers Modifi
         } else {
             dragged->setGeometry(QRect(drop.topLeft(), dragged->size()));
         }
+        // A window dropped near a screen edge comes to lie wholly inside the work area.
+        if (dragged->isWindow()) {
+            KeepFormOnScreen(dragged, true);
+            QPoint at;
+            FitFormPosToWorkArea(dragged->pos(), dragged, at);
+            dragged->move(at);
+        }
         if (auto *b = qobject_cast<Tbasekmform *>(dragged.data()))
             b->EndMoveSize();
         else

@@ -1,13 +1,14 @@
 #include "appfixture.h"
 
-#include "core/canvas.h"
-#include "signals/sigman.h"
 #include "app/projectstore.h"
+#include "core/canvas.h"
+#include "coreui/formpos.h"
 #include "signals/marker.h"
+#include "signals/sigman.h"
 #include "windows/WinManClass.h"
-#include "windows/markerwin.h"
 #include "windows/docksite.h"
 #include "windows/kmdockwin.h"
+#include "windows/markerwin.h"
 #include "windows/thememenustyle.h"
 
 #include <QAction>
@@ -138,6 +139,21 @@ TEST_F(MainUiUserPath, AReopenedMarkerDeltaWindowShowsAndFollowsItsPair)
     EXPECT_EQ(again->PairTime(0), 7000);
     // The row has room for its time after the two marker boxes.
     EXPECT_GE(again->Columns[0].width, 6 * again->ColUnit + 60);
+}
+
+TEST_F(MainUiUserPath, FitScreenWidthAndHeightKeepTheFrameOnTheWorkArea)
+{
+    const QRect work(0, 0, 1280, 800);
+    SetMonitorSource([work] { return std::vector<TMonitorInfo>{{work, work}}; });
+    TForm1 &f = Form();
+    f.setGeometry(100, 100, 900, 600);
+    f.show();
+    f.MenuItem("FitScreenHeight1")->trigger();
+    EXPECT_EQ(f.frameGeometry().top(), work.top());
+    EXPECT_EQ(f.frameGeometry().bottom(), work.bottom());
+    f.MenuItem("FitScreenWidth1")->trigger();
+    EXPECT_EQ(f.frameGeometry(), work);
+    SetMonitorSource({});
 }
 
 } // namespace

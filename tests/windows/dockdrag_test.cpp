@@ -1,5 +1,6 @@
 #include "dockfixture.h"
 
+#include "coreui/formpos.h"
 #include "windows/dockdrag.h"
 
 #include <QTabBar>
@@ -106,7 +107,10 @@ TEST_F(DockDrags, ADockedWindowDragsByItsStripIntoAndOutOfSites)
     QTest::mouseRelease(grip, Qt::LeftButton, {}, grip->mapFromGlobal(strip));
     ASSERT_EQ(a->HostDockSite(), site);
 
-    // Out again by the caption strip: it floats where it was dropped, with its own size.
+    // Out again by the caption strip: it floats where it was dropped, with its own size
+    // (on a screen it fits).
+    const QRect work(0, 0, 1920, 1080);
+    SetMonitorSource([work] { return std::vector<TMonitorInfo>{{work, work}}; });
     TDockFrame *frame = site->FrameOf(a);
     ASSERT_NE(frame, nullptr);
     const QPoint press = frame->CaptionStrip().center();
@@ -117,6 +121,7 @@ TEST_F(DockDrags, ADockedWindowDragsByItsStripIntoAndOutOfSites)
     EXPECT_EQ(a->size(), QSize(300, 200));
     EXPECT_EQ(a->geometry().topLeft(), away - grab);
     EXPECT_EQ(site->ClientCount(), 0);
+    SetMonitorSource({});
 }
 
 TEST_F(DockDrags, ADockedWindowDroppedOnAFloatingOnesCentreBecomesAPage)
@@ -149,12 +154,18 @@ TEST_F(DockDrags, PagesDragOutByTheirTabsAndTheFreePartDragsTheTabWindow)
     dragTo(pages, free, {site->mapToGlobal(QPoint(-10, 100)), site->mapToGlobal(QPoint(-20, 100))});
     ASSERT_EQ(site->Clients(), QList<QWidget *>{tab.data()});
 
-    // The tab of B: B floats; one page would remain, so the tab window goes.
+    // The tab of B: B floats; one page would remain, so the tab window goes. Dropped near
+    // the screen's corner, it comes to lie inside the work area.
     const QRect tabB = tab->TabRects().value(1);
     ASSERT_FALSE(tabB.isEmpty());
-    const QPoint away(1000, 700);
+    const QRect work(0, 0, 1280, 800);
+    SetMonitorSource([work] { return std::vector<TMonitorInfo>{{work, work}}; });
+    const QPoint away(1200, 760);
     dragTo(bar, tabB.center(), {away - QPoint(40, 0), away});
+    SetMonitorSource({});
     EXPECT_TRUE(b->isWindow());
+    EXPECT_TRUE(work.contains(b->frameGeometry())) << b->frameGeometry().x() << ","
+                                                   << b->frameGeometry().y();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(tab.isNull());
