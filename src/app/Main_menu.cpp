@@ -468,6 +468,20 @@ void TForm1::NewWindowClick(const QString &Item, const QString &ClassName)
         return;
     if (auto *b = dynamic_cast<Tbasekmform *>(w); b && haveCopy)
         b->LoadFromCfg(copy, QString());
+    // Sized now: the window with a frame like the form's lies inside the work area.
+    if (w->isWindow()) {
+        const QRect outer = frameGeometry(), client = geometry();
+        const QSize frame(outer.width() - client.width(), outer.height() - client.height());
+        QRect r;
+        GetFormMonitorRect(this, r);
+        const QRect wanted(w->pos(), w->size() + frame);
+        QPoint at = wanted.topLeft();
+        if (wanted.right() > r.right())
+            at.setX(r.right() - wanted.width() + 1);
+        if (wanted.bottom() > r.bottom())
+            at.setY(r.bottom() - wanted.height() + 1);
+        w->move(std::max(at.x(), r.left()), std::max(at.y(), r.top()));
+    }
     w->show();
     // A new measurement or marker window asks at once what it should show.
     if (auto *m = dynamic_cast<Tkmdynameasure *>(w))

@@ -110,8 +110,11 @@ QWidget *TWinMan::CreateWindow(const std::type_info &Class)
     } else if (c->Setup) {
         c->Setup(*form, *this, number);
     }
+    // At the pointer, inside the work area of its screen.
     const QPoint at = CursorPos ? CursorPos() : QCursor::pos();
-    form->move(at.x() - 5, at.y() - 5);
+    QPoint fitted;
+    FitFormPosToWorkArea(QPoint(at.x() - 5, at.y() - 5), form, fitted);
+    form->move(fitted);
     FWindows.emplace_back(form);
     return form;
 }

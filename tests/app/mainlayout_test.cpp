@@ -310,7 +310,8 @@ TEST_F(MainWindowLayout, WindowPlacementTravelsWithTheProject)
     EXPECT_EQ(names,
               (QStringList{"Infovalid", "Open", "Active", "State", "Left", "Top", "Width", "Height",
                            "width2", "height2", "OneWave", "LinkedWF", "SplitY", "LastSplitY"}));
-    EXPECT_EQ(keys.ReadInt64("Width", 0), placed.width());
+    // The client size at the frame's position.
+    EXPECT_EQ(keys.ReadInt64("Width", 0), f.width());
     EXPECT_EQ(keys.ReadInt64("Left", 0), placed.left());
 
     TProjectStore store(f);

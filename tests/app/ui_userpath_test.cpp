@@ -156,5 +156,22 @@ TEST_F(MainUiUserPath, FitScreenWidthAndHeightKeepTheFrameOnTheWorkArea)
     SetMonitorSource({});
 }
 
+TEST_F(MainUiUserPath, ANewWindowOpensInsideTheWorkArea)
+{
+    const QRect work(0, 0, 1280, 800);
+    SetMonitorSource([work] { return std::vector<TMonitorInfo>{{work, work}}; });
+    TForm1 &f = Form();
+    f.setGeometry(100, 100, 900, 600);
+    f.show();
+    f.WinMan()->CursorPos = [] { return QPoint(1270, 795); };
+    emit f.SubMenu("Window1")->aboutToShow();
+    f.MenuItem("Status1")->trigger();
+    QWidget *w = f.WinMan()->Windows().back();
+    SetMonitorSource({});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(work.contains(w->frameGeometry()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
+}
+
 } // namespace
 } // namespace kel::test

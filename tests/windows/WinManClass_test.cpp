@@ -1,6 +1,7 @@
 #include "windowfixture.h"
 
 #include "core/cfgclass.h"
+#include "coreui/formpos.h"
 #include "windows/WinManClass.h"
 
 #include <QCloseEvent>
@@ -101,6 +102,15 @@ TEST_F(WinManTest, WindowsAreNumberedPerClass)
     EXPECT_EQ(wm->FindWindowByName("testwin_1"), nullptr);
     // Unknown classes give no window.
     EXPECT_EQ(wm->CreateWindow(typeid(QWidget)), nullptr);
+    // A window opened at the pointer near the screen's corner lies inside the work area.
+    const QRect work(0, 0, 1280, 800);
+    SetMonitorSource([work] { return std::vector<TMonitorInfo>{{work, work}}; });
+    wm->CursorPos = [] { return QPoint(1250, 790); };
+    TestWin *sized = create();
+    SetMonitorSource({});
+    ASSERT_NE(sized, nullptr);
+    EXPECT_TRUE(work.contains(QRect(sized->pos(), sized->size())))
+        << sized->pos().x() << "," << sized->pos().y();
     wm->CloseAllWindows();
 }
 
