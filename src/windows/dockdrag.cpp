@@ -306,12 +306,16 @@ void TDragDockController::End(const QPoint &Global, Qt::KeyboardModifiers Modifi
     case TTargetKind::None:
         floating = true;
         if (!dragged->isWindow()) {
+            // The form that owns the window it leaves (a floating tab window's own owner).
             QWidget *owner = dragged->window();
+            if (TabWindowOf(dragged) == owner && owner->parentWidget())
+                owner = owner->parentWidget()->window();
             if (TTabForm *tab = TabWindowOf(dragged))
                 tab->TakePage(dragged);
             else if (!FloatFromSite(dragged))
                 break;
-            if (!dragged->isWindow())
+            // A page leaves its tab window parentless: it floats owned by the form too.
+            if (!dragged->isWindow() || dragged->parentWidget() != owner)
                 dragged->setParent(owner, FloatingWindowType);
             dragged->setGeometry(drop);
             dragged->show();

@@ -164,6 +164,8 @@ TEST_F(DockDrags, PagesDragOutByTheirTabsAndTheFreePartDragsTheTabWindow)
     dragTo(bar, tabB.center(), {away - QPoint(40, 0), away});
     SetMonitorSource({});
     EXPECT_TRUE(b->isWindow());
+    EXPECT_EQ(b->windowType(), Qt::Tool);
+    EXPECT_EQ(b->parentWidget(), owner.get());
     EXPECT_TRUE(work.contains(b->frameGeometry())) << b->frameGeometry().x() << ","
                                                    << b->frameGeometry().y();
     QCoreApplication::processEvents();
