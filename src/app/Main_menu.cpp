@@ -6,11 +6,11 @@
 
 #include "acquisition/hwif_controller.h"
 #include "app/kmprefs.h"
-#include "coreui/animateman.h"
 #include "core/cfgclass.h"
 #include "core/foldermacros.h"
 #include "core/requestqueue.h"
 #include "core/textfile.h"
+#include "coreui/animateman.h"
 #include "coreui/formpos.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
@@ -273,8 +273,7 @@ void TForm1::BuildMainMenu()
             setGeometry(r.left() + left, client.top(), std::max(r.width() - dw, 1),
                         client.height());
         else
-            setGeometry(client.left(), r.top() + top, client.width(),
-                        std::max(r.height() - dh, 1));
+            setGeometry(client.left(), r.top() + top, client.width(), std::max(r.height() - dh, 1));
     };
     own(window, "FitScreenWidth1", "Fit Screen Width", [fitFrame] { fitFrame(true); });
     own(window, "FitScreenHeight1", "Fit Screen Height", [fitFrame] { fitFrame(false); });

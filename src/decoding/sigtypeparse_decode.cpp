@@ -53,8 +53,7 @@ public:
         }
         if (!m_own) {
             m_own = a->Open(skBar, 0, 100, 0, QString(), QString());
-            a->SetText(m_own, stLine, m_name + QStringLiteral(": Decompressing & Decoding"),
-                       false);
+            a->SetText(m_own, stLine, m_name + QStringLiteral(": Decompressing & Decoding"), false);
         }
         a->SetValue(m_own, svPosition, percent, true);
     }

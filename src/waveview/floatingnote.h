@@ -71,7 +71,7 @@ protected:
 
 private:
     static QRect workAreaAt(const QPoint &Point);
-    QRect FArea; // work area of the monitor the note is shown on
+    QRect FArea;                    // work area of the monitor the note is shown on
     std::optional<QFont> FBaseFont; // the note's own font, before any fitting
     void mouseDown(Qt::MouseButton Button, const QPoint &Global);
     void mouseMove(const QPoint &Local, const QPoint &Global, bool Left);

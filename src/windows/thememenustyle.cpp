@@ -79,8 +79,8 @@ int shortcutColumn(const QWidget *Widget)
         if (tab >= 0)
             width = std::max(width, fm.horizontalAdvance(text.mid(tab + 1)));
         else if (!a->shortcut().isEmpty())
-            width = std::max(width, fm.horizontalAdvance(
-                                        a->shortcut().toString(QKeySequence::NativeText)));
+            width = std::max(
+                width, fm.horizontalAdvance(a->shortcut().toString(QKeySequence::NativeText)));
     }
     return width;
 }

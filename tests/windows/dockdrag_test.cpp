@@ -166,8 +166,8 @@ TEST_F(DockDrags, PagesDragOutByTheirTabsAndTheFreePartDragsTheTabWindow)
     EXPECT_TRUE(b->isWindow());
     EXPECT_EQ(b->windowType(), Qt::Tool);
     EXPECT_EQ(b->parentWidget(), owner.get());
-    EXPECT_TRUE(work.contains(b->frameGeometry())) << b->frameGeometry().x() << ","
-                                                   << b->frameGeometry().y();
+    EXPECT_TRUE(work.contains(b->frameGeometry()))
+        << b->frameGeometry().x() << "," << b->frameGeometry().y();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(tab.isNull());
