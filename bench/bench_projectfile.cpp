@@ -1,5 +1,6 @@
 // Project files: saving and loading a project whose embedded capture holds 10 million
-// transitions on 6 channels, beside a plain write and read of the same bytes.
+// transitions on 6 channels, beside a plain write and read of the same bytes and a read and
+// copy of the file.
 
 #include "app/projectcapture.h"
 #include "app/projectfile.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
 
 using namespace kel;
 
@@ -95,6 +98,23 @@ void BM_PlainWriteAndRead(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlainWriteAndRead)->Unit(benchmark::kMillisecond);
+
+// What a load cannot go below: reading the file (read(2) in one go) and copying its bytes once.
+void BM_ReadAndCopy(benchmark::State &state)
+{
+    Project &p = project();
+    p.save();
+    std::vector<char> copy;
+    for (auto _ : state) {
+        QFile in(p.path);
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        copy.resize(size_t(bytes.size()));
+        std::memcpy(copy.data(), bytes.constData(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_ReadAndCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,9 +13,6 @@ namespace {
 
 using u128 = unsigned __int128;
 
-// Bytes past the block end that a record load may touch (their values are masked off).
-constexpr size_t LoadSlack = 16;
-
 u128 lowBits(uint64_t Value, int32_t Bits)
 {
     return Bits >= 64 ? u128(Value) : u128(Value & ((uint64_t(1) << Bits) - 1));
@@ -47,8 +44,28 @@ void splitRecords(const uint8_t *From, int32_t Bytes, int32_t TF, int32_t DF, si
 
 } // namespace
 
+void SplitCapRecords(const uint8_t *From, int32_t TF, int32_t DF, size_t Count, int64_t *Times,
+                     int64_t *States)
+{
+    const int32_t bytes = CapRecordBytes(TF, DF);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (bytes <= 8)
+            splitRecords<uint64_t>(From, bytes, TF, DF, Count, Times, States);
+        else
+            splitRecords<u128>(From, bytes, TF, DF, Count, Times, States);
+    } else {
+        for (size_t i = 0; i < Count; ++i) {
+            u128 v = 0;
+            for (int32_t b = 0; b < bytes; ++b)
+                v |= u128(From[i * size_t(bytes) + size_t(b)]) << (8 * b);
+            Times[i] = int64_t(uint64_t(lowBits(uint64_t(v), TF)));
+            States[i] = int64_t(uint64_t(lowBits(uint64_t(v >> TF), DF)));
+        }
+    }
+}
+
 TCapFileWriter::TCapFileWriter(QIODevice &Device, int32_t BlockSize)
-    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)) + RecordSlack),
+    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)) + CapRecordSlack),
       FBlock(size_t(std::max(BlockSize, 1)))
 {}
 
@@ -77,7 +94,7 @@ void TCapFileWriter::PutSection(const QString &Name, const Tcfg &Section)
 void TCapFileWriter::PutRecord(int32_t TF, int32_t DF, uint64_t T, uint64_t S)
 {
     // The whole record with one store into the slack past the used bytes (the buffer ends
-    // RecordSlack bytes beyond the block, and fewer than a block are ever held); only its
+    // CapRecordSlack bytes beyond the block, and fewer than a block are ever held); only its
     // bytes count as used.
     uint8_t *to = FBuffer.data() + FUsed;
     if (TF + DF <= 64) {
@@ -102,7 +119,7 @@ bool TCapFileWriter::Flush()
 }
 
 TCapFileReader::TCapFileReader(QIODevice &Device, int32_t BlockSize)
-    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)) + LoadSlack),
+    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)) + CapRecordSlack),
       FBlock(size_t(std::max(BlockSize, 1)))
 {}
 
@@ -169,21 +186,7 @@ int32_t TCapFileReader::GetRecords(int32_t TF, int32_t DF, int32_t N, int64_t *T
             continue;
         }
         const size_t n = std::min(whole, size_t(N - done));
-        const uint8_t *from = FBuffer.data() + FNext;
-        if constexpr (std::endian::native == std::endian::little) {
-            if (bytes <= 8)
-                splitRecords<uint64_t>(from, bytes, TF, DF, n, Times + done, States + done);
-            else
-                splitRecords<u128>(from, bytes, TF, DF, n, Times + done, States + done);
-        } else {
-            for (size_t i = 0; i < n; ++i) {
-                u128 v = 0;
-                for (int32_t b = 0; b < bytes; ++b)
-                    v |= u128(from[i * size_t(bytes) + size_t(b)]) << (8 * b);
-                Times[done + int32_t(i)] = int64_t(uint64_t(lowBits(uint64_t(v), TF)));
-                States[done + int32_t(i)] = int64_t(uint64_t(lowBits(uint64_t(v >> TF), DF)));
-            }
-        }
+        SplitCapRecords(FBuffer.data() + FNext, TF, DF, n, Times + done, States + done);
         FNext += n * size_t(bytes);
         FTaken += int64_t(n * size_t(bytes));
         done += int32_t(n);

@@ -22,6 +22,15 @@ inline int32_t CapRecordBytes(int32_t TF, int32_t DF)
     return (TF + DF + 7) / 8;
 }
 
+// Bytes past the last record that SplitCapRecords may read (their values are masked off).
+constexpr size_t CapRecordSlack = 16;
+
+// Splits Count records of CapRecordBytes(TF, DF) bytes at From into times (the low TF bits)
+// and states (the DF bits above), one word load per record. From must be readable for
+// CapRecordSlack bytes past the last record.
+void SplitCapRecords(const uint8_t *From, int32_t TF, int32_t DF, size_t Count, int64_t *Times,
+                     int64_t *States);
+
 // Writes through a block buffer; every block goes out with one write. After a failed
 // write nothing more is written and Failed() tells so.
 class TCapFileWriter
@@ -41,9 +50,8 @@ public:
     bool Failed() const { return FFailed; }
 
 private:
-    static constexpr size_t RecordSlack = 16; // room for a record's whole-word store
     QIODevice &FDevice;
-    std::vector<uint8_t> FBuffer; // the block and RecordSlack bytes
+    std::vector<uint8_t> FBuffer; // the block and room for a record's whole-word store
     size_t FBlock = 0;
     size_t FUsed = 0;
     bool FFailed = false;

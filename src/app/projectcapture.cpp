@@ -1,10 +1,12 @@
 #include "app/projectcapture.h"
 
+#include "acquisition/capturefile.h"
 #include "app/projectio.h"
 #include "core/LAData.h"
 #include "core/utils_bits.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace kel {
@@ -24,6 +26,45 @@ uint64_t readWord(const uint8_t *p)
 
 // Records are read in chunks so the check of the time order needs no second pass.
 constexpr int32_t ChunkRecords = 8192;
+
+// The gathered channel bits of N states put back on the channels of Mask; a mask of
+// neighbouring channels (the common case) is a shift.
+void depositStates(int64_t *States, int32_t N, uint64_t Mask)
+{
+    if (Mask == 0)
+        return;
+    const int shift = std::countr_zero(Mask);
+    const uint64_t run = Mask >> shift;
+    if ((run & (run + 1)) == 0) {
+        for (int32_t i = 0; i < N; ++i)
+            States[i] = int64_t(uint64_t(States[i]) << shift);
+        return;
+    }
+    for (int32_t i = 0; i < N; ++i)
+        States[i] = int64_t(Deposit(uint64_t(States[i]), Mask));
+}
+
+// The first of N times that is negative or below the one before (Previous for the first);
+// N when they all ascend.
+int32_t firstOutOfOrder(const int64_t *Times, int32_t N, int64_t Previous)
+{
+    constexpr int32_t Block = 64;
+    int32_t i = 0;
+    for (; i + Block <= N; i += Block) {
+        bool bad = Times[i] < Previous || Times[i] < 0;
+        for (int32_t k = 1; k < Block; ++k)
+            bad |= Times[i + k] < Times[i + k - 1];
+        if (bad)
+            break;
+        Previous = Times[i + Block - 1];
+    }
+    for (; i < N; ++i) {
+        if (Times[i] < 0 || Times[i] < Previous)
+            return i;
+        Previous = Times[i];
+    }
+    return N;
+}
 
 } // namespace
 
@@ -162,10 +203,9 @@ TCaptureRestore RestoreCapture(TProjectInput &In, TLADataBuff &Buffer, TCaptureL
         return TCaptureRestore::Refused;
     }
 
-    std::vector<uint8_t> chunk(size_t(size) * ChunkRecords);
+    std::vector<uint8_t> chunk(size_t(size) * ChunkRecords + CapRecordSlack);
     int64_t *times = Buffer.Times();
     int64_t *states = Buffer.States();
-    int64_t last = 0;
     int32_t done = 0;
     bool cancelled = false;
     while (done < Count) {
@@ -175,31 +215,31 @@ TCaptureRestore RestoreCapture(TProjectInput &In, TLADataBuff &Buffer, TCaptureL
             Error = QStringLiteral("The capture was not restored: the file ends early.");
             return TCaptureRestore::Refused;
         }
-        const uint8_t *p = chunk.data();
-        for (int32_t i = 0; i < n; ++i, p += size) {
-            uint64_t t = 0;
-            int64_t state = 0;
-            if (Layout == TCaptureLayout::Packed) {
-                UnpackCaptureRecord(Fields, p, t, state);
-            } else if (Layout == TCaptureLayout::Word18) {
-                const uint64_t w = readWord(p);
-                state = int64_t(w & 0x3FFFF);
-                t = w >> 18;
-            } else {
-                t = readWord(p);
-                state = int64_t(readWord(p + 8));
+        int64_t *t = times + done;
+        int64_t *st = states + done;
+        if (Layout == TCaptureLayout::Packed) {
+            SplitCapRecords(chunk.data(), Fields.TF, Fields.DF, size_t(n), t, st);
+            depositStates(st, n, uint64_t(Fields.Cmask));
+        } else {
+            const uint8_t *p = chunk.data();
+            for (int32_t i = 0; i < n; ++i, p += size) {
+                if (Layout == TCaptureLayout::Word18) {
+                    const uint64_t w = readWord(p);
+                    st[i] = int64_t(w & 0x3FFFF);
+                    t[i] = int64_t(w >> 18);
+                } else {
+                    t[i] = int64_t(readWord(p));
+                    st[i] = int64_t(readWord(p + 8));
+                }
             }
-            const int64_t time = int64_t(t);
-            if (time < 0 || (done + i > 0 && time < last)) {
-                Buffer.Clear();
-                Error = QStringLiteral("The capture was not restored: the times of record %1 "
-                                       "do not ascend.")
-                            .arg(done + i);
-                return TCaptureRestore::Refused;
-            }
-            last = time;
-            times[done + i] = time;
-            states[done + i] = state;
+        }
+        const int32_t bad = firstOutOfOrder(t, n, done > 0 ? t[-1] : 0);
+        if (bad < n) {
+            Buffer.Clear();
+            Error = QStringLiteral("The capture was not restored: the times of record %1 "
+                                   "do not ascend.")
+                        .arg(done + bad);
+            return TCaptureRestore::Refused;
         }
         done += n;
         if (Progress && done % CaptureProgressRecords == 0 && done < Count &&

@@ -210,6 +210,68 @@ TEST_F(ProjectFileTest, PackedRecordsRoundTripForEveryFieldWidth)
     }
 }
 
+// Restores of captures longer than a read chunk give what was embedded, for masks of
+// neighbouring channels (low, shifted, all) and scattered ones; a time out of order is found
+// at its record also just after a chunk's end.
+TEST_F(ProjectFileTest, RestoredCapturesGiveWhatWasEmbedded)
+{
+    constexpr int32_t n = 20000;
+    store->SetCapacity(n);
+    const std::pair<int32_t, int64_t> cases[] = {{20, 0x1FF},
+                                                 {12, 0xF0},
+                                                 {33, int64_t(0xFFFFFFFF)},
+                                                 {24, 0x0F0F},
+                                                 {17, (int64_t(1) << 31) | 1},
+                                                 {5, int64_t(0x8000000000000001ULL)},
+                                                 {62, -1}};
+    std::mt19937_64 rng(5);
+    for (const auto &[tf, cmask] : cases) {
+        for (const int32_t disorder : {-1, 8192, 12345}) {
+            SCOPED_TRACE(testing::Message()
+                         << "TF " << tf << " mask " << cmask << " disorder " << disorder);
+            const int64_t maxTime = int64_t((uint64_t(1) << tf) - 1);
+            std::vector<int64_t> times, states;
+            store->Clear();
+            for (int32_t i = 0; i < n; ++i) {
+                times.push_back(int64_t(__int128(i) * maxTime / n));
+                states.push_back(int64_t(rng()));
+                store->Append(times.back(), states.back());
+            }
+            store->FinishCapture(n / 2, n);
+            const TCaptureFields f{cmask, tf, CountBits(cmask)};
+            QBuffer buf;
+            buf.open(QIODevice::WriteOnly);
+            TProjectOutput out(buf);
+            ASSERT_TRUE(EmbedCapture(out, store, f));
+            out.Flush();
+            QByteArray bytes = buf.data();
+            if (disorder >= 0) // the record gets the time of the one before less one
+                PackCaptureRecord(f, uint64_t(times[size_t(disorder) - 1] - 1), 0,
+                                  reinterpret_cast<uint8_t *>(bytes.data()) +
+                                      disorder * f.RecordBytes());
+
+            QBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly);
+            TProjectInput input(in);
+            QString error;
+            const TCaptureRestore got =
+                RestoreCapture(input, *store, TCaptureLayout::Packed, f, n, n / 2, error);
+            if (disorder >= 0) {
+                EXPECT_EQ(got, TCaptureRestore::Refused);
+                EXPECT_TRUE(error.contains(QStringLiteral("record %1 ").arg(disorder)))
+                    << error.toStdString();
+                continue;
+            }
+            ASSERT_EQ(got, TCaptureRestore::Restored) << error.toStdString();
+            ASSERT_EQ(store->Count, n);
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(store->GetTime(i) - store->GetTime(0), times[size_t(i)]) << i;
+                ASSERT_EQ(store->GetState(i), states[size_t(i)] & cmask) << i;
+            }
+        }
+    }
+}
+
 TEST_F(ProjectFileTest, FieldsKeepEveryChannelHighInTheCaptureWhatTheSignalsCover)
 {
     fillSmallCapture();
