@@ -628,13 +628,19 @@ void TtrigColumn::SetState(TtrigBaseObj *Sender, bool Upward, int StateKind, boo
 
 void TtrigColumn::InitButtons()
 {
-    for (int i = 0; i < 2; ++i)
-        Buttons[i] = TColButtonRec{true, false, false, false, QStringLiteral("Button %1").arg(i)};
+    for (int i = 0; i < 2; ++i) {
+        Buttons[i] = TColButtonRec{};
+        Buttons[i].Caption = QStringLiteral("Button %1").arg(i);
+    }
 }
 
 void TtrigColumn::AddTab(TtrigBaseObj *Group, uint8_t Mode, const QString &Caption)
 {
-    Tabs.push_back({Caption, false, Group, Mode});
+    TColTabRec tab;
+    tab.Caption = Caption;
+    tab.Group = Group;
+    tab.Mode = Mode;
+    Tabs.push_back(tab);
     TabCount = static_cast<int32_t>(Tabs.size());
     HasTabs = true;
     CurrentTab = 0;

@@ -168,8 +168,9 @@ TEST(DecoderSpans, GiveTheRecordsOfThePerTransitionStages)
         std::unique_ptr<Tbaseparser> plain = CreateParser(QString::fromLatin1(name));
         ASSERT_TRUE(plain) << name;
         const std::vector<Rec> expected = Recs(RunDecoder(*plain, traffic).frames);
-        if (QLatin1String(name) != QLatin1String("RAW"))
+        if (QLatin1String(name) != QLatin1String("RAW")) {
             ASSERT_GT(expected.size(), 20u) << name;
+        }
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << name << " span " << c.span << " max " << c.max
                                             << (c.withBase ? " base" : ""));

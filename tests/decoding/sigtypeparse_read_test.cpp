@@ -109,8 +109,9 @@ TEST_F(ParsedReadTest, FieldMatchOperators)
         const std::vector<int32_t> values{c.value}, ops{c.op};
         EXPECT_EQ(s.FindFieldMatch(record, c.last, values, 0, ops, c.format), c.found)
             << c.op << " " << c.value;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(record, c.record) << c.op << " " << c.value;
+        }
     }
 
     // Table slices (format 2, table 0): 1000 + table with entry + 1, 0 for any entry.
@@ -124,8 +125,9 @@ TEST_F(ParsedReadTest, FieldMatchOperators)
         int32_t record = 0;
         const std::vector<int32_t> values{c.value}, ops{c.op};
         EXPECT_EQ(s.FindFieldMatch(record, 10, values, 0, ops, 2), c.record >= 0) << c.op;
-        if (c.record >= 0)
+        if (c.record >= 0) {
             EXPECT_EQ(record, c.record) << c.op << " " << c.value;
+        }
     }
 
     // Two slices must both hold (format 3: high nibble, low nibble).
