@@ -455,9 +455,11 @@ void TForm1::FormShow()
 
 bool TForm1::ReadCommandLine(const QStringList &Arguments)
 {
+    // Switches begin with "-"; any other argument names a project file (an absolute path
+    // begins with "/").
     FStartupPath.clear();
     for (const QString &a : Arguments)
-        if (!a.toUpper().startsWith(u'/'))
+        if (!a.startsWith(u'-'))
             FStartupPath = a;
     return !FStartupPath.isEmpty();
 }

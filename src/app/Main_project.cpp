@@ -17,6 +17,7 @@
 #include "coreui/dualoptform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -58,6 +59,14 @@ bool inSystemFolder(const QString &Path)
 {
     const int32_t index = FindFolderMacroIndex(Path);
     return index >= 8 && index <= 10;
+}
+
+// Path made absolute (from the working folder) and clean; an empty path stays empty.
+QString AbsoluteProjectPath(const QString &Path)
+{
+    if (Path.isEmpty())
+        return Path;
+    return QDir::cleanPath(QFileInfo(NormalizeSeparators(Path)).absoluteFilePath());
 }
 
 bool sameFile(const QString &A, const QString &B)
@@ -234,8 +243,17 @@ bool TForm1::OpenProject(int32_t OpenMode)
         checkLocation = true;
         break;
     case 7:
-        if (FStartupPath.isEmpty() || !QFileInfo::exists(FStartupPath))
+        if (FStartupPath.isEmpty())
             return true;
+        if (!QFileInfo(FStartupPath).isFile()) {
+            if (FAniman)
+                FAniman->TitledMessageDlg(
+                    QStringLiteral("The project file named on the command line does not "
+                                   "exist:\r%1")
+                        .arg(QDir::toNativeSeparators(FStartupPath)),
+                    QStringLiteral("Project Not Found"), mtWarning, mbOK);
+            return true;
+        }
         file = FStartupPath;
         checkLocation = true;
         break;
@@ -274,6 +292,10 @@ bool TForm1::OpenProject(int32_t OpenMode)
         break;
     }
 
+    // A path given relatively is kept absolute and clean, so one file has one name in the
+    // caption and the recent list.
+    if (!isNew && !file.isEmpty())
+        file = AbsoluteProjectPath(file);
     if (checkLocation) {
         QString caption, text;
         if (inFolder(file, TemplatesFolder)) {
@@ -522,10 +544,11 @@ void TForm1::SaveProjectAs(const QString &Title, bool Deferred, bool Clone)
     }
 }
 
-bool TForm1::FinishSaveAs(const QString &Name, bool Deferred, bool Clone)
+bool TForm1::FinishSaveAs(const QString &Given, bool Deferred, bool Clone)
 {
     // Saved at once whatever Deferred says: only a save that succeeded moves the project.
     (void)Deferred;
+    const QString Name = AbsoluteProjectPath(Given);
     const bool wasTitled = !UntitledProject;
     if (!Clone) {
         if (FCapman) {
@@ -565,18 +588,19 @@ bool TForm1::FinishSaveAs(const QString &Name, bool Deferred, bool Clone)
     return true;
 }
 
-void TForm1::AddRecentFile(const QString &FileName)
+void TForm1::AddRecentFile(const QString &Name)
 {
-    const QString upper = namePart(FileName).toUpper();
+    const QString upper = namePart(Name).toUpper();
     if (upper == QLatin1String("NEW.KMDAT") || upper == QLatin1String("NEW"))
         return;
+    const QString FileName = AbsoluteProjectPath(Name);
     const QString path = PrefsFileName();
     IniFile ini;
     ini.Load(path);
     QStringList list{FileName};
     for (const QString &key : ini.Keys(MruSection)) {
         const QString stored = ExpandFolderMacros(ini.ReadString(MruSection, key));
-        if (!stored.isEmpty() && stored != FileName)
+        if (!stored.isEmpty() && AbsoluteProjectPath(stored) != FileName)
             list << stored;
     }
     ini.EraseSection(MruSection);

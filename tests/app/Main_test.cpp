@@ -85,7 +85,7 @@ TEST_F(MainFormTest, MeasurementItemsAndSignalKinds)
         std::is_sorted(MeasureCategories[3].Items.begin(), MeasureCategories[3].Items.end()));
 }
 
-TEST_F(MainFormTest, CommandLineTakesTheLastArgumentThatIsNoSwitch)
+TEST_F(MainFormTest, CommandLineTakesTheLastArgumentThatIsNoDashSwitch)
 {
     struct Case
     {
@@ -95,10 +95,11 @@ TEST_F(MainFormTest, CommandLineTakesTheLastArgumentThatIsNoSwitch)
     };
     const Case cases[] = {
         {{}, false, ""},
-        {{"/debug", "/X"}, false, ""},
+        {{"-debug", "--X"}, false, ""},
         {{"a.kmdat"}, true, "a.kmdat"},
-        {{"a.kmdat", "/s", "b.kmdat"}, true, "b.kmdat"},
-        {{"b.kmdat", "/s"}, true, "b.kmdat"},
+        {{"/home/u/My Projects/a.kmdat"}, true, "/home/u/My Projects/a.kmdat"},
+        {{"a.kmdat", "-s", "/b.kmdat"}, true, "/b.kmdat"},
+        {{"b.kmdat", "-s"}, true, "b.kmdat"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -279,14 +279,16 @@ TEST_F(ProjectOpenTest, OpenModesAndProtectedLocations)
     EXPECT_FALSE(mru().contains(examples("ex.kmdat")));
     EXPECT_EQ(mru().value(0), path("good.kmdat"));
 
-    // Missing files of the last project and of the command line open nothing, silently.
+    // A missing last project opens nothing, silently; a missing file named on the command
+    // line is reported.
     Prefs.ProjectPath = path("gone.kmdat");
     dialogTexts.clear();
     EXPECT_TRUE(Form().OpenProject(5));
-    Form().CommandLine = {"/x", path("gone.kmdat")};
+    EXPECT_TRUE(dialogTexts.isEmpty());
+    Form().CommandLine = {"-x", path("gone.kmdat")};
     Form().ReadCommandLine(Form().CommandLine);
     EXPECT_TRUE(Form().OpenProject(7));
-    EXPECT_TRUE(dialogTexts.isEmpty());
+    EXPECT_EQ(dialogTexts, QStringList{"Project Not Found"});
 }
 
 // Leaving a new-project choice keeps the untitled project's file and captures.
