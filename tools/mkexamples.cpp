@@ -72,6 +72,14 @@ int main(int argc, char **argv)
         o.WatchUsb = false;
         o.AutoFormShow = false;
         kel::TForm1 form(o);
+        // The layout saved is that of a laid-out window, both waveform views split evenly;
+        // hidden again, the window keeps no placement, so an example leaves the user's
+        // window where it is.
+        form.resize(1280, 800);
+        form.show();
+        QApplication::processEvents();
+        form.SplitWaveView();
+        form.hide();
         kel::InstallSearchManager(form);
         kel::TProjectStore store(form);
         QString error;

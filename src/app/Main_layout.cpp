@@ -379,6 +379,8 @@ void TForm1::OneWaveView()
 
 void TForm1::SplitWaveView()
 {
+    LastSplitHeight =
+        UsableSplitHeight(LastSplitHeight, WCpanel->height() - WCsplit->handleWidth());
     SetPanelExtent(*static_cast<TDockSite *>(WCDock2), LastSplitHeight);
     UpdateSplitButton();
 }
@@ -549,8 +551,10 @@ void TForm1::LoadMainViewLayout(const Tcfg &Cfg)
     if (Cfg.ReadFlag(QStringLiteral("OneWave"), true))
         SetPanelExtent(*second, PanelMinSize);
     else
-        SetPanelExtent(*second,
-                       limited(room - limited(Cfg.ReadInt64(QStringLiteral("SplitY"), half))));
+        SetPanelExtent(
+            *second,
+            UsableSplitHeight(
+                limited(room - limited(Cfg.ReadInt64(QStringLiteral("SplitY"), half))), room));
     UpdateSplitButton();
 }
 

@@ -4,6 +4,13 @@
 
 namespace kel {
 
+int32_t UsableSplitHeight(int32_t Wanted, int32_t Room)
+{
+    const int32_t half = std::max(Room, 0) / 2;
+    const int32_t least = std::min(UsableWaveViewHeight, half);
+    return Wanted >= least && Room - Wanted >= least ? Wanted : half;
+}
+
 int32_t MinWCpanelHeight(const TMainLayoutSizes &S)
 {
     return PanelMinSize + S.Splitter + S.WCDock2;

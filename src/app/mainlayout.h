@@ -27,6 +27,12 @@ constexpr int32_t PanelSnapSize = 60;
 constexpr int32_t MainFormMinWidth = 972;
 constexpr int32_t MainFormMinHeight = 488;
 
+// The least height each of two split waveform views gets when there is room for it.
+constexpr int32_t UsableWaveViewHeight = 2 * PanelSnapSize;
+// The secondary view's height when the Room of both views is split: Wanted when it leaves
+// both views a usable height, else half the room.
+int32_t UsableSplitHeight(int32_t Wanted, int32_t Room);
+
 // TForm1.MinPanelHeight of the three nested panels.
 int32_t MinWCpanelHeight(const TMainLayoutSizes &S);
 int32_t MinPancenterHeight(const TMainLayoutSizes &S);

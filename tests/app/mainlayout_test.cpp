@@ -194,6 +194,41 @@ TEST_F(MainWindowLayout, OneAndSplitViewAndTheirProjectKeys)
     EXPECT_GE(f.WCDock1->height(), 8);
 }
 
+// Split gives both views a usable height whatever height was stored: a stored height that
+// would leave either view smaller splits the room in half.
+TEST_F(MainWindowLayout, SplitGivesBothViewsAUsableHeight)
+{
+    EXPECT_EQ(UsableSplitHeight(200, 500), 200);
+    EXPECT_EQ(UsableSplitHeight(8, 500), 250);
+    EXPECT_EQ(UsableSplitHeight(492, 500), 250);
+    EXPECT_EQ(UsableSplitHeight(60, 100), 50); // a small room: only halves are usable
+    EXPECT_EQ(UsableSplitHeight(8, 100), 50);
+
+    TForm1 &f = Shown();
+    const int32_t room = f.WCpanel->height() - f.WCsplit->handleWidth();
+    ASSERT_GT(room, 2 * UsableWaveViewHeight);
+    for (const int64_t splitY : {int64_t(8), int64_t(room - 8)}) {
+        SCOPED_TRACE(splitY);
+        Tcfg cfg;
+        cfg.AddBool("OneWave", false);
+        cfg.AddInt64("SplitY", splitY);
+        cfg.AddInt64("LastSplitY", 8);
+        f.LoadMainViewLayout(cfg);
+        EXPECT_GE(f.WCDock1->height(), UsableWaveViewHeight);
+        EXPECT_GE(f.WCDock2->height(), UsableWaveViewHeight);
+        f.MenuItem("OneWaveformView1")->trigger();
+        f.LastSplitHeight = 8;
+        f.MenuItem("SplitWaveformView1")->trigger();
+        EXPECT_EQ(f.WCDock2->height(), room / 2);
+        f.OneWaveView();
+        f.LastSplitHeight = room;
+        f.BsplitWaves->click();
+        EXPECT_TRUE(f.BsplitWaves->isChecked());
+        EXPECT_GE(f.WCDock1->height(), UsableWaveViewHeight);
+        EXPECT_GE(f.WCDock2->height(), UsableWaveViewHeight);
+    }
+}
+
 TEST_F(MainWindowLayout, LinkingGroupsOneAndTwo)
 {
     TForm1 &f = Shown();

@@ -4,12 +4,14 @@
 
 #include "simkmcfixture.h"
 
+#include "app/mainlayout.h"
 #include "app/projectfile.h"
 #include "app/projectstore.h"
 #include "decoding/sigtypeparse.h"
 #include "decoding/sigtypeparse_store.h"
 #include "windows/WinManClass.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 
@@ -51,7 +53,15 @@ TEST_F(RunExamplesTest, EveryShippedExampleOpensWithItsSignals)
     ASSERT_EQ(names.size(), 4);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
+        Form().resize(1280, 800);
+        Form().show();
+        QCoreApplication::processEvents();
         open(name);
+        // Saved from a laid-out window: both waveform views open with a usable height, and
+        // so does a split after one view was chosen.
+        EXPECT_GE(Form().WCDock1->height(), UsableWaveViewHeight);
+        EXPECT_GE(Form().WCDock2->height(), UsableWaveViewHeight);
+        EXPECT_GE(Form().LastSplitHeight, UsableWaveViewHeight);
         // Named after the analyser it was made for.
         EXPECT_TRUE(Form().LabConfigType->text().startsWith(name.section(' ', 0, 0)))
             << Form().LabConfigType->text().toStdString();
