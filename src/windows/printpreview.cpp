@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -47,6 +49,17 @@ namespace kel {
 namespace {
 
 constexpr double kPortions[6] = {0.5, 0.4, 0.3, 0.2, 0.1, 1.0};
+
+// Writes Image as a PNG file, replacing an existing file only once all of it was written.
+bool SavePng(const QImage &Image, const QString &Path)
+{
+    QSaveFile file(Path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "png");
+    return writer.write(Image) && file.commit();
+}
+
 const QString kFilter = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg)");
 
 QString sectionLabel(const QString &Text)
@@ -86,15 +99,34 @@ QString inches(double V)
 
 } // namespace
 
+const QString PdfPrinterName = QStringLiteral("Print to File (PDF)");
+
 TPrinterProvider SystemPrinterProvider()
 {
     TPrinterProvider p;
-    p.Names = [] { return QPrinterInfo::availablePrinterNames(); };
-    p.DefaultName = [] { return QPrinterInfo::defaultPrinterName(); };
+    p.Names = [] { return QPrinterInfo::availablePrinterNames() << PdfPrinterName; };
+    p.DefaultName = [] {
+        const QString name = QPrinterInfo::defaultPrinterName();
+        return name.isEmpty() ? PdfPrinterName : name;
+    };
     p.Open = [](const QString &Name) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setPrinterName(Name);
+        if (Name == PdfPrinterName)
+            printer->setOutputFormat(QPrinter::PdfFormat);
+        else
+            printer->setPrinterName(Name);
         return printer;
+    };
+    p.ChoosePdfFile = [](QWidget *Parent, const QString &Start) {
+        QFileDialog dlg(Parent,
+                        QStringLiteral("Kelmorat Print - Select PDF File Name and Location"), Start,
+                        QStringLiteral("PDF File (*.pdf)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("pdf"));
+        TAniman *a = Animan();
+        const int r = a ? a->ShowModal(dlg) : (dlg.exec() == QDialog::Accepted ? mrOk : mrCancel);
+        return r == mrOk && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first()
+                                                           : QString();
     };
     p.Setup = [](QPrinter &Printer, QWidget *Parent) {
         QPrintDialog dlg(&Printer, Parent);
@@ -845,6 +877,23 @@ void Tpreprint::BprintClick()
 {
     if (!FCanPrint)
         return;
+    if (FPrinter && FPrinter->outputFormat() == QPrinter::PdfFormat) {
+        // A PDF file printer writes the file the user names now.
+        QString start = FPrinter->outputFileName();
+        if (start.isEmpty())
+            start =
+                QDir(nearestExistingFolder(FImagePath))
+                    .filePath(QFileInfo(FImagePath).completeBaseName() + QStringLiteral(".pdf"));
+        TAniman *a = Animan();
+        if (a)
+            a->SuppressBringToFront(true);
+        const QString file = Printers.ChoosePdfFile ? Printers.ChoosePdfFile(this, start) : start;
+        if (a)
+            a->SuppressBringToFront(false);
+        if (file.isEmpty())
+            return;
+        FPrinter->setOutputFileName(file);
+    }
     ensureProgress();
     FProgress->setWindowTitle(QStringLiteral("Kelmorat Print Progress"));
     FProgress->SetBar(0);
@@ -930,10 +979,22 @@ void Tpreprint::BsaveimageClick()
             FProgress->SetDetail(QStringLiteral("  Please Wait ...."));
             FProgress->show();
             try {
-                SaveJpeg(FPrintBitmap, FImagePath);
-                FProgress->SetBar(FProgress->ProgressBar1->maximum());
-                FProgress->SetDetail(QStringLiteral("Image Saved!"));
-                FProgress->Finish(QStringLiteral("Image Save Completed"));
+                // The file's bytes match its name: PNG for ".png", JPEG otherwise.
+                bool saved = true;
+                if (QFileInfo(FImagePath)
+                        .suffix()
+                        .compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+                    saved = SavePng(FPrintBitmap, FImagePath);
+                else
+                    SaveJpeg(FPrintBitmap, FImagePath);
+                if (saved) {
+                    FProgress->SetBar(FProgress->ProgressBar1->maximum());
+                    FProgress->SetDetail(QStringLiteral("Image Saved!"));
+                    FProgress->Finish(QStringLiteral("Image Save Completed"));
+                } else {
+                    showMessage(QStringLiteral("Save Aborted\nError Processing PNG Image"));
+                    FProgress->Finish(QStringLiteral("Aborted"));
+                }
             } catch (const EJpegError &e) {
                 showMessage(e.Stage == EJpegError::TStage::Create
                                 ? QStringLiteral("Save Aborted\nCould not create JPEG Image")

@@ -56,7 +56,14 @@ struct TPrinterProvider
     std::function<std::unique_ptr<QPrinter>(const QString &Name)> Open;
     // The printer set-up dialog; true on OK.
     std::function<bool(QPrinter &Printer, QWidget *Parent)> Setup;
+    // For a printer that writes a PDF file: the file to write, asked before each print,
+    // starting from Start; empty when the user cancels.
+    std::function<QString(QWidget *Parent, const QString &Start)> ChoosePdfFile;
 };
+// The name of the printer that writes a PDF file, listed after the system's printers.
+extern const QString PdfPrinterName;
+// The system's printers and a PDF file printer; the PDF printer is the default when the
+// system has none.
 TPrinterProvider SystemPrinterProvider();
 
 // The header texts the caller hands the preview.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +203,81 @@ TEST_F(PrintPreview, SavedImageIsTheImagePageAndOnlyTheConfirmedFolderIsCreated)
     };
     f->BsaveimageClick();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Save Aborted\nError Processing JPEG Image")});
+}
+
+// The system's printer list ends in a PDF file printer, the default without a system
+// printer: it prints to the file the user names, and a cancelled choice prints nothing.
+TEST_F(PrintPreview, APdfFileIsOfferedAsAPrinter)
+{
+    TPrinterProvider system = SystemPrinterProvider();
+    ASSERT_FALSE(system.Names().isEmpty());
+    EXPECT_EQ(system.Names().last(), PdfPrinterName);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        EXPECT_EQ(system.DefaultName(), PdfPrinterName);
+    }
+    system.Names = [] { return QStringList{QStringLiteral("Desk"), PdfPrinterName}; };
+    system.DefaultName = [] { return PdfPrinterName; };
+    QString start, chosen;
+    system.ChoosePdfFile = [&](QWidget *, const QString &Start) {
+        start = Start;
+        return chosen;
+    };
+    Tcfg cfg;
+    cfg.AddStr(QStringLiteral("ipath"), dir.filePath("pic.jpg"));
+    auto f = form(cfg, system);
+    EXPECT_EQ(f->SelPrinterBox->currentText(), PdfPrinterName);
+    ASSERT_TRUE(f->Bprint->isEnabled());
+    f->BprintClick(); // cancelled
+    EXPECT_EQ(start, dir.filePath("pic.pdf"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    chosen = dir.filePath("page.pdf");
+    f->BprintClick();
+    QFile pdf(chosen);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A saved image's bytes match its file name: PNG for ".png", JPEG for any other name.
+TEST_F(PrintPreview, SavedImageBytesMatchTheFileName)
+{
+    auto f = form(Tcfg());
+    f->SetMode(1);
+    const struct
+    {
+        const char *name;
+        QByteArray magic;
+    } cases[] = {
+        {"a.png", QByteArray("\x89PNG\r\n\x1A\n", 8)},
+        {"b.PNG", QByteArray("\x89PNG\r\n\x1A\n", 8)},
+        {"c.jpg", QByteArray("\xFF\xD8\xFF", 3)},
+        {"d.jpeg", QByteArray("\xFF\xD8\xFF", 3)},
+        {"e.bmp", QByteArray("\xFF\xD8\xFF", 3)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chosen = dir.filePath(QLatin1String(c.name));
+        f->ChooseImageFile = [&](QWidget *, const QString &, const QString &, const QString &) {
+            return chosen;
+        };
+        f->BsaveimageClick();
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.magic));
+        if (c.magic.startsWith('\x89')) {
+            EXPECT_EQ(QImage::fromData(bytes).size(), f->PageSize());
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    // A PNG name taken by a folder is reported, not taken for a success.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.png"));
+    f->ChooseImageFile = [&](QWidget *, const QString &, const QString &, const QString &) {
+        return dir.filePath("taken.png");
+    };
+    f->BsaveimageClick();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Save Aborted\nError Processing PNG Image")});
+    EXPECT_EQ(f->Progress()->Progmsg->text(), QStringLiteral("Aborted"));
 }
 
 TEST_F(PrintPreview, EscapeClosesLikeCloseAndSavesThroughTheWindowManager)
