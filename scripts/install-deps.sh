@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests, the benchmarks and the fuzz
-# harnesses (clang with its libFuzzer and sanitizer runtimes) need.
+# harnesses (clang with its libFuzzer and sanitizer runtimes) and the check of the real
+# program under a virtual X server (scripts/gui-smoke.sh) need.
 # Does nothing when they are all present; uses sudo when not run as root.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   fonts-liberation2
+  xvfb openbox xdotool x11-utils python3-pil
 )
 
 missing=()
