@@ -9,6 +9,7 @@
 #include "windows/thememenustyle.h"
 
 #include <QActionGroup>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenu>
@@ -36,6 +37,12 @@ bool defaultChooseFont(QFont &Font, bool FixedOnly, QWidget *Parent)
     if (FixedOnly)
         options |= QFontDialog::MonospacedFonts;
     dlg.setOptions(options);
+    // The dialog filters its family list only when it builds it, which its writing-system
+    // choice does: rebuild it under the options, then select the font again.
+    if (auto *writingSystem = dlg.findChild<QComboBox *>()) {
+        emit writingSystem->activated(writingSystem->currentIndex());
+        dlg.setCurrentFont(Font);
+    }
     const int result = Animan() ? Animan()->ShowModal(dlg) : dlg.exec();
     if (result != QDialog::Accepted)
         return false;

@@ -34,6 +34,7 @@ protected:
                     p->setResolution(72);
                     return p;
                 };
+                F.Printers.ChoosePdfFile = [this](QWidget *, const QString &) { return pdf; };
                 F.ChooseImageFile = [this](QWidget *, const QString &, const QString &,
                                            const QString &) { return jpeg; };
                 F.ShowMessage = [this](const QString &T) { messages << T; };

@@ -289,6 +289,22 @@ TEST_F(ProjectOpenTest, OpenModesAndProtectedLocations)
     Form().ReadCommandLine(Form().CommandLine);
     EXPECT_TRUE(Form().OpenProject(7));
     EXPECT_EQ(dialogTexts, QStringList{"Project Not Found"});
+
+    // A project named relatively is known by its absolute, clean path: once in the recent
+    // list, and so in the caption.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root + "/opt"));
+    for (const QString &given : {QStringLiteral("../Documents/good.kmdat"),
+                                 QStringLiteral("kel/.././../Documents//good.kmdat")}) {
+        SCOPED_TRACE(given.toStdString());
+        Form().ReadCommandLine({given});
+        EXPECT_FALSE(Form().OpenProject(7));
+        drain();
+        EXPECT_EQ(Form().windowTitle(), "Kelmorat - " + path("good.kmdat"));
+        EXPECT_EQ(mru().value(0), path("good.kmdat"));
+        EXPECT_EQ(mru().count(path("good.kmdat")), 1);
+    }
+    QDir::setCurrent(before);
 }
 
 // Leaving a new-project choice keeps the untitled project's file and captures.

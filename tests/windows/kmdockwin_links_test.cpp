@@ -2,10 +2,13 @@
 
 #include "core/canvas.h"
 #include "core/tcolor.h"
+#include "coreui/animateman.h"
 #include "signals/sigman.h"
 #include "signals/signallist.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QListView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -143,6 +146,28 @@ TEST_F(WindowLinks, FontCommandsUseTheChooserAndReportTheChange)
     EXPECT_EQ(w->font().pointSize(), 8);
     EXPECT_FALSE(w->font().bold());
     EXPECT_EQ(changed, 2);
+}
+
+// "Select Fixed Width Font" lists fixed-pitch families only; "Select Any Font" lists all.
+TEST_F(WindowLinks, TheFixedWidthFontDialogListsOnlyFixedPitchFamilies)
+{
+    auto w = makeWindow<SpyWindow>();
+    WindowEnvironment.ChooseFont = nullptr;
+    TAniman animan;
+    QStringList listed;
+    animan.ModalRunner = [&](QDialog &D) {
+        listed.clear();
+        if (auto *list = D.findChild<QListView *>())
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                listed << list->model()->index(r, 0).data().toString();
+        return int(mrCancel);
+    };
+    w->ChangeFont1Click();
+    ASSERT_FALSE(listed.isEmpty());
+    for (const QString &family : listed)
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(family)) << family.toStdString();
+    w->SelectAnyFont1Click();
+    EXPECT_EQ(listed.size(), QFontDatabase::families().size());
 }
 
 TEST_F(WindowLinks, SnapsToOtherFloatingWindowsWithinSixPixels)
