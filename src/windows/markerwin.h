@@ -20,6 +20,7 @@
 
 class QAction;
 class QListWidget;
+class QPushButton;
 class QToolButton;
 
 namespace kel {
@@ -128,6 +129,7 @@ public:
     std::function<void(Taddmrkrtime &Chooser)> OnPairChosen;
     QListWidget *SpanListFrom = nullptr;
     QListWidget *SpanListTo = nullptr;
+    QPushButton *Bok = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;

@@ -107,6 +107,19 @@ Taddmrkrtime::Taddmrkrtime(QWidget *Owner) : QDialog(Owner, Qt::FramelessWindowH
     root->addLayout(lists);
     for (QListWidget *l : {SpanListFrom, SpanListTo})
         connect(l, &QListWidget::itemClicked, this, [this] { PickPair(); });
+    // OK takes a pair still selected (chosen with the keys) and closes the chooser.
+    Bok = new QPushButton(QStringLiteral("OK"), this);
+    Bok->setObjectName(QStringLiteral("Bok"));
+    Bok->setToolTip(QStringLiteral("Add the selected pair and close"));
+    Bok->setDefault(true);
+    connect(Bok, &QPushButton::clicked, this, [this] {
+        PickPair();
+        accept();
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Bok);
+    root->addLayout(buttons);
 }
 
 void Taddmrkrtime::SetMarkers(const TMarkers &Markers)

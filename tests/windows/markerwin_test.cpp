@@ -7,6 +7,7 @@
 #include "windows/markerwin.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -201,6 +202,33 @@ TEST_F(MarkerWindow, ChooserAddsEachPickedPairAndStaysOpen)
     win->ChooseMarkerPair();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(win->Pairs(), (std::vector<Tmarkertimewin::TPair>{{1, 3}, {0, 5}}));
+}
+
+// OK adds a pair still selected (as chosen with the keys) and closes; with no complete
+// pair it only closes.
+TEST_F(MarkerWindow, ChooserOkAddsTheSelectedPairAndCloses)
+{
+    const struct
+    {
+        int from, to;
+        std::vector<Tmarkertimewin::TPair> pairs;
+    } cases[] = {{2, 4, {{2, 4}}}, {2, -1, {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.to);
+        win->DeleteAllPairs();
+        int result = -1;
+        win->RunChooser = [&](Taddmrkrtime &C) {
+            ASSERT_NE(C.Bok, nullptr);
+            EXPECT_EQ(C.Bok->text(), QStringLiteral("OK"));
+            C.SpanListFrom->setCurrentRow(c.from);
+            C.SpanListTo->setCurrentRow(c.to);
+            C.Bok->click();
+            result = C.result();
+        };
+        win->ChooseMarkerPair();
+        EXPECT_EQ(result, int(QDialog::Accepted));
+        EXPECT_EQ(win->Pairs(), c.pairs);
+    }
 }
 
 TEST_F(MarkerWindow, WheelStepsRowsExceptWhileTheCaptureWindowIsOpen)
