@@ -29,6 +29,14 @@ QString templatesFolder()
     return ExpandFolderMacros(TemplatesFolder);
 }
 
+// Where "Save as Template" writes: the user's data folder, as the program's own folder may
+// not be writable; the program's folder when the user has none.
+QString userTemplatesFolder()
+{
+    const QString folder = ExpandFolderMacros(UserTemplatesFolder);
+    return folder.startsWith(u'/') ? folder : templatesFolder();
+}
+
 int showModal(TForm1 &Main, QDialog &Form)
 {
     return Main.Animan() ? Main.Animan()->ShowModal(Form) : Form.exec();
@@ -72,7 +80,7 @@ void InstallAnalyserSelection(TForm1 &Main)
 QString SelectTemplateFile(TForm1 &Main)
 {
     const QString plain = QStringLiteral("plain");
-    Ttemplatesel form(&Main, templatesFolder());
+    Ttemplatesel form(&Main, userTemplatesFolder(), templatesFolder());
     if (!form.LoadTemplates())
         return plain;
     if (form.AutoUse)
@@ -84,7 +92,7 @@ QString SelectTemplateFile(TForm1 &Main)
 
 void ManageTemplates(TForm1 &Main)
 {
-    Ttemplatesel form(&Main, templatesFolder());
+    Ttemplatesel form(&Main, userTemplatesFolder(), templatesFolder());
     form.ManageMode = true;
     if (form.LoadTemplates())
         showModal(Main, form);
@@ -123,7 +131,7 @@ QImage TemplateScreenPicture(TForm1 &Main)
 
 void CreateTemplateFromProject(TForm1 &Main)
 {
-    const QString folder = templatesFolder();
+    const QString folder = userTemplatesFolder();
     ForceFolder(folder);
     Ttemplateed form(&Main, folder, Main.Animan());
     form.LoadTemplates();

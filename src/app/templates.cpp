@@ -82,7 +82,13 @@ int32_t TTemplateCatalogue::IndexOfFile(const QString &File) const
     return -1;
 }
 
-bool TTemplateCatalogue::Load(bool WithPictures, bool WithUserDefault)
+QString TTemplateCatalogue::ProjectPathOf(const Tplate &T) const
+{
+    return T.Folder.isEmpty() ? ProjectPath(T.File)
+                              : T.Folder + T.File + QStringLiteral(".kmdat");
+}
+
+bool TTemplateCatalogue::Load(bool WithPictures, bool WithUserDefault, bool WriteBack)
 {
     Entries.clear();
     if (WithPictures && QFile::exists(m_folder + QStringLiteral("missing.jpg")))
@@ -113,7 +119,8 @@ bool TTemplateCatalogue::Load(bool WithPictures, bool WithUserDefault)
     }
     if (Entries.empty())
         return false;
-    WriteCatalog(WithUserDefault);
+    if (WriteBack)
+        WriteCatalog(WithUserDefault);
     return true;
 }
 
@@ -122,15 +129,19 @@ bool TTemplateCatalogue::WriteCatalog(bool WithUserDefault) const
     IniFile ini;
     ini.Load(CatalogPath());
     ini.EraseSection(sTemplates);
-    for (size_t i = 0; i < Entries.size(); ++i) {
+    std::vector<const Tplate *> own;
+    for (const Tplate &t : Entries)
+        if (t.Folder.isEmpty())
+            own.push_back(&t);
+    for (size_t i = 0; i < own.size(); ++i) {
         const QString k = QString::number(i);
-        const Tplate &t = Entries[i];
+        const Tplate &t = *own[i];
         ini.WriteString(sTemplates, QStringLiteral("name") + k, t.Name);
         ini.WriteString(sTemplates, QStringLiteral("file") + k, t.File);
         ini.WriteString(sTemplates, QStringLiteral("desc") + k, t.Description);
         ini.WriteInteger(sTemplates, QStringLiteral("fixed") + k, t.Fixed);
     }
-    ini.WriteInteger(sInit, QStringLiteral("count"), int64_t(Entries.size()));
+    ini.WriteInteger(sInit, QStringLiteral("count"), int64_t(own.size()));
     if (WithUserDefault)
         ini.WriteString(sInit, QStringLiteral("userdefault"), UserDefault);
     return ini.Save(CatalogPath());
@@ -140,7 +151,7 @@ bool TTemplateCatalogue::SaveKeeping()
 {
     std::vector<Tplate> kept;
     for (Tplate &t : Entries) {
-        if (t.Fixed == 0 && !t.Keep) {
+        if (t.Fixed == 0 && !t.Keep && t.Folder.isEmpty()) {
             if (IsBareTemplateFile(t.File) && t.File != QLatin1String(PlainFile)) {
                 QFile::remove(ProjectPath(t.File));
                 if (t.HasPicture)

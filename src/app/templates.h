@@ -21,6 +21,9 @@ struct Tplate
     int32_t Fixed = 0;
     QImage Picture;
     bool Keep = true; // false: marked for deletion
+    // The folder of an entry listed from another catalogue (ends with "/"); empty for the
+    // catalogue's own entries. Such entries are never written to or deleted from this one.
+    QString Folder;
 };
 
 // A catalogue file name that stays inside the Templates folder: not empty, no path
@@ -45,12 +48,15 @@ public:
     QString CatalogPath() const;
     QString ProjectPath(const QString &File) const; // folder + file + ".kmdat"
     QString PicturePath(const QString &File) const;
+    // The template project of an entry, in its own folder.
+    QString ProjectPathOf(const Tplate &T) const;
 
     // Reads the usable entries: a name that is empty or taken, a file that is empty, not
     // bare, already used, or (except "Plain") without its project drops the entry. With at
     // least one entry the catalogue is written back cleaned and renumbered (with
     // "userdefault" when WithUserDefault); false, and the file left alone, when none.
-    bool Load(bool WithPictures, bool WithUserDefault);
+    // Without WriteBack (a catalogue the program only reads) the file is never written.
+    bool Load(bool WithPictures, bool WithUserDefault, bool WriteBack = true);
     // Drops entries marked for deletion (not built-in) with their files, then writes.
     bool SaveKeeping();
     // Writes every entry numbered from 0, "count" and, when WithUserDefault, "userdefault".

@@ -41,8 +41,9 @@ private:
     const Ttemplatesel *m_form;
 };
 
-Ttemplatesel::Ttemplatesel(QWidget *Parent, const QString &Folder)
-    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), m_catalogue(Folder)
+Ttemplatesel::Ttemplatesel(QWidget *Parent, const QString &Folder, const QString &BuiltinFolder)
+    : QDialog(Parent, Qt::Dialog | Qt::FramelessWindowHint), m_catalogue(Folder),
+      m_builtinFolder(BuiltinFolder == Folder ? QString() : BuiltinFolder)
 {
     const TThemedTitleBar title =
         BuildThemedTitleBar(*this, QStringLiteral("Create a New Project from Template"));
@@ -113,15 +114,41 @@ int32_t Ttemplatesel::Selected() const
     return row >= 0 && row < int32_t(m_catalogue.Entries.size()) ? row : -1;
 }
 
+QString Ttemplatesel::ProjectOf(const Tplate &T) const
+{
+    return T.File == QLatin1String(TTemplateCatalogue::PlainFile) ? QString()
+                                                                  : m_catalogue.ProjectPathOf(T);
+}
+
 QString Ttemplatesel::ProjectOf(const QString &File) const
 {
+    const int32_t i = m_catalogue.IndexOfFile(File);
+    if (i >= 0)
+        return ProjectOf(m_catalogue.Entries[size_t(i)]);
     return File == QLatin1String(TTemplateCatalogue::PlainFile) ? QString()
                                                                 : m_catalogue.ProjectPath(File);
 }
 
 bool Ttemplatesel::LoadTemplates()
 {
-    if (!m_catalogue.Load(true, true))
+    const bool own = m_catalogue.Load(true, true);
+    if (!m_builtinFolder.isEmpty()) {
+        // The program's templates first, then the user's.
+        TTemplateCatalogue builtin(m_builtinFolder);
+        if (builtin.Load(true, false, false)) {
+            std::vector<Tplate> all;
+            for (Tplate &t : builtin.Entries) {
+                t.Folder = m_builtinFolder;
+                all.push_back(std::move(t));
+            }
+            for (Tplate &t : m_catalogue.Entries)
+                all.push_back(std::move(t));
+            m_catalogue.Entries = std::move(all);
+            if (m_catalogue.Missing.isNull())
+                m_catalogue.Missing = builtin.Missing;
+        }
+    }
+    if (!own && m_catalogue.Entries.empty())
         return false;
     m_filling = true;
     m_list->clear();
@@ -168,7 +195,7 @@ void Ttemplatesel::Accept()
     if (AutoUse)
         ChosenPath = ProjectOf(m_catalogue.UserDefault);
     else if (sel >= 0)
-        ChosenPath = ProjectOf(m_catalogue.Entries[size_t(sel)].File);
+        ChosenPath = ProjectOf(m_catalogue.Entries[size_t(sel)]);
     accept();
 }
 

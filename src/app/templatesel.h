@@ -20,7 +20,9 @@ class Tthemeclosex;
 class Ttemplatesel : public QDialog
 {
 public:
-    Ttemplatesel(QWidget *Parent, const QString &Folder);
+    // Folder holds the catalogue the dialog keeps (the user's templates); the templates of
+    // BuiltinFolder (the program's, when given) are listed first and never changed.
+    Ttemplatesel(QWidget *Parent, const QString &Folder, const QString &BuiltinFolder = {});
 
     // Set before LoadTemplates.
     bool ManageMode = false;
@@ -51,11 +53,13 @@ private:
     void UpdateMarkButton();
     void ToggleMark();
     int32_t Selected() const;
-    // The template project of File; empty for "Plain".
+    // The template project of the entry of File; empty for "Plain".
     QString ProjectOf(const QString &File) const;
+    QString ProjectOf(const Tplate &T) const;
     void PaintItem(QPainter &P, const QRect &R, int32_t Index) const;
 
     TTemplateCatalogue m_catalogue;
+    QString m_builtinFolder;
     QListWidget *m_list = nullptr;
     QCheckBox *m_startup = nullptr;
     TthemeButton *m_mark = nullptr;

@@ -36,6 +36,7 @@ QString DefaultImageFile;
 QString TempFolder;
 QString ExamplesFolder;
 QString TemplatesFolder;
+QString UserTemplatesFolder;
 
 namespace {
 
@@ -189,6 +190,7 @@ void InitDefaultFolders()
     TempFolder = base + "Tempfiles/";
     ExamplesFolder = "{EXE}Examples/";
     TemplatesFolder = "{EXE}Templates/";
+    UserTemplatesFolder = "{userRAppDat}Quorbanix/Kelmorat/Templates/";
 
     for (const QString &f : {UserPluginFolder, ExpandFolderMacros(DefaultCaptureFolder),
                              ExpandFolderMacros(exportFolder), ExpandFolderMacros(imageFolder)}) {

@@ -67,6 +67,8 @@ extern QString DefaultImageFile;
 extern QString TempFolder;
 extern QString ExamplesFolder;
 extern QString TemplatesFolder;
+// The user's own templates, in the user's data folder.
+extern QString UserTemplatesFolder;
 
 // Fills the default paths and makes sure the plug-in, capture, export and image folders
 // exist. Run once at start-up, before any path is expanded.

@@ -226,6 +226,62 @@ TEST_F(TemplateRoad, SavedTemplateStartsANewProjectAndIsDeletedInManage)
     EXPECT_EQ(shown, (QStringList{"Kelmorat Project Selections", "Kelmorat Analyzer Selection"}));
 }
 
+// With a user data folder, Save as Template writes there and leaves the program's folder
+// alone; the lists show the program's templates first, then the user's, and only the user's
+// can be deleted.
+TEST_F(TemplateRoad, UserTemplatesLiveInTheUserDataFolderBesideTheBuiltInOnes)
+{
+    folders[26] = root + "/.local/share";
+    InitDefaultFolders();
+    const QString user = root + "/.local/share/Quorbanix/Kelmorat/Templates/";
+    ASSERT_TRUE(QFile(folder + "Fixed.kmdat").open(QIODevice::WriteOnly));
+    {
+        IniFile ini;
+        ini.WriteInteger("init", "count", 1);
+        ini.WriteString("Templates", "name0", "Fixed");
+        ini.WriteString("Templates", "file0", "Fixed");
+        ini.WriteInteger("Templates", "fixed0", 1);
+        ASSERT_TRUE(ini.Save(folder + "templates.ini"));
+    }
+    const QByteArray builtinCatalogue = readAll(folder + "templates.ini");
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    answer = mrNo;
+    editor = [](Ttemplateed &E) {
+        QTest::keyClicks(E.NameEdit(), "Mine");
+        click(E.SaveButton());
+    };
+    trigger("SaveasTemplate1");
+    EXPECT_TRUE(QFile::exists(user + "Mine.kmdat"));
+    EXPECT_TRUE(QFile::exists(user + "Mine.jpg"));
+    EXPECT_FALSE(QFile::exists(folder + "Mine.kmdat"));
+
+    QStringList listed, marks;
+    selection = [&](Ttemplatesel &S) {
+        listed.clear();
+        marks.clear();
+        for (int i = 0; i < S.List()->count(); ++i) {
+            listed << S.List()->item(i)->text();
+            pick(S.List(), i);
+            marks << S.MarkButton()->ButtonCaption();
+        }
+        if (S.windowTitle() == "Manage Templates") {
+            click(S.MarkButton()); // the user's template, selected last
+        } else {
+            pick(S.List(), 1);
+        }
+        click(S.ActionButton());
+    };
+    trigger("ProjectSelections1");
+    EXPECT_EQ(listed, (QStringList{"Fixed", "Mine"}));
+    EXPECT_TRUE(Form().UntitledProject); // made from the user's template
+    trigger("ManageTemplates1");
+    EXPECT_EQ(marks, (QStringList{"Built-in Template", "Mark for Deletion"}));
+    EXPECT_FALSE(QFile::exists(user + "Mine.kmdat"));
+    EXPECT_TRUE(QFile::exists(folder + "Fixed.kmdat"));
+    EXPECT_EQ(readAll(folder + "templates.ini"), builtinCatalogue);
+}
+
 // The editor's SAVE with names that are free, built in, taken by a custom template, or
 // sanitised to another template's file.
 TEST_F(TemplateRoad, EditorSaveRules)
