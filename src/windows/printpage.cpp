@@ -1,6 +1,7 @@
 #include "windows/printpage.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -211,7 +212,12 @@ class THeaderPainter
 public:
     THeaderPainter(QPainter &P, const QRect &Header) : FP(P), FHeader(Header), X(Header.left()) {}
 
-    int32_t Width(const QString &Text) const { return FP.fontMetrics().horizontalAdvance(Text); }
+    // Rounded up, with a pixel to spare: a column as wide as its text keeps it whole.
+    int32_t Width(const QString &Text) const
+    {
+        return int32_t(std::ceil(QFontMetricsF(FP.font(), FP.device()).horizontalAdvance(Text))) +
+               1;
+    }
 
     // VAlign 0 top, 1 centred, 2 bottom.
     void Field(const QString &Text, int32_t ColWidth, int VAlign, bool MoveOn, bool PathEllipsis)
@@ -219,12 +225,17 @@ public:
         FP.drawLine(X, FHeader.top(), X, FHeader.bottom());
         const int32_t right = std::min(X + ColWidth, FHeader.left() + FHeader.width());
         const QRect r = ltrb(X, FHeader.top(), right, FHeader.top() + FHeader.height());
-        const QString shown = FP.fontMetrics().elidedText(
-            Text, PathEllipsis ? Qt::ElideMiddle : Qt::ElideRight, std::max(0, r.width()));
+        // Only a column the header cuts short loses text.
+        const QString shown =
+            right >= X + ColWidth
+                ? Text
+                : FP.fontMetrics().elidedText(Text, PathEllipsis ? Qt::ElideMiddle : Qt::ElideRight,
+                                              std::max(0, r.width()));
         const int align = VAlign == 0   ? Qt::AlignTop
                           : VAlign == 1 ? Qt::AlignVCenter
                                         : Qt::AlignBottom;
         FP.drawText(r, Qt::AlignLeft | align | Qt::TextSingleLine | Qt::TextExpandTabs, shown);
+        Drawn << shown;
         if (MoveOn)
             X = right;
     }
@@ -235,13 +246,17 @@ public:
         Field(Value, w, 2, true, PathEllipsis);
     }
 
+    QStringList Drawn;
+
 private:
     QPainter &FP;
     QRect FHeader;
     int32_t X;
 };
 
-void drawHeader(QPainter &P, const QRect &Header, const TPageContent &C)
+} // namespace
+
+QStringList DrawPageHeader(QPainter &P, const QRect &Header, const TPageContent &C)
 {
     P.setPen(QPen(Qt::black, P.pen().widthF()));
     THeaderPainter h(P, Header);
@@ -257,9 +272,8 @@ void drawHeader(QPainter &P, const QRect &Header, const TPageContent &C)
     if (C.ProjectDetail)
         h.Column(QStringLiteral(" Project: ") + QStringLiteral("  ") + C.ProjectFile,
                  QStringLiteral("  ") + C.ProjectValue + QStringLiteral("  "), true);
+    return h.Drawn;
 }
-
-} // namespace
 
 void RenderPageImage(QImage &Bitmap, const TPageLayout &L, const TPageSetup &S,
                      const TPageContent &C, const QFont &Font, const QImage &WindowImage,
@@ -290,7 +304,7 @@ void RenderPageImage(QImage &Bitmap, const TPageLayout &L, const TPageSetup &S,
         p.setPen(pen);
     }
     if (S.Header)
-        drawHeader(p, header, C);
+        DrawPageHeader(p, header, C);
     if (S.Comments) {
         p.setPen(Qt::black);
         p.drawText(L[prCommentText], textFlags(C.WordWrap), C.Comment);

@@ -121,6 +121,10 @@ struct TPageContent
     bool WordWrap = true;
 };
 
+// Draws the header's columns into Header; gives the texts as drawn (elided where the header
+// ran out of room).
+QStringList DrawPageHeader(QPainter &P, const QRect &Header, const TPageContent &Content);
+
 // Renders the page into Bitmap (already W x H): white page, frame, header, comment block and
 // the window image stretched into its rectangle. PenWidth 1 for the printer, ScaledPenWidth
 // for the preview.

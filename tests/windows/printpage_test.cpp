@@ -1,6 +1,7 @@
 #include "windows/printpage.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace kel {
@@ -177,6 +178,40 @@ TEST(PrintPage, RenderedPageShowsFrameCommentTitleAndImage)
     EXPECT_EQ(page.pixelColor(title.right() - 3, title.center().y()), QColor(Qt::gray));
     EXPECT_EQ(ScaledPenWidth(2, 300, 96), 6);
     EXPECT_EQ(ScaledPenWidth(2, 72, 96), 2);
+}
+
+// A header with room for its texts shows them whole, at every font size and resolution; only
+// a header too narrow cuts the last of them short.
+TEST(PrintPage, HeaderTextsAreWholeWhenThereIsRoom)
+{
+    TPageContent c;
+    c.Maker = QStringLiteral("Quorbanix Kelmorat");
+    c.Model = QStringLiteral("KMC50 (250 Msps / 36 Channels)");
+    c.PrintTime = QStringLiteral("27 Dec 2026 17:36:21");
+    c.Capture = QStringLiteral("<No Capture Displayed>");
+    c.CaptureDate = QStringLiteral("27 Dec 2026, 05:56:02 (182 ms)");
+    c.ProjectFile = QStringLiteral("new.kmdat");
+    c.ProjectValue = QStringLiteral("/home/user/Documents/Quorbanix/Kelmorat/Captures");
+    for (const double dpi : {96.0, 100.0, 300.0, 600.0, 1200.0})
+        for (const int points : {10, 12, 14, 20, 32}) {
+            SCOPED_TRACE(testing::Message() << points << " pt at " << dpi << " dpi");
+            const QFont font = PageFont(points, dpi);
+            // A small bitmap does: what lies outside it is clipped, not measured differently.
+            QImage page(200, 100, QImage::Format_RGB32);
+            QPainter p(&page);
+            p.setFont(font);
+            const QStringList drawn = DrawPageHeader(p, QRect(0, 0, int(40 * dpi), int(dpi)), c);
+            ASSERT_EQ(drawn.size(), 7);
+            for (const QString &t : drawn)
+                EXPECT_FALSE(t.contains(QChar(0x2026))) << t.toStdString();
+        }
+    QImage narrow(2000, 60, QImage::Format_RGB32);
+    QPainter p(&narrow);
+    p.setFont(PageFont(12, 96));
+    const QStringList whole = DrawPageHeader(p, QRect(0, 0, 2000, 60), c);
+    const QStringList cut = DrawPageHeader(p, QRect(0, 0, 600, 60), c);
+    EXPECT_EQ(cut.first(), whole.first());
+    EXPECT_NE(cut.last(), whole.last());
 }
 
 } // namespace
