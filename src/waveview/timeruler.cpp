@@ -73,6 +73,26 @@ std::vector<TRulerTick> RulerTicks(const TWaveTimeAxis &Axis, const TRulerScheme
     return ticks;
 }
 
+std::vector<TRulerLabel> RulerLabels(const std::vector<TRulerTick> &Ticks,
+                                     const std::function<int32_t(const QString &)> &TextWidth,
+                                     int32_t Bottom, int32_t Height)
+{
+    std::vector<TRulerLabel> kept;
+    for (const TRulerTick &t : Ticks) {
+        if (!t.Label)
+            continue;
+        TRulerLabel l;
+        l.Text = RulerLabel(t.Offset);
+        const int32_t w = TextWidth(l.Text) + 8;
+        l.Box = QRect(t.X - w / 2, Bottom - Height, w, Height);
+        const QRect room = l.Box.adjusted(-RulerLabelGap, 0, RulerLabelGap, 0);
+        if (std::none_of(kept.begin(), kept.end(),
+                         [&](const TRulerLabel &k) { return k.Box.intersects(room); }))
+            kept.push_back(std::move(l));
+    }
+    return kept;
+}
+
 QString RulerLabel(int64_t Offset)
 {
     QString text;
@@ -236,21 +256,20 @@ void PaintTimeRuler(TCanvas &Canvas, const QRect &Cell, TWaveTimeAxis &Axis, con
     const int32_t labelHeight = C.TextHeight(QStringLiteral("WXYZ"));
     const TRulerScheme scheme = RulerTickScheme(Axis.Span, SamplePeriod, TimeScale);
     C.FontColor = GetThemeColor(tciFont);
-    for (const TRulerTick &t : RulerTicks(Axis, scheme)) {
+    const std::vector<TRulerTick> ticks = RulerTicks(Axis, scheme);
+    for (const TRulerTick &t : ticks) {
         if (t.Length == RulerMajorTick) {
             C.Brush.Color = GetThemeColor(tciGrid);
             C.FillRect(RectLTRB(t.X - 1, bottom - RulerMajorTick, t.X + 2, bottom));
         } else {
             line(C, t.X, bottom, t.X, bottom - t.Length);
         }
-        if (!t.Label)
-            continue;
-        const QString text = RulerLabel(t.Offset);
-        const int32_t w = C.TextWidth(text) + 8;
-        const QRect box(t.X - w / 2, bottom - RulerMajorTick - labelHeight, w, labelHeight);
-        if (box.intersects(Cell))
-            C.TextRect(box, text, tfCenter | tfVCenter | tfSingleLine);
     }
+    for (const TRulerLabel &l :
+         RulerLabels(ticks, [&C](const QString &T) { return C.TextWidth(T); },
+                     bottom - RulerMajorTick, labelHeight))
+        if (l.Box.intersects(Cell))
+            C.TextRect(l.Box, l.Text, tfCenter | tfVCenter | tfSingleLine);
     line(C, Cell.left(), bottom - 1, RectRight(Cell), bottom - 1);
 
     // The centre flag "@".

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kel {
@@ -41,6 +42,19 @@ std::vector<TRulerTick> RulerTicks(const TWaveTimeAxis &Axis, const TRulerScheme
 
 // The label of a tick: the offset from the centre, "+" before rightward ones.
 QString RulerLabel(int64_t Offset);
+
+struct TRulerLabel
+{
+    QRect Box; // text width + 8 wide, centred on the tick, its bottom at Bottom
+    QString Text;
+};
+// The labels of the labelled ticks, in the ticks' order, leaving out each one whose box would
+// come closer than RulerLabelGap to one already kept: in a narrow view labels never overlap,
+// and those nearer the centre stay.
+inline constexpr int32_t RulerLabelGap = 4;
+std::vector<TRulerLabel> RulerLabels(const std::vector<TRulerTick> &Ticks,
+                                     const std::function<int32_t(const QString &)> &TextWidth,
+                                     int32_t Bottom, int32_t Height);
 
 // The text of the time-per-division box: "<time>/Div" and "(<n> Screens)" with the capture's
 // length in screens.

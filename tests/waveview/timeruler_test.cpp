@@ -39,6 +39,33 @@ TEST(TimeRulerTexts, LabelsAndTheBox)
     EXPECT_EQ(RulerScreensText(-1'000'000, 3'000'000, 1'000'000), QStringLiteral("(4 Screens)"));
 }
 
+// Labels never overlap: in a narrow view those nearer the centre stay and the others go.
+TEST(TimeRulerTexts, LabelsKeepClearOfEachOther)
+{
+    const auto width = [](const QString &T) { return int32_t(T.size()) * 6; };
+    const struct
+    {
+        int32_t spacing; // pixels between labelled ticks
+        bool all;        // all eight labels, four on each side, are shown
+    } cases[] = {{200, true}, {80, true}, {40, false}, {20, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spacing);
+        std::vector<TRulerTick> ticks;
+        for (int side : {-1, 1})
+            for (int i = 0; i <= 4; ++i)
+                ticks.push_back({500 + side * i * c.spacing, RulerMajorTick,
+                                 side * i * int64_t(2000), i > 0});
+        const std::vector<TRulerLabel> labels = RulerLabels(ticks, width, 100, 12);
+        EXPECT_EQ(labels.size() == 8, c.all) << labels.size();
+        for (size_t a = 0; a < labels.size(); ++a)
+            for (size_t b = a + 1; b < labels.size(); ++b)
+                EXPECT_FALSE(labels[a].Box.intersects(labels[b].Box))
+                    << labels[a].Text.toStdString() << " " << labels[b].Text.toStdString();
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front().Text, RulerLabel(-2000)); // the nearest to the centre stays
+    }
+}
+
 class TimeRulerTest : public test::WaveViewFixture
 {};
 
