@@ -10,6 +10,7 @@
 #include "platform/sim/kmcsim.h"
 #include "platform/sim/kmesim.h"
 #include "search/searchservice.h"
+#include "settings/exportdialogs.h"
 #include "trigger/trigprogram.h"
 
 int main(int argc, char **argv)
@@ -34,6 +35,32 @@ int main(int argc, char **argv)
         kel::InstallSearchManager(form);
         // Every run programs the trigger of the signal manager's mode.
         kel::InstallTriggerProgramming(form);
+        // The export commands open the export dialogs.
+        kel::TExportEnvironment exports;
+        exports.SigMan = form.SigMan();
+        exports.History = form.Capman();
+        exports.CaptureData = form.LAData();
+        exports.WinMan = form.WinMan();
+        exports.Owner = &form;
+        exports.RefreshTimeSpans = [&form] { form.UpdateTimeSpans(); };
+        exports.CaptureDataChanged = [&form](int64_t Value) { form.CaptureDataChanged(Value); };
+        exports.SetModified = [&form](bool Modified) { form.SetModified(Modified); };
+        exports.HistoryChanged = [&form] {
+            form.Settings().HistoryDisplayStale = true;
+            if (form.OnHistoryChanged)
+                form.OnHistoryChanged();
+        };
+        exports.SaveFileDialog = [&form](const kel::TExportEnvironment::TSaveSpec &Spec) {
+            kel::TForm1::TFileDialogSpec s;
+            s.Title = Spec.Title;
+            s.Filter = Spec.Filter;
+            s.Folder = Spec.Folder;
+            s.FileName = Spec.FileName;
+            s.DefaultExt = Spec.DefaultExt;
+            s.Save = true;
+            return form.RunFileDialog(s);
+        };
+        kel::InstallExportDialogs(exports);
         kel::TProjectStore projects(form);
         projects.Install();
         kel::InstallProjectSelection(form);

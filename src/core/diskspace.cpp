@@ -64,6 +64,21 @@ void SetDiskSpaceSource(TDiskSpaceSource Source)
     s_source = std::move(Source);
 }
 
+bool ReadDiskSpace(const QString &Folder, int64_t &FreeBytes, int64_t &ClusterSize,
+                   QString &Error)
+{
+    FreeBytes = 0;
+    ClusterSize = 1;
+    TDiskGeometry g;
+    if (!(s_source ? s_source(Folder, g, Error) : statvfsSource(Folder, g, Error)))
+        return false;
+    ClusterSize = saturatingProduct(g.SectorsPerCluster, g.BytesPerSector);
+    if (ClusterSize == 0)
+        ClusterSize = 1;
+    FreeBytes = saturatingProduct(g.FreeClusters, ClusterSize);
+    return true;
+}
+
 bool QueryDiskSpace(const QString &Folder, int64_t &BytesPerSector)
 {
     DiskClusterSize = 1;

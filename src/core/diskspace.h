@@ -30,4 +30,9 @@ void SetDiskSpaceSource(TDiskSpaceSource Source);
 // DiskClusterSize. On failure shows the system's reason and leaves them at 0 and 1.
 bool QueryDiskSpace(const QString &Folder, int64_t &BytesPerSector);
 
+// The same read without a message and without touching the globals above: False (with the
+// system's reason in Error) when the file system cannot tell.
+bool ReadDiskSpace(const QString &Folder, int64_t &FreeBytes, int64_t &ClusterSize,
+                   QString &Error);
+
 } // namespace kel

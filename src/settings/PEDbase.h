@@ -1,0 +1,220 @@
+#pragma once
+
+// Notes on this unit:
+//
+// TPEDform is the base of the export dialogs: destination with folder macros, free space and
+// export size, the time range (Seltimerange.h), the example lines, the export of the current
+// capture, progress and Stop, and the hooks through which the kinds (PEDkinds.h) keep their
+// options in the signal. The rows come from TSignal::ExportData, which calls ExportDataOut once
+// per row with the text in the signal's ExportRow; the dialog adds CR LF and writes it through a
+// 131,072-byte buffer. The history exports ("Export +", "Export ++") are PEDhistory.cpp.
+//
+// Linux paths: a file name forbids only "/" and NUL (CleanPath makes NUL "_"); a destination
+// is usable when its folder is an absolute, existing folder. Free space and block size come from
+// statvfs of the destination's file system (core/diskspace.h); when they cannot be read there is
+// no space check, and the status says so.
+//
+// Order of an export: destination check, space questions, the overwrite question, and only then
+// is the file opened, so Cancel leaves an existing file byte-identical. A write error (disk full,
+// I/O) ends the export with "Error writing <file>: <reason>" and the bytes written.
+//
+// Exports process pending events at every display update (about every 2 s of writing, and in any
+// case every 4096 rows), so Stop and Close act through abortAll while rows are written. The
+// letter keys C, E and S act only while no text field has the focus.
+
+#include "settings/exportenv.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace kel {
+
+class TSignal;
+class TSignals;
+class TTimeRange1;
+class Tcfg;
+
+using TSigCDatOutHook = std::function<void(int64_t &Time, bool &Abort)>;
+
+class TPEDform : public QDialog
+{
+public:
+    explicit TPEDform(const TExportEnvironment &Env, QWidget *Owner = nullptr);
+    ~TPEDform() override;
+
+    // Virtual operations in slot order.
+    virtual void DoShowExample(int64_t &Ignored, bool &Done);
+    virtual void ApplyTheme();
+    virtual void SaveToCfg(Tcfg &Cfg, const QString &Prefix);
+    virtual void LoadFromCfg(const Tcfg &Cfg, const QString &Prefix);
+
+    void SetSignal(TSignal *Signal);
+    void SetSigMan(TSigMan *Manager);
+    void Setxpath(const QString &Value);
+    void RestoreRange();
+    void SetRestoring(bool Value);
+    void SetExporting(bool Value);
+    void RangeChanged();
+    void DataChanged();
+    void RunExport();
+    void ExportDataOut(int64_t &Value, bool &Abort);
+    // "Export": the current capture into the destination.
+    void Export();
+    // "Export +" / "Export ++": stored captures from First on, one file each.
+    void ExportHistory(int64_t First);
+    void ExportHistoryFromCurrent();
+    void ExportWholeHistory();
+    void Stop();
+    void CloseClick();
+    void RefreshClick();
+    void BselectdestinationClick();
+    bool ValidateDestination(const QString &Path);
+    bool UpdateDiskSpace(const QString &Path);
+    void ShowSizes();
+    static QString CleanPath(const QString &Path);
+    // A file name made of a signal name: no separator, no "..", never empty.
+    static QString FileNameOf(const QString &SignalName);
+
+    TSignal *Signal() const { return FSignal; }
+    TSigMan *SigMan() const { return FSigMan; }
+    const TExportEnvironment &Env() const { return FEnv; }
+    QString StatusText() const { return FStatus; }
+    QString CurrentFile() const { return FCurrentFile; }
+    int64_t Estimate() const { return FEstimate; }
+    int64_t RoundedEstimate() const { return FRoundedEstimate; }
+    bool HistoryExporting() const { return FHistoryExport; }
+
+    bool abort = true;
+    bool abortAll = false;
+    bool restoring = false;
+    bool exporting = false;
+    int64_t prograte = 1;
+    int64_t progcount = 0;
+    int64_t progtotal = 0;
+    std::function<void(TPEDform *Sender)> OnDataChange;
+    std::function<void(TPEDform *Sender)> OnRestore;
+    TSigCDatOutHook OnDoExportCDat;
+    QString xpath;
+    QString xdrive; // the destination's folder of the last space query
+    QString exportname = QStringLiteral("Signal");
+    int64_t zoomlevel = 1;
+    bool islinear = false;
+    TSignals *wflist = nullptr;
+
+    // Components.
+    QLabel *Labdestination = nullptr;
+    QPushButton *Bselectdestination = nullptr;
+    QPushButton *Brefresh = nullptr;
+    QWidget *Pandisksize = nullptr;
+    QLabel *LABDsize = nullptr;
+    QLabel *LABFsize = nullptr;
+    QLabel *Label5 = nullptr;
+    TTimeRange1 *TimeRange11 = nullptr;
+    QWidget *DOptionPanel = nullptr;
+    QWidget *RBpanel = nullptr;
+    QWidget *OptionPanel = nullptr; // the kinds put their options here
+    QLabel *LabExample = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QLabel *LabprocessID = nullptr;
+    QLabel *Labprocesstotal = nullptr;
+    QWidget *ProgPanel = nullptr;
+    QPushButton *BClose = nullptr;
+    QPushButton *Babort = nullptr;
+    QPushButton *Bexport = nullptr;
+    QPushButton *Bexporthistory = nullptr;
+    QPushButton *Bexportall = nullptr;
+    QWidget *MCprogbar = nullptr;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void reject() override;
+    // The options area of a kind, below the caption "   Options".
+    QWidget *OptionsHost() const { return FOptionsHost; }
+    void SignalListEvent(uint8_t Code, int32_t Index);
+    // The first row of the list whose signal has Name, -1 when none.
+    int32_t RowOfName(const QString &Name) const;
+    bool AddSignalByName(const QString &Name);
+    bool AddSignalByIndex(int32_t Number);
+    bool RemoveSignalByName(const QString &Name);
+    bool RemoveSignalByIndex(int32_t Number);
+    // Called when the own list lost rows through the signal manager.
+    virtual void SignalListChanged() {}
+
+private:
+    friend class TPEDhistory;
+    void AddProgress(int64_t N);
+    void SetProgcount(int64_t Value);
+    void SampleDiskSpace(bool Show);
+    bool QuickSpaceCheck();
+    void EnableControls();
+    void DisableForExport();
+    void PaintProgBar(QWidget *Box);
+    void PaintHistoryBar(QWidget *Box);
+    void WriteExample();
+    void ShowCaptureId(int64_t Id);
+    // The space questions before a file is opened: True to go on; Status set otherwise.
+    bool SpaceAllowsExport(QString &Status);
+    bool OpenOutput(const QString &Name);
+    bool FlushOutput();
+    // Closes the file; False (with the reason kept) when the last bytes could not be written.
+    bool CloseOutput();
+    QString FinalStatus(const QString &HaltText);
+    void LoadHistoryCapture(int64_t Number);
+    void BeginCaptureFile(bool First);
+    void MakeCaptureCurrent(bool Loaded);
+    void DetachSigMan();
+
+    const TExportEnvironment &FEnv;
+    TSignal *FSignal = nullptr;
+    TSigMan *FSigMan = nullptr;
+    QWidget *FOptionsHost = nullptr;
+    QWidget *FProgBar = nullptr;
+    QWidget *FMCPaintBox = nullptr;
+    QString FStatus;
+    QString FProgressText;
+    QString FRateText;
+    QString FCurrentFile;
+    int64_t FEstimate = 0;
+    int64_t FRoundedEstimate = 0;
+    int64_t FBytesSinceDisplay = 0;
+    int64_t FTotalAtDisplay = 0;
+    // The output file and its buffer; a write error is kept until the file is closed.
+    std::unique_ptr<QFile> FFile;
+    QByteArray FBuffer;
+    bool FWriteFailed = false;
+    QString FWriteError;
+    // Disk space of the destination; unknown: no checks.
+    bool FDiskKnown = false;
+    int64_t FFreeBytes = 0;
+    int64_t FClusterSize = 1;
+    int64_t FSampleCounter = 0;
+    int64_t FSampleThreshold = 1000;
+    int64_t FLastDisplayMs = 0;
+    int64_t FRowsSincePump = 0;
+    // History export.
+    bool FHistoryExport = false;
+    QString FBaseName;
+    int64_t FCaptureNumber = -1;
+    int64_t FProcessed = 0;
+    int64_t FDoneCount = 0;
+    int64_t FTotalCount = 0;
+    int32_t FStatusId = 0;
+    // The overwrite question of a history run was answered (True: replace).
+    int32_t FReplaceAnswer = -1;
+    bool FInShow = false;
+};
+
+} // namespace kel

@@ -1,0 +1,295 @@
+// The merged export dialog (TPEDmerged): several signals written side by side as columns.
+
+#include "core/cfgclass.h"
+#include "core/channelmodes.h"
+#include "core/foldermacros.h"
+#include "core/requestqueue.h"
+#include "settings/PEDkinds.h"
+#include "signals/sigman.h"
+#include "signals/signallist.h"
+#include "signals/signaltypes.h"
+#include "signals/sigtypemerged.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kel {
+
+TPEDmerged::TPEDmerged(const TExportEnvironment &Env, QWidget *Owner)
+    : TPEDform(Env, Owner), Options(OptionsHost())
+{
+    auto *row = new QHBoxLayout(OptionsHost());
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *sel = new QGroupBox(QStringLiteral("  Signal Selection"), OptionsHost());
+    auto *sl = new QVBoxLayout(sel);
+    ColSelBox = new QListWidget(sel);
+    ColSelBox->setObjectName(QStringLiteral("ColSelBox"));
+    ColSelBox->setMinimumHeight(90);
+    sl->addWidget(ColSelBox);
+    auto *buttons = new QHBoxLayout();
+    Bclearall = new QPushButton(QStringLiteral("Clear All"), sel);
+    Bselectall = new QPushButton(QStringLiteral("Select All"), sel);
+    for (QPushButton *b : {Bclearall, Bselectall}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    sl->addLayout(buttons);
+    row->addWidget(sel);
+    row->addWidget(Options.Box, 1);
+    for (TRadioGroup *g :
+         {Options.time.get(), Options.sep.get(), Options.format.get(), Options.comp.get()})
+        g->OnChoice = [this](int32_t) { Choice(); };
+    for (QCheckBox *c : {Options.CK_linenum, Options.CK_time})
+        connect(c, &QCheckBox::toggled, this, [this] { Choice(); });
+    connect(ColSelBox, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem *I) { ItemChanged(I); });
+    connect(ColSelBox, &QListWidget::currentRowChanged, this, [this] { ItemSelected(); });
+    connect(Bselectall, &QPushButton::clicked, this, [this] { SelectAll(); });
+    connect(Bclearall, &QPushButton::clicked, this, [this] { ClearAll(); });
+    OnRestore = [this](TPEDform *) { ShowOptions(); };
+    OnDataChange = [this](TPEDform *) { StoreOptions(); };
+}
+
+TMergedSig *TPEDmerged::merged() const
+{
+    return dynamic_cast<TMergedSig *>(Signal());
+}
+
+void TPEDmerged::SetWindowList(TSignals *List, TSignal *Merged)
+{
+    wflist = List;
+    Bclearall->hide();
+    Bselectall->hide();
+    Options.comp->Box->show();
+    SetSignal(Merged);
+    RefreshSignalList();
+}
+
+QListWidgetItem *TPEDmerged::ItemOf(const QString &Name) const
+{
+    for (int i = 0; i < ColSelBox->count(); ++i)
+        if (ColSelBox->item(i)->text() == Name)
+            return ColSelBox->item(i);
+    return nullptr;
+}
+
+void TPEDmerged::RefreshSignalList()
+{
+    FUpdating = true;
+    const int current = ColSelBox->currentRow();
+    ColSelBox->clear();
+    if (SigMan()) {
+        Bclearall->show();
+        Bselectall->show();
+        Options.comp->Box->show();
+        bool any = false;
+        for (int32_t n = 0; n < SigMan()->SignalCount(); ++n) {
+            const TSignal *s = SigMan()->GetSignal(n);
+            auto *item = new QListWidgetItem(s->Name, ColSelBox);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            const bool on = RowOfName(s->Name) >= 0;
+            any = any || on;
+            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        }
+        Bselectall->setEnabled(SigMan()->SignalCount() > 0);
+        Bclearall->setEnabled(any);
+        if (!Bselectall->isEnabled() || !Bclearall->isEnabled())
+            Options.SetFormat(255);
+    } else if (wflist) {
+        for (int32_t r = 0; r < wflist->Count(); ++r) {
+            const TSignal *s = wflist->GetSignal(r);
+            if (!s)
+                continue;
+            const QString name = s->IsChildRow ? QStringLiteral(" - ") + s->Name : s->Name;
+            auto *item = new QListWidgetItem(name, ColSelBox);
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(s->Enabled ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    if (current >= 0 && current < ColSelBox->count())
+        ColSelBox->setCurrentRow(current);
+    FUpdating = false;
+}
+
+void TPEDmerged::ItemChanged(QListWidgetItem *Item)
+{
+    if (FUpdating || !SigMan())
+        return;
+    if (Item->checkState() == Qt::Checked)
+        AddSignalByName(Item->text());
+    else
+        RemoveSignalByName(Item->text());
+    RefreshSignalList();
+    ItemSelected();
+    DataChanged();
+}
+
+void TPEDmerged::SelectAll()
+{
+    if (!SigMan())
+        return;
+    for (int i = 0; i < ColSelBox->count(); ++i)
+        AddSignalByName(ColSelBox->item(i)->text());
+    RefreshSignalList();
+    ItemSelected();
+    DataChanged();
+}
+
+void TPEDmerged::ClearAll()
+{
+    if (!wflist)
+        return;
+    Options.SetFormat(255);
+    wflist->Clear();
+    RefreshSignalList();
+    DataChanged();
+}
+
+int32_t TPEDmerged::SelectedRow() const
+{
+    if (!wflist)
+        return -1;
+    const QListWidgetItem *item = ColSelBox->currentItem();
+    if (!item)
+        return -1;
+    QString name = item->text();
+    if (name.startsWith(QStringLiteral(" - ")))
+        name = name.mid(3);
+    return wflist->FindByName(name, 0);
+}
+
+void TPEDmerged::ItemSelected()
+{
+    if (FUpdating)
+        return;
+    const int32_t r = SelectedRow();
+    if (r < 0) {
+        Options.SetFormat(255);
+        return;
+    }
+    TSignal *s = wflist->GetSignal(r);
+    if (s && s->GetBitCount() > 1) {
+        Options.SetFormat(254);
+    } else {
+        Options.SetFormat(255);
+        wflist->SetRowRadix(r, 2);
+    }
+    const uint8_t radix = wflist->GetRowRadix(r) & 0x7F;
+    FUpdating = true;
+    Options.SetFormat(radix > 2 ? 0 : radix);
+    FUpdating = false;
+}
+
+void TPEDmerged::Choice()
+{
+    if (FUpdating)
+        return;
+    DataChanged();
+}
+
+void TPEDmerged::ShowOptions()
+{
+    TMergedSig *m = merged();
+    if (!m)
+        return;
+    FUpdating = true;
+    islinear = m->OneRowPerStep;
+    Options.comp->Show(m->OneRowPerStep ? 1 : 0);
+    Options.time->Show(m->DeltaTime ? 1 : 0);
+    Options.SetFormat(m->ExportFormat > 2 ? 0 : m->ExportFormat);
+    Options.sep->Show(std::clamp<int32_t>(m->SeparatorKind, 0, 2));
+    Options.CK_linenum->setChecked(m->LineNumbers);
+    Options.CK_time->setChecked(m->TimeColumn);
+    FUpdating = false;
+    RefreshSignalList();
+    ItemSelected();
+}
+
+void TPEDmerged::StoreOptions()
+{
+    TMergedSig *m = merged();
+    if (!m)
+        return;
+    m->OneRowPerStep = Options.comp->Checked() == 1;
+    islinear = m->OneRowPerStep;
+    m->DeltaTime = Options.time->Checked() == 1;
+    m->SeparatorKind = Options.sep->Checked();
+    m->LineNumbers = Options.CK_linenum->isChecked();
+    m->TimeColumn = Options.CK_time->isChecked();
+    if (Options.FormatEnabled()) {
+        m->ExportFormat = uint8_t(Options.format->Checked());
+        const int32_t r = SelectedRow();
+        if (r >= 0 && SigMan())
+            wflist->SetRowRadix(r, m->ExportFormat);
+    }
+    FUpdating = true;
+    RefreshSignalList();
+    FUpdating = false;
+}
+
+void TPEDmerged::SignalListChanged()
+{
+    RefreshSignalList();
+    ItemSelected();
+    DataChanged();
+}
+
+void TPEDmerged::ApplyTheme()
+{
+    TPEDform::ApplyTheme();
+    Options.SetFormat(Options.FormatEnabled() ? 254 : 255);
+}
+
+void TPEDmerged::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
+{
+    if (SigMan() && wflist) {
+        Cfg.AddBool(Prefix + QStringLiteral("noCompress"), islinear);
+        const int32_t n = std::max(wflist->Count(), 0);
+        Cfg.AddInt64(Prefix + QStringLiteral("sigcount"), n);
+        for (int32_t i = 0; i < n; ++i) {
+            Cfg.AddInt64(Prefix + QStringLiteral("SIGformat") + QString::number(i),
+                         wflist->GetRowRadix(i) & 0x7F);
+            Cfg.AddInt64(Prefix + QStringLiteral("SIG") + QString::number(i),
+                         SigMan()->IndexOfSignal(wflist->GetSignal(i)));
+        }
+        if (TSignal *m = Signal())
+            m->SaveToCfg(Cfg, Prefix);
+    }
+    Cfg.AddStr(Prefix + QStringLiteral("xpath"), xpath);
+    TPEDform::SaveToCfg(Cfg, Prefix);
+}
+
+void TPEDmerged::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
+{
+    SetRestoring(true);
+    if (SigMan() && wflist) {
+        TMergedSig *m = merged();
+        if (m)
+            m->LoadFromCfg(Cfg, Prefix, AllChannelsMask());
+        islinear = Cfg.ReadBool(Prefix + QStringLiteral("noCompress"), false);
+        if (m)
+            m->OneRowPerStep = islinear;
+        const int64_t n = Cfg.ReadInt64(Prefix + QStringLiteral("sigcount"), 0);
+        for (int64_t i = 0; i < n && i < 4096; ++i) {
+            const QString k = QString::number(i);
+            const int64_t number = Cfg.ReadInt64(Prefix + QStringLiteral("SIG") + k, -1);
+            if (number < 0 || number >= SigMan()->SignalCount())
+                continue;
+            const int32_t before = wflist->Count();
+            if (!AddSignalByIndex(int32_t(number)) || wflist->Count() != before + 1)
+                continue;
+            wflist->SetRowRadix(
+                before, uint8_t(Cfg.ReadInt64(Prefix + QStringLiteral("SIGformat") + k, 0)));
+        }
+        RefreshSignalList();
+    }
+    xpath = CollapseFolderMacros(
+        Cfg.ReadStr(Prefix + QStringLiteral("xpath"), ExpandFolderMacros(DefaultExportFile)));
+    TPEDform::LoadFromCfg(Cfg, Prefix);
+}
+
+} // namespace kel

@@ -1,0 +1,267 @@
+#include "exportdialogfixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kel;
+using namespace kel::test;
+
+namespace {
+
+// A signal that hands out fixed rows, and an estimate of its own in the size pass.
+class FakeRows : public TSignal
+{
+public:
+    FakeRows() : TSignal(QStringLiteral("Boolean"), false) { Name = QStringLiteral("CLK"); }
+    void ExportData(int32_t, bool Exporting, int64_t, int64_t, int64_t, bool &Abort) override
+    {
+        if (!Exporting) {
+            int64_t e = Estimate;
+            bool local = false;
+            if (OnExportRow)
+                OnExportRow(e, local);
+            return;
+        }
+        for (const QString &r : Rows) {
+            ExportRow = r;
+            int64_t t = 0;
+            if (ExampleMode) {
+                if (OnShowExample)
+                    OnShowExample(t, Abort);
+            } else if (OnExportRow) {
+                OnExportRow(t, Abort);
+            }
+            if (Abort)
+                return;
+        }
+    }
+    void ExportExample(bool &Abort, int32_t Zoom, int64_t, int64_t To, int64_t From) override
+    {
+        ExampleMode = true;
+        ExportData(Zoom, true, From, To, To, Abort);
+        ExampleMode = false;
+    }
+    QStringList Rows{"Line#,Time,CLK", "0,100,1", "1,250,0"};
+    int64_t Estimate = 40;
+};
+
+// The Boolean "Clk" (channel 4) and the bus "Bus" (channels 0-3) over a capture of -500..3000.
+const std::vector<std::pair<int64_t, int64_t>> kCapture = {
+    {-500, 0x00}, {0, 0x13}, {250, 0x0A}, {1250, 0x1A}, {1700, 0x15}, {2600, 0x55}, {3000, 0x55},
+};
+
+class ExportDialogTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        capture.Load(kCapture);
+    }
+    ExportCapture capture;
+    FakeRows fake;
+};
+
+void setCustomRange(TSignal &S, int64_t From, int64_t To)
+{
+    S.ExFromNdx = S.ExToNdx = 0;
+    S.CustExFrom = From;
+    S.CustExTo = To;
+    S.CBFromUNdx = S.CBToUNdx = 0;
+}
+
+} // namespace
+
+TEST_F(ExportDialogTest, AFakeSignalsRowsAreWrittenExactlyWithCrLf)
+{
+    auto d = open<TPEDsignal>(fake, "clk.csv");
+    d->Export();
+    EXPECT_EQ(fileBytes(path("clk.csv")), QByteArray("Line#,Time,CLK\r\n0,100,1\r\n1,250,0\r\n"));
+    EXPECT_EQ(d->StatusText(), "34 Bytes Exported");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(ExportDialogTest, RowsOfBooleanAndBusSignalsMatchTheGoldenFiles)
+{
+    struct Case
+    {
+        const char *golden;
+        const char *name;
+        int64_t mask;
+        uint8_t format;
+        bool delta, stepMode;
+        int32_t separator, zoom;
+        int64_t from, to;
+    } cases[] = {
+        // Compression off, zoom 100 from 1000 to 1500 around the transition at 1250.
+        {"clk_off_lines_time_abs_comma.csv", "Clk", 0x10, 2, false, true, 0, 100, 1000, 1500},
+        {"bus_on_hex_delta_equal.csv", "Bus", 0x0F, 0, true, false, 1, 1, 100, 2000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.golden);
+        auto s = capture.Signal(QString::fromLatin1(c.name), c.mask);
+        s->ExportFormat = c.format;
+        s->ExLineNumbers = s->ExTimeStamp = true;
+        s->ExDeltaTime = c.delta;
+        s->ExCompressionOff = c.stepMode;
+        s->ExSeparator = c.separator;
+        setCustomRange(*s, c.from, c.to);
+        auto d = std::make_unique<TPEDsignal>(env);
+        d->zoomlevel = c.zoom;
+        d->xpath = path(QString::fromLatin1(c.golden));
+        d->SetSignal(s.get());
+        d->show();
+        settle();
+        EXPECT_EQ(d->TimeRange11->FromTime, c.from)
+            << d->TimeRange11->EditFrom->text().toStdString() << " "
+            << d->TimeRange11->Reference(false) << " "
+            << d->TimeRange11->EditTo->text().toStdString();
+        EXPECT_EQ(d->TimeRange11->ToTime, c.to);
+        d->Export();
+        EXPECT_EQ(fileBytes(d->CurrentFile()),
+                  goldenCrLf(QStringLiteral("export/") + QLatin1String(c.golden)));
+        EXPECT_TRUE(d->StatusText().endsWith(" Exported")) << d->StatusText().toStdString();
+    }
+}
+
+TEST_F(ExportDialogTest, AMissingFolderIsReportedAndTheDialogStaysOpen)
+{
+    auto d = open<TPEDsignal>(fake, "none/clk.csv");
+    d->Export();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(),
+              "Path or File Name may be Invalid.\rPlease Select the Export Destination.");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(path("none/clk.csv")));
+}
+
+TEST_F(ExportDialogTest, StopEndsTheExportWithTheHaltStatusAndAClosedFile)
+{
+    auto s = capture.Signal("Bus", 0x0F);
+    s->ExLineNumbers = true;
+    auto d = open<TPEDsignal>(*s, "bus.csv");
+    int rows = 0;
+    d->OnDoExportCDat = [&](int64_t &, bool &) {
+        if (++rows == 3)
+            QTest::mouseClick(d->Babort, Qt::LeftButton);
+    };
+    QTest::mouseClick(d->Bexport, Qt::LeftButton);
+    EXPECT_TRUE(d->StatusText().startsWith("!- Export Halted -!  "))
+        << d->StatusText().toStdString() << messages.join('|').toStdString();
+    EXPECT_EQ(fileBytes(path("bus.csv")).count("\r\n"), 3);
+    EXPECT_FALSE(d->Babort->isEnabled());
+    EXPECT_TRUE(d->Bexport->isEnabled());
+}
+
+TEST_F(ExportDialogTest, TheDiskPanelColoursFollowTheEstimateAndTheFreeSpace)
+{
+    const QColor theme = ToQColor(ThemeColors[tciWindow]);
+    struct Case
+    {
+        int64_t free, estimate;
+        QColor back;
+    } cases[] = {
+        {int64_t(1) << 40, 4096 * 10, theme},
+        {int64_t(1) << 40, int64_t(2) << 30, ToQColor(0x91DFE3)},
+        {4096 * 10, 4096 * 10, ToQColor(0x272BA3)},    // exactly the free space
+        {4096 * 10, 4096 * 9 + 1, ToQColor(0x272BA3)}, // rounded up to whole blocks
+        {4096 * 10, 4096 * 9, theme},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.estimate);
+        freeBytes = c.free;
+        fake.Estimate = c.estimate;
+        auto d = open<TPEDsignal>(fake, "clk.csv");
+        EXPECT_EQ(d->Estimate(), c.estimate);
+        EXPECT_EQ(d->Pandisksize->palette().color(QPalette::Window), c.back);
+    }
+}
+
+TEST_F(ExportDialogTest, TooLittleSpaceOrNoOverwriteLeavesAnExistingFileUntouched)
+{
+    const QByteArray before("keep me\n");
+    struct Case
+    {
+        const char *what;
+        int64_t free, estimate;
+        const char *status;
+    } cases[] = {
+        {"estimate above the free space", 4096 * 10, 4096 * 20, "!- Insufficient Disk Space -!"},
+        {"less than a block free", 4096, 10, "!- Disk Space Critical -!"},
+        {"overwrite declined", int64_t(1) << 40, 10, "!- Export Cancelled -!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(path("clk.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+        f.close();
+        freeBytes = c.free;
+        fake.Estimate = c.estimate;
+        answer = mrCancel;
+        auto d = open<TPEDsignal>(fake, "clk.csv");
+        d->Export();
+        EXPECT_EQ(d->StatusText(), c.status);
+        EXPECT_EQ(fileBytes(path("clk.csv")), before);
+        EXPECT_TRUE(d->isVisible());
+    }
+    EXPECT_TRUE(messages.filter("Insufficient Disk Space, some Data may not export.").size() == 1);
+    EXPECT_TRUE(messages.filter("Available Disk Space is less than 1 Cluster size (4096").size() ==
+                1);
+}
+
+TEST_F(ExportDialogTest, AWriteErrorIsReportedWithTheBytesWritten)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    fake.Rows.clear();
+    for (int i = 0; i < 9000; ++i)
+        fake.Rows << QString::number(i) + ",1234567890,1";
+    auto d = open<TPEDsignal>(fake, "x.csv");
+    d->Setxpath("/dev/full");
+    d->Export();
+    EXPECT_TRUE(d->StatusText().startsWith("Error writing /dev/full: "))
+        << d->StatusText().toStdString() << messages.join('|').toStdString();
+    EXPECT_FALSE(d->StatusText().contains("Exported"));
+    EXPECT_TRUE(d->StatusText().endsWith(" Written"));
+}
+
+TEST_F(ExportDialogTest, UnknownFreeSpaceSkipsTheChecksAndSaysSo)
+{
+    freeBytes = -1;
+    auto d = open<TPEDsignal>(fake, "clk.csv");
+    EXPECT_EQ(d->LABDsize->text(), "Unknown");
+    d->Export();
+    EXPECT_EQ(fileBytes(path("clk.csv")).size(), 34);
+    EXPECT_EQ(d->StatusText(), "34 Bytes Exported  (Free Space Unknown: Not Checked)");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(ExportDialogTest, LetterKeysActOnlyWhileNoTextFieldHasTheFocus)
+{
+    auto d = open<TPEDsignal>(fake, "clk.csv");
+    QTest::keyClick(d->TimeRange11->EditFrom, Qt::Key_S);
+    EXPECT_FALSE(d->abortAll);
+    QTest::keyClick(d->TimeRange11->EditFrom, Qt::Key_C);
+    EXPECT_TRUE(d->isVisible());
+    QTest::keyClick(d->Bexport, Qt::Key_S);
+    EXPECT_TRUE(d->abortAll);
+    QTest::keyClick(d->Memo1, Qt::Key_C); // the read-only example is no text field
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST(ExportPaths, SignalNamesMakeSafeFileNamesAndNulIsTheOnlyMendedCharacter)
+{
+    EXPECT_EQ(TPEDform::FileNameOf("../../etc/passwd"), "_.__._etc_passwd");
+    EXPECT_EQ(TPEDform::FileNameOf("a\\b"), "a_b");
+    EXPECT_EQ(TPEDform::FileNameOf(".."), "_.");
+    EXPECT_EQ(TPEDform::FileNameOf(""), "export");
+    EXPECT_EQ(TPEDform::FileNameOf("Bus:1?*"), "Bus:1?*");
+    EXPECT_EQ(TPEDform::CleanPath(QString("/tmp/a") + QChar(0) + "b?.csv"), "/tmp/a_b?.csv");
+    EXPECT_EQ(TPEDform::CleanPath("/tmp/C:x.csv"), "/tmp/C:x.csv");
+}

@@ -1,0 +1,216 @@
+#include "exportdialogfixture.h"
+
+#include "core/cfgclass.h"
+#include "signals/sigfactory.h"
+#include "signals/sigman.h"
+#include "signals/signallist.h"
+#include "signals/sigtypemerged.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+using namespace kel;
+using namespace kel::test;
+
+namespace {
+
+const std::vector<std::pair<int64_t, int64_t>> kCapture = {
+    {-500, 0x00}, {0, 0x13}, {250, 0x0A}, {1250, 0x1A}, {1700, 0x15}, {2600, 0x55}, {3000, 0x55},
+};
+
+class ExportOptionsTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        ResetSignalKinds();
+        capture.Load(kCapture);
+        man.CaptureData = &capture.Data();
+        env.SigMan = &man;
+    }
+    void TearDown() override
+    {
+        ResetSignalKinds();
+        DialogTest::TearDown();
+    }
+    void add(const char *Name, uint8_t Type, int64_t Mask, bool Enabled = true)
+    {
+        man.AddNewSignal(QString::fromLatin1(Name), Enabled, QString(), Type, true, false, Mask);
+    }
+    // A merged export window attached to the manager, with the columns checked by name.
+    std::unique_ptr<TPEDmerged> window(const QStringList &Columns)
+    {
+        auto d = std::make_unique<TPEDmerged>(env);
+        d->xpath = path("merged.csv");
+        d->SetSigMan(&man);
+        d->show();
+        settle();
+        for (const QString &c : Columns) {
+            d->ItemOf(c)->setCheckState(Qt::Checked);
+            settle();
+        }
+        return d;
+    }
+    QStringList columns(const TPEDmerged &D) const
+    {
+        QStringList names;
+        for (int32_t r = 0; r < D.wflist->Count(); ++r)
+            names << D.wflist->GetSignal(r)->Name;
+        return names;
+    }
+
+    ExportCapture capture;
+    TSigMan man;
+};
+
+} // namespace
+
+TEST_F(ExportOptionsTest, ABooleanGreysTheFormatGroupAndExportsBinary)
+{
+    auto clk = capture.Signal("Clk", 0x10);
+    clk->ExportFormat = 0;
+    auto d = open<TPEDsignal>(*clk, "clk.csv");
+    EXPECT_FALSE(d->Options.FormatEnabled());
+    EXPECT_EQ(clk->ExportFormat, 2);
+    EXPECT_TRUE(d->Options.format->Buttons[2]->isChecked());
+    EXPECT_EQ(d->Labsigname->text(), "Clk");
+
+    auto bus = capture.Signal("Bus", 0x0F);
+    bus->ExportFormat = 1;
+    auto b = open<TPEDsignal>(*bus, "bus.csv");
+    EXPECT_TRUE(b->Options.FormatEnabled());
+    EXPECT_TRUE(b->Options.format->Buttons[1]->isChecked());
+}
+
+TEST_F(ExportOptionsTest, CompressionOffStoresTheLinearFlagAndChangesTheExampleAtOnce)
+{
+    auto bus = capture.Signal("Bus", 0x0F);
+    bus->ExLineNumbers = bus->ExTimeStamp = true;
+    auto d = open<TPEDsignal>(*bus, "bus.csv");
+    d->zoomlevel = 100;
+    const QString compressed = d->Memo1->toPlainText();
+    const int64_t estimate = d->Estimate();
+    click(d->Options.comp->Buttons[1]);
+    EXPECT_TRUE(bus->ExCompressionOff);
+    EXPECT_TRUE(d->islinear);
+    EXPECT_NE(d->Memo1->toPlainText(), compressed);
+    // Steps of 100 from the trigger to the centre (700), and the transition at 250.
+    EXPECT_EQ(d->Memo1->toPlainText().split('\n').mid(1, 4),
+              (QStringList{"0 ,0   ,3", "1 ,100 ,3", "2 ,200 ,3", "3 ,250 ,A"}));
+    EXPECT_GT(d->Estimate(), estimate);
+    // Every option control stores its choice at once.
+    click(d->Options.sep->Buttons[2]);
+    click(d->Options.time->Buttons[1]);
+    click(d->Options.CK_linenum);
+    EXPECT_EQ(bus->ExSeparator, 2);
+    EXPECT_TRUE(bus->ExDeltaTime);
+    EXPECT_FALSE(bus->ExLineNumbers);
+}
+
+TEST_F(ExportOptionsTest, AMergedWindowSavesItsColumnsUnderTheExactKeys)
+{
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    add("Clk", SIGTYPE_BOOLEAN, 0x10);
+    auto d = window({"Clk", "Bus"});
+    ASSERT_EQ(columns(*d), (QStringList{"Clk", "Bus"}));
+    d->ColSelBox->setCurrentRow(0); // Bus: four channels
+    EXPECT_TRUE(d->Options.FormatEnabled());
+    click(d->Options.format->Buttons[1]);
+    d->islinear = true;
+    Tcfg cfg;
+    d->SaveToCfg(cfg, "E0");
+    const QStringList lines = cfg.Lines();
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines.mid(0, 6), (QStringList{"E0noCompress=1", "E0sigcount=2", "E0SIGformat0=2",
+                                            "E0SIG0=1", "E0SIGformat1=1", "E0SIG1=0"}));
+    EXPECT_TRUE(lines.mid(6, lines.size() - 8).filter(QRegularExpression("^E0[a-zA-Z]")).size() ==
+                lines.size() - 8); // the merged signal's own settings
+    EXPECT_EQ(lines[lines.size() - 2], "E0xpath=" + d->xpath);
+    EXPECT_EQ(lines.last(), "E0zlevel=10");
+}
+
+TEST_F(ExportOptionsTest, AReloadGivesEachRadixToTheRowItsEntryAdded)
+{
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    add("Clk", SIGTYPE_BOOLEAN, 0x10);
+    add("Wide", SIGTYPE_BUS, 0x3F);
+    Tcfg cfg;
+    for (const char *line : {"E0sigcount=4", "E0SIG0=9", "E0SIGformat0=1", // no such signal
+                             "E0SIGformat1=2",                             // no SIG1 at all
+                             "E0SIG2=2", "E0SIGformat2=1", "E0SIG3=0", "E0SIGformat3=0"})
+        cfg.AddLine(QString::fromLatin1(line));
+    auto d = std::make_unique<TPEDmerged>(env);
+    d->SetSigMan(&man);
+    d->LoadFromCfg(cfg, "E0");
+    ASSERT_EQ(columns(*d), (QStringList{"Wide", "Bus"}));
+    EXPECT_EQ(d->wflist->GetRowRadix(0), 1);
+    EXPECT_EQ(d->wflist->GetRowRadix(1), 0);
+    // And a saved window comes back with the same columns and radixes.
+    Tcfg again;
+    d->SaveToCfg(again, "E0");
+    auto e = std::make_unique<TPEDmerged>(env);
+    e->SetSigMan(&man);
+    e->LoadFromCfg(again, "E0");
+    EXPECT_EQ(columns(*e), (QStringList{"Wide", "Bus"}));
+    EXPECT_EQ(e->wflist->GetRowRadix(0), 1);
+}
+
+TEST_F(ExportOptionsTest, DeletingASignalDropsOnlyItsColumn)
+{
+    add("A", SIGTYPE_BOOLEAN, 0x1);
+    add("B", SIGTYPE_BOOLEAN, 0x2);
+    add("C", SIGTYPE_BOOLEAN, 0x4);
+    auto d = window({"C", "A", "B"});
+    ASSERT_EQ(columns(*d), (QStringList{"C", "A", "B"}));
+    man.DeleteSignal(1); // B: its row is the dialog's third, definition 1 names A's row
+    EXPECT_EQ(columns(*d), (QStringList{"C", "A"}));
+    EXPECT_EQ(d->ColSelBox->count(), 2);
+}
+
+TEST_F(ExportOptionsTest, AWindowsMergedExportListsItsRowsGreyed)
+{
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    add("Clk", SIGTYPE_BOOLEAN, 0x10, false);
+    TSignals *rows = man.AddSignalList(this);
+    rows->AddSignal(0);
+    rows->AddSignal(1);
+    rows->SetMerged(true);
+    ASSERT_TRUE(rows->ExpandRow(0, false, false, QString()));
+    auto dialog = std::make_unique<TPEDmerged>(env);
+    TPEDmerged &d = *dialog;
+    d.xpath = path("table.csv");
+    d.SetWindowList(rows, rows->MergedSignal());
+    d.show();
+    settle();
+    ASSERT_GE(d.ColSelBox->count(), 3);
+    EXPECT_EQ(d.ColSelBox->item(0)->text(), "Bus");
+    EXPECT_TRUE(d.ColSelBox->item(1)->text().startsWith(" - "));
+    for (int i = 0; i < d.ColSelBox->count(); ++i)
+        EXPECT_FALSE(d.ColSelBox->item(i)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(d.ColSelBox->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(d.ColSelBox->item(d.ColSelBox->count() - 1)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(d.Bclearall->isHidden());
+    dialog.reset();
+    man.RemoveSignalList(this);
+}
+
+TEST_F(ExportOptionsTest, AMergedExportOfTwoRowsMatchesTheGoldenFile)
+{
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    add("Clk", SIGTYPE_BOOLEAN, 0x10);
+    auto d = window({"Bus", "Clk"});
+    d->ColSelBox->setCurrentRow(0);
+    click(d->Options.format->Buttons[0]);
+    click(d->Options.comp->Buttons[0]);
+    d->Options.CK_linenum->setChecked(true);
+    d->Options.CK_time->setChecked(true);
+    d->TimeRange11->ReferenceChosen(false, RefDataStart);
+    d->TimeRange11->ReferenceChosen(true, RefDataEnd);
+    d->Export();
+    EXPECT_EQ(fileBytes(path("merged.csv")),
+              goldenCrLf("export/merged_on_lines_time_abs_comma.csv"));
+}
