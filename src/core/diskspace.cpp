@@ -64,8 +64,7 @@ void SetDiskSpaceSource(TDiskSpaceSource Source)
     s_source = std::move(Source);
 }
 
-bool ReadDiskSpace(const QString &Folder, int64_t &FreeBytes, int64_t &ClusterSize,
-                   QString &Error)
+bool ReadDiskSpace(const QString &Folder, int64_t &FreeBytes, int64_t &ClusterSize, QString &Error)
 {
     FreeBytes = 0;
     ClusterSize = 1;

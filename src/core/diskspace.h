@@ -32,7 +32,6 @@ bool QueryDiskSpace(const QString &Folder, int64_t &BytesPerSector);
 
 // The same read without a message and without touching the globals above: False (with the
 // system's reason in Error) when the file system cannot tell.
-bool ReadDiskSpace(const QString &Folder, int64_t &FreeBytes, int64_t &ClusterSize,
-                   QString &Error);
+bool ReadDiskSpace(const QString &Folder, int64_t &FreeBytes, int64_t &ClusterSize, QString &Error);
 
 } // namespace kel
