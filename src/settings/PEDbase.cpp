@@ -506,54 +506,62 @@ void TPEDform::ExportDataOut(int64_t &Value, bool &Abort)
         if (FDiskKnown && !Abort) {
             const int64_t free = FFreeBytes / FClusterSize * FClusterSize;
             if (free <= FClusterSize || int64_t(row.size()) >= free) {
-                if (Animan())
-                    Animan()->MessageDlg(
-                        QStringLiteral("Insufficient Disk Space ... (Export Aborted)"), mtWarning,
-                        mbOK);
-                setResult(0);
-                Abort = abort = abortAll = true;
+                diskFullAbort();
+                Abort = abortAll = true;
             }
         }
-        if (OnDoExportCDat)
-            OnDoExportCDat(Value, Abort);
-        if (abort)
+        if (!rowHook(Value, Abort))
             return;
-        if (Abort) {
-            abort = true;
-            return;
-        }
+        // ASCII rows (all the signal kinds write) are copied straight into the buffer.
         const qsizetype start = FBuffer.size();
-        bool ascii = true;
-        for (QChar c : row) {
-            const char16_t u = c.unicode();
-            if (u >= 0x80) {
-                ascii = false;
-                break;
-            }
-            FBuffer.append(char(u));
+        const qsizetype length = row.size();
+        FBuffer.resize(start + length + 2);
+        char *out = FBuffer.data() + start;
+        const auto *in = reinterpret_cast<const char16_t *>(row.constData());
+        qsizetype i = 0;
+        while (i < length && in[i] < 0x80) {
+            out[i] = char(in[i]);
+            ++i;
         }
-        if (!ascii) {
+        if (i < length) {
             FBuffer.truncate(start);
             FBuffer.append(row.toUtf8());
+            FBuffer.append("\r\n", 2);
+        } else {
+            out[length] = '\r';
+            out[length + 1] = '\n';
         }
-        FBuffer.append("\r\n", 2);
         const int64_t n = FBuffer.size() - start;
         if (FBuffer.size() >= FileBufferSize && !FlushOutput()) {
             Abort = abort = true;
             return;
         }
         AddProgress(n);
-    } else {
-        if (OnDoExportCDat)
-            OnDoExportCDat(Value, Abort);
-        if (abort)
-            return;
-        if (Abort) {
-            abort = true;
-            return;
-        }
+    } else if (rowHook(Value, Abort)) {
         FEstimate = Value;
     }
+}
+
+void TPEDform::diskFullAbort()
+{
+    if (Animan())
+        Animan()->MessageDlg(QStringLiteral("Insufficient Disk Space ... (Export Aborted)"),
+                             mtWarning, mbOK);
+    setResult(0);
+    abort = true;
+}
+
+bool TPEDform::rowHook(int64_t &Value, bool &Abort)
+{
+    if (OnDoExportCDat)
+        OnDoExportCDat(Value, Abort);
+    if (abort)
+        return false;
+    if (Abort) {
+        abort = true;
+        return false;
+    }
+    return true;
 }
 
 void TPEDform::AddProgress(int64_t N)
@@ -606,11 +614,7 @@ bool TPEDform::QuickSpaceCheck()
     const int64_t left = FFreeBytes - FBytesSinceDisplay;
     if (left > FClusterSize + FClusterSize / 10 && left > FBytesSinceDisplay)
         return true;
-    if (Animan())
-        Animan()->MessageDlg(QStringLiteral("Insufficient Disk Space ... (Export Aborted)"),
-                             mtWarning, mbOK);
-    setResult(0);
-    abort = true;
+    diskFullAbort();
     return false;
 }
 

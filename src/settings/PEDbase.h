@@ -156,6 +156,10 @@ protected:
 private:
     friend class TPEDhistory;
     void AddProgress(int64_t N);
+    // The hook's turn at a row: False when the row is not to be written (or counted).
+    bool rowHook(int64_t &Value, bool &Abort);
+    // "Insufficient Disk Space ... (Export Aborted)": the export stops after this row.
+    void diskFullAbort();
     void SetProgcount(int64_t Value);
     void SampleDiskSpace(bool Show);
     bool QuickSpaceCheck();

@@ -1,0 +1,188 @@
+// The export dialog writing files: a bus of 10 million transitions exported compressed (one
+// row per transition) and linear (one row per sample period and at each transition) into a
+// temporary folder, beside a plain write of the same bytes in the same block size; and an
+// "Export ++" over 10 stored captures of a million transitions each, beside loading the same
+// captures alone. Read the figures as ratios to their references.
+
+#include "acquisition/Captureman.h"
+#include "benchcapture.h"
+#include "core/LAData.h"
+#include "core/cfgclass.h"
+#include "settings/PEDkinds.h"
+#include "settings/Seltimerange.h"
+#include "signals/sigtypebus.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace kel;
+
+namespace {
+
+constexpr int32_t Entries = 10'000'000;
+constexpr int32_t HistoryEntries = 1'000'000;
+constexpr int32_t HistoryCaptures = 10;
+
+// A bus over channels 0-7 counting at every entry, 10 ticks apart.
+struct Fixture
+{
+    TLAData data{uint64_t(Entries + 1024) * 8};
+    TBusSig bus;
+    QTemporaryDir dir;
+    TExportEnvironment env;
+
+    explicit Fixture(int32_t N)
+    {
+        bench::FillCapture(
+            *data.CreateBuffer(DeviceIdKMCFirst), N, 10, N / 2,
+            [](int32_t i) { return int64_t(i & 0xFF); }, -int64_t(N / 2) * 10);
+        bus.Name = QStringLiteral("Bus");
+        bus.SetBitMask(0xFF);
+        bus.LAData = &data;
+        bus.SetEnabled(true);
+        bus.SetDataValid(true);
+        bus.ExLineNumbers = bus.ExTimeStamp = true;
+        bus.ExportFormat = 0;
+        bus.ExFromNdx = bus.ExToNdx = 0; // custom: the whole capture
+        bus.CustExFrom = data.Buffer()->FirstTime;
+        bus.CustExTo = data.Buffer()->LastTime;
+    }
+    QString file() const { return dir.path() + QStringLiteral("/bus.csv"); }
+};
+
+std::unique_ptr<Fixture> current;
+
+// Arg: 0 compressed, 1 linear.
+void BM_DialogExport(benchmark::State &State)
+{
+    Fixture &f = bench::OneAlive(current, Entries);
+    f.bus.ExCompressionOff = State.range(0) != 0;
+    TPEDsignal d(f.env);
+    d.xpath = f.file();
+    d.SetSignal(&f.bus);
+    d.show();
+    int64_t bytes = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        QFile::remove(f.file());
+        State.ResumeTiming();
+        d.Export();
+        bytes += QFileInfo(f.file()).size();
+    }
+    State.SetBytesProcessed(bytes);
+    State.SetLabel(d.StatusText().toStdString());
+}
+BENCHMARK(BM_DialogExport)
+    ->ArgName("linear")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same bytes written plainly in blocks of the dialog's buffer size.
+void BM_PlainWriteOfTheSameBytes(benchmark::State &State)
+{
+    Fixture &f = bench::OneAlive(current, Entries);
+    f.bus.ExCompressionOff = State.range(0) != 0;
+    {
+        TPEDsignal d(f.env);
+        d.xpath = f.file();
+        d.SetSignal(&f.bus);
+        d.show();
+        QFile::remove(f.file());
+        d.Export();
+    }
+    QFile in(f.file());
+    in.open(QIODevice::ReadOnly);
+    const QByteArray all = in.readAll();
+    const QString copy = f.dir.path() + QStringLiteral("/copy.csv");
+    for (auto _ : State) {
+        QFile out(copy);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        for (qsizetype at = 0; at < all.size(); at += 131072)
+            out.write(all.constData() + at, std::min<qsizetype>(131072, all.size() - at));
+        out.close();
+    }
+    State.SetBytesProcessed(State.iterations() * all.size());
+}
+BENCHMARK(BM_PlainWriteOfTheSameBytes)
+    ->ArgName("linear")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Ten stored captures in a history of the temporary folder.
+struct HistoryFixture
+{
+    Fixture base{HistoryEntries};
+    TCapman man;
+
+    HistoryFixture()
+    {
+        man.LoadFromCfg(Tcfg(), base.dir.path() + "/bench.kmdat", true, "$5A3C1001-$00");
+        man.ApplyLimits(false, false, 0, 0, 0, 0, 0, false, false);
+        for (int32_t i = 0; i < HistoryCaptures; ++i) {
+            int32_t flags = 0;
+            man.SaveCapture(&base.data, flags, -1, false, true, 0xFF);
+        }
+        man.CaptureData = &base.data;
+        base.env.History = &man;
+        base.env.CaptureData = &base.data;
+        base.env.CaptureDataChanged = [this](int64_t) { base.bus.UpdateStatus(); };
+    }
+    void showFirst() { man.LoadCapture(false, man.DB.FirstId); }
+};
+
+void BM_ExportWholeHistory(benchmark::State &State)
+{
+    current.reset();
+    HistoryFixture h;
+    TPEDsignal d(h.base.env);
+    d.xpath = h.base.file();
+    d.SetSignal(&h.base.bus);
+    d.show();
+    for (auto _ : State) {
+        State.PauseTiming();
+        for (const QString &name : QDir(h.base.dir.path()).entryList({"bus(*).csv"}))
+            QFile::remove(h.base.dir.path() + u'/' + name);
+        h.showFirst();
+        State.ResumeTiming();
+        d.ExportWholeHistory();
+    }
+    State.SetItemsProcessed(State.iterations() * HistoryCaptures);
+}
+BENCHMARK(BM_ExportWholeHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadTheSameCapturesAlone(benchmark::State &State)
+{
+    current.reset();
+    HistoryFixture h;
+    for (auto _ : State) {
+        State.PauseTiming();
+        h.showFirst();
+        State.ResumeTiming();
+        while (h.man.CurrentId != h.man.DB.LastId)
+            h.man.StepCapture(&h.base.data, false, 1);
+    }
+    State.SetItemsProcessed(State.iterations() * (HistoryCaptures - 1));
+}
+BENCHMARK(BM_LoadTheSameCapturesAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    current.reset(); // before the program's own statics go
+    return 0;
+}
