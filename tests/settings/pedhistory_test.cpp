@@ -180,3 +180,20 @@ TEST_F(HistoryExportTest, StopInTheThirdOfTenCapturesLeavesThreeFiles)
     EXPECT_FALSE(d->abortAll);
     EXPECT_TRUE(d->Bexportall->isEnabled());
 }
+
+TEST_F(HistoryExportTest, TheSummaryKeepsAtMostFourHundredLines)
+{
+    std::vector<int64_t> ids(405);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = int64_t(i) + 1;
+    store(ids);
+    show(1);
+    auto d = dialog();
+    d->ExportWholeHistory();
+    const QStringList memo = d->Memo1->toPlainText().split('\n');
+    EXPECT_LE(memo.size(), 400);
+    EXPECT_TRUE(memo.filter(QRegularExpression("^1\\. ")).isEmpty());
+    EXPECT_TRUE(memo.filter(QRegularExpression("^405\\. ")).size() == 1);
+    EXPECT_EQ(memo.last(), "*** Ready ***");
+    EXPECT_EQ(files().size(), 405);
+}
