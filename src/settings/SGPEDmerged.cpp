@@ -66,6 +66,8 @@ void TPEDmerged::SetWindowList(TSignals *List, TSignal *Merged)
     Bselectall->hide();
     Options.comp->Box->show();
     SetSignal(Merged);
+    // The window's own rows: the caption names the export, not the list's merged signal.
+    setWindowTitle(QStringLiteral("Export ") + exportname);
     RefreshSignalList();
 }
 

@@ -182,6 +182,7 @@ TEST_F(ExportOptionsTest, AWindowsMergedExportListsItsRowsGreyed)
     ASSERT_TRUE(rows->ExpandRow(0, false, false, QString()));
     auto dialog = std::make_unique<TPEDmerged>(env);
     TPEDmerged &d = *dialog;
+    d.exportname = "Table";
     d.xpath = path("table.csv");
     d.SetWindowList(rows, rows->MergedSignal());
     d.show();
@@ -194,6 +195,7 @@ TEST_F(ExportOptionsTest, AWindowsMergedExportListsItsRowsGreyed)
     EXPECT_EQ(d.ColSelBox->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(d.ColSelBox->item(d.ColSelBox->count() - 1)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(d.Bclearall->isHidden());
+    EXPECT_EQ(d.windowTitle(), "Export Table");
     dialog.reset();
     man.RemoveSignalList(this);
 }
