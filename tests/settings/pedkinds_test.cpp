@@ -1,10 +1,12 @@
 #include "exportdialogfixture.h"
 
 #include "core/cfgclass.h"
+#include "settings/exportdialogs.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"
 #include "signals/signallist.h"
 #include "signals/sigtypemerged.h"
+#include "windows/WinManClass.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -215,4 +217,29 @@ TEST_F(ExportOptionsTest, AMergedExportOfTwoRowsMatchesTheGoldenFile)
     d->Export();
     EXPECT_EQ(fileBytes(path("merged.csv")),
               goldenCrLf("export/merged_on_lines_time_abs_comma.csv"));
+}
+
+TEST_F(ExportOptionsTest, TheWindowManagerMakesMergedExportWindowsFromTheProject)
+{
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    add("Clk", SIGTYPE_BOOLEAN, 0x10);
+    TWinMan windows;
+    env.WinMan = &windows;
+    InstallExportDialogs(env);
+    std::unique_ptr<QWidget> form(windows.CreateWindowByName("TPEDmerged"));
+    auto *w = dynamic_cast<TPEDmerged *>(form.get());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SigMan(), &man);
+    Tcfg cfg;
+    for (const char *line : {"X0sigcount=1", "X0SIG0=1", "X0SIGformat0=2"})
+        cfg.AddLine(QString::fromLatin1(line));
+    const TWindowClass *c = windows.FindWindowClassByName("TPEDmerged");
+    ASSERT_NE(c, nullptr);
+    c->Load(*w, cfg, "X0");
+    EXPECT_EQ(columns(*w), QStringList{"Clk"});
+    Tcfg saved;
+    c->Save(*w, saved, "X0");
+    EXPECT_TRUE(saved.Lines().contains("X0SIG0=1"));
+    form.reset();
+    UninstallExportDialogs();
 }
