@@ -87,9 +87,9 @@ int main(int argc, char **argv)
                      qPrintable(D.windowTitle()));
         return int(kel::mrOk);
     };
-    kel::InstallSearchManager(form);
+    kel::InstallSearchManager(form.Context());
     // The program's trigger programming: without it the analyser keeps a trigger of its own.
-    kel::InstallTriggerProgramming(form);
+    kel::InstallTriggerProgramming(form.Context());
     kel::TProjectStore projects(form);
     projects.Install();
     QString error, warning;

@@ -80,7 +80,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         form.SplitWaveView();
         form.hide();
-        kel::InstallSearchManager(form);
+        kel::InstallSearchManager(form.Context());
         kel::TProjectStore store(form);
         QString error;
         try {

@@ -320,6 +320,21 @@ void TForm1::FormCreate()
     logStep("create TMarkers");
     // The search manager joins here (through SetSearchService).
 
+    FContext = {};
+    FContext.CaptureData = FLAData.get();
+    FContext.SigMan = FSigMan.get();
+    FContext.Markers = FMarkers.get();
+    FContext.LinkGroups = &LinkGroups;
+    FContext.Capture = FKMobj.get();
+    FContext.History = FCapman.get();
+    FContext.WinMan = FWinMan.get();
+    FContext.FocusMan = FFocusMan.get();
+    FContext.Parrot = FParrot.get();
+    FContext.Animan = FAniman.get();
+    FContext.Plugins = FPlugins.get();
+    FContext.Requests = &FRequests;
+    FContext.Services = this;
+
     // Session registration has no counterpart on Linux.
     if (FOptions.WatchUsb) {
         FUSB = new TComponentUSB(this);
@@ -347,6 +362,7 @@ template <class T> void freeLogged(std::unique_ptr<T> &Manager, const char *Step
 
 void TForm1::FormDestroy()
 {
+    FContext = {};
     if (FUSB) {
         delete FUSB.data();
         logStep("free TComponentUSB");

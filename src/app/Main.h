@@ -43,6 +43,7 @@
 // controller and frees everything in the reverse of a fixed order.
 
 #include "acquisition/U_Usb.h"
+#include "app/appcontext.h"
 #include "app/appservices.h"
 #include "app/mainlayout.h"
 #include "core/kmmessages.h"
@@ -121,7 +122,7 @@ QString StoreLimitMessage(uint8_t RunState, int32_t Flags, int64_t StoredCount,
 // Line-by-line comparison of two stores, ignoring letter case; False for different counts.
 bool CfgLinesEqual(const Tcfg &A, const Tcfg &B);
 
-class TForm1 : public QMainWindow
+class TForm1 : public QMainWindow, public TServiceHost
 {
 public:
     struct TOptions
@@ -156,13 +157,17 @@ public:
     TComponentUSB *USBWatcher() const { return FUSB.data(); }
 
     // Services of the upper subsystems; each starts with its least-behaviour default.
-    TSearchService &Search() { return *FSearch; }
-    TSettingsService &Settings() { return *FSettings; }
-    TSoundService &Sound() { return *FSound; }
-    void SetSearchService(std::unique_ptr<TSearchService> Service);
-    void SetSettingsService(std::unique_ptr<TSettingsService> Service);
-    void SetSoundService(std::unique_ptr<TSoundService> Service);
-    void SetTriggerService(std::unique_ptr<TTriggerService> Service);
+    TSearchService &Search() override { return *FSearch; }
+    TSettingsService &Settings() override { return *FSettings; }
+    TSoundService &Sound() override { return *FSound; }
+    void SetSearchService(std::unique_ptr<TSearchService> Service) override;
+    void SetSettingsService(std::unique_ptr<TSettingsService> Service) override;
+    void SetSoundService(std::unique_ptr<TSoundService> Service) override;
+    void SetTriggerService(std::unique_ptr<TTriggerService> Service) override;
+    // What the libraries above the shell reach of the program (filled in FormCreate).
+    TAppContext &Context() { return FContext; }
+    // The dispatcher's handlers by request code (ExecuteRequest runs them).
+    TRequestTable &Requests() { return FRequests; }
 
     // Main timer and deferred requests.
     QTimer Timer1;
@@ -510,6 +515,8 @@ private:
     bool FinishSaveAs(const QString &Name, bool Deferred, bool Clone);
 
     TOptions FOptions;
+    TAppContext FContext;
+    TRequestTable FRequests;
     bool FModified = false;
     bool FShown = false;
     bool FDestroying = false;

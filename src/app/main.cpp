@@ -32,9 +32,9 @@ int main(int argc, char **argv)
         // The plug-in debug-timeout dialog lives beside the main form for the whole run.
         kel::Tdebugtimeout debugTimeout(&form);
         // Projects are saved into project files.
-        kel::InstallSearchManager(form);
+        kel::InstallSearchManager(form.Context());
         // Every run programs the trigger of the signal manager's mode.
-        kel::InstallTriggerProgramming(form);
+        kel::InstallTriggerProgramming(form.Context());
         // The export commands open the export dialogs.
         kel::TExportEnvironment exports;
         exports.SigMan = form.SigMan();

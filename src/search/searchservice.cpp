@@ -1,6 +1,5 @@
 #include "search/searchservice.h"
 
-#include "app/Main.h"
 #include "core/requestqueue.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
@@ -8,12 +7,12 @@
 
 namespace kel {
 
-TSearchManService::TSearchManService(TForm1 &Form) : FForm(Form)
+TSearchManService::TSearchManService(const TAppContext &Ctx) : FCtx(Ctx)
 {
-    FMan.Markers = Form.Markers();
-    FMan.Parrot = Form.Parrot();
-    FMan.FocusMan = Form.FocusMan();
-    FMan.SetSigMan(Form.SigMan());
+    FMan.Markers = Ctx.Markers;
+    FMan.Parrot = Ctx.Parrot;
+    FMan.FocusMan = Ctx.FocusMan;
+    FMan.SetSigMan(Ctx.SigMan);
     FMan.NotifyList().Add(this);
 }
 
@@ -52,7 +51,7 @@ QStringList TSearchManService::GetNames() const
 
 void TSearchManService::NewSearchForSignal(int32_t SignalIndex)
 {
-    TSignal *signal = FForm.SigMan() ? FForm.SigMan()->GetSignal(SignalIndex) : nullptr;
+    TSignal *signal = FCtx.SigMan ? FCtx.SigMan->GetSignal(SignalIndex) : nullptr;
     if (!signal)
         return;
     const int32_t i = FMan.NewSearch(signal->GetSearchKind(), nullptr);
@@ -102,15 +101,16 @@ void TSearchManService::DispatchNotify(TMessage &Msg)
 {
     if (Msg.Msg != WM_KM_SEARCHEDITED && Msg.Msg != WM_KM_SEARCHSELECTED)
         return;
-    if (TWinMan *windows = FForm.WinMan())
+    if (TWinMan *windows = FCtx.WinMan)
         windows->SendToWindows(Msg.Msg, Msg.WParam, Msg.LParam);
 }
 
-TSearchMan &InstallSearchManager(TForm1 &Form)
+TSearchMan &InstallSearchManager(TAppContext &Ctx)
 {
-    auto service = std::make_unique<TSearchManService>(Form);
+    auto service = std::make_unique<TSearchManService>(Ctx);
     TSearchMan &man = service->Manager();
-    Form.SetSearchService(std::move(service));
+    Ctx.Services->SetSearchService(std::move(service));
+    Ctx.SearchMan = &man;
     return man;
 }
 

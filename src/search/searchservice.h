@@ -1,21 +1,20 @@
 #pragma once
 
+#include "app/appcontext.h"
 #include "app/appservices.h"
 #include "core/NotifyListClass.h"
 #include "search/searchmanclass.h"
 
 namespace kel {
 
-class TForm1;
-
-// The search manager in the main form's place for it: created over the form's managers,
+// The search manager in the main form's place for it: created over the context's managers,
 // it takes the new-capture notices, the stored definitions, the deferred deletes (by
 // search identity) and the "Searches" section; the form's windows are told of edits and
 // selections.
 class TSearchManService : public TSearchService, private TNotifyReceiver
 {
 public:
-    explicit TSearchManService(TForm1 &Form);
+    explicit TSearchManService(const TAppContext &Ctx);
     ~TSearchManService() override;
 
     TSearchMan &Manager() { return FMan; }
@@ -39,11 +38,11 @@ public:
 private:
     void DispatchNotify(TMessage &Msg) override;
 
-    TForm1 &FForm;
+    const TAppContext &FCtx;
     TSearchMan FMan;
 };
 
-// Gives the main form its search manager; returns it.
-TSearchMan &InstallSearchManager(TForm1 &Form);
+// Gives the context's service host its search manager (also Ctx.SearchMan); returns it.
+TSearchMan &InstallSearchManager(TAppContext &Ctx);
 
 } // namespace kel

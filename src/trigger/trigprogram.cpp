@@ -2,7 +2,6 @@
 
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
-#include "app/Main.h"
 #include "core/cfgclass.h"
 #include "trigger/trigmaster.h"
 
@@ -58,9 +57,9 @@ int32_t TTriggerProgrammer::ProgramTrigger(TKMobj *Controller, const TTriggerReq
     return result;
 }
 
-void InstallTriggerProgramming(TForm1 &Form)
+void InstallTriggerProgramming(TAppContext &Ctx)
 {
-    Form.SetTriggerService(std::make_unique<TTriggerProgrammer>());
+    Ctx.Services->SetTriggerService(std::make_unique<TTriggerProgrammer>());
 }
 
 } // namespace kel

@@ -3,13 +3,13 @@
 // The trigger programming of the main form's pre-capture check: the trigger of the signal
 // manager's mode, compiled by the master of the connected analyser into its driver.
 
+#include "app/appcontext.h"
 #include "app/appservices.h"
 
 #include <memory>
 
 namespace kel {
 
-class TForm1;
 class TtrigMaster;
 
 class TTriggerProgrammer : public TTriggerService
@@ -28,6 +28,6 @@ private:
 };
 
 // Makes the main form program the trigger before every capture.
-void InstallTriggerProgramming(TForm1 &Form);
+void InstallTriggerProgramming(TAppContext &Ctx);
 
 } // namespace kel

@@ -35,7 +35,7 @@ protected:
         buff->FinishCapture(10, 21);
         CaptureChannelModes[0] = 0xFFFF; // channel 0 captured in any mode
         Form().SigMan()->GetSignal(0)->SetDataValid(true);
-        return InstallSearchManager(Form());
+        return InstallSearchManager(Form().Context());
     }
     TSearchPatt &clkSearch(TSearchMan &Man, const QString &Name)
     {

@@ -16,7 +16,7 @@ protected:
     {
         SimKmcFixture::SetUp();
         TriggerFromConfig = true;
-        InstallTriggerProgramming(Form());
+        InstallTriggerProgramming(Form().Context());
     }
     void run(int Polls = 60)
     {
