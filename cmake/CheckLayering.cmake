@@ -4,6 +4,9 @@ cmake_minimum_required(VERSION 3.25)
 # Fails on an include of a header from a higher library, on a link from a library to one at its
 # own level or above, on Qt Widgets below kel_coreui, and on kel_sim linked by a library (only
 # the program and the test, fuzz, bench and tool programs link the simulated analysers).
+# Two narrower rules: the libraries above the shell reach it only through its context headers
+# (app/appcontext.h, app/appservices.h), and the device layer (kel_acquisition) neither brings
+# Qt Widgets along nor includes a header of the widget libraries (coreui, signals).
 # KEL_LINKS_FILE is written at configure time (kel_write_link_map): one "target|links" per line.
 
 # Levels of the library folders under src/. A folder missing here fails the check, so a new
@@ -15,6 +18,7 @@ set(levels
   signals 3
   acquisition 4
   decoding 5
+  acquisitionui 5
   windows 6
   waveview 7
   app 8
@@ -23,6 +27,11 @@ set(levels
   settings 10)
 # platform/sim (kel_sim) stands on kel_core: it may include platform and core.
 set(sim_level 1)
+# The headers of app that the libraries above it may include (their code, not their tests).
+set(app_context_headers app/appcontext.h app/appservices.h)
+# The device layer, and the widget libraries it may not reach although they are below it.
+set(device_layer acquisition)
+set(widget_libraries coreui signals)
 
 list(LENGTH levels n)
 math(EXPR last "${n} - 1")
@@ -112,6 +121,11 @@ function(check_includes dir lib tests skip)
       may_use(${lib} ${to} ok)
       if(NOT ok)
         violation("${rel} includes \"${header}\": ${to} is not below ${lib}")
+      elseif(NOT tests AND to STREQUAL "app" AND NOT lib STREQUAL "app"
+             AND NOT header IN_LIST app_context_headers)
+        violation("${rel} includes \"${header}\": ${lib} reaches app only through app/appcontext.h and app/appservices.h")
+      elseif(lib IN_LIST device_layer AND to IN_LIST widget_libraries)
+        violation("${rel} includes \"${header}\": the device layer ${lib} includes no widget library (${to})")
       endif()
     endforeach()
   endforeach()
@@ -199,7 +213,7 @@ if(DEFINED KEL_LINKS_FILE)
     endforeach()
     # Qt Widgets anywhere in what the library brings along.
     level_of(${lib} mine)
-    if(mine LESS level_coreui)
+    if(mine LESS level_coreui OR lib IN_LIST device_layer)
       set(seen)
       set(queue ${links_${target}})
       while(queue)
@@ -209,7 +223,11 @@ if(DEFINED KEL_LINKS_FILE)
         endif()
         list(APPEND seen ${dep})
         if(dep STREQUAL "Qt6::Widgets")
-          violation("${target} brings Qt6::Widgets along; widgets start at kel_coreui")
+          if(mine LESS level_coreui)
+            violation("${target} brings Qt6::Widgets along; widgets start at kel_coreui")
+          else()
+            violation("${target} brings Qt6::Widgets along; the device layer links no widgets")
+          endif()
         endif()
         if(DEFINED links_${dep})
           list(APPEND queue ${links_${dep}})

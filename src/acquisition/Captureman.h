@@ -10,10 +10,11 @@
 // below a run starts a run of its own), so id/position conversion costs the number of gaps.
 //
 // TCapman is split by concern behind Captureman.h: settings, location, track file and limits
-// (Captureman.cpp), bookmarks and the bookmark menu (Captureman_bookmarks.cpp), capture files
-// (Captureman_file.cpp), browsing, validation, removal and copying (Captureman_history.cpp).
-// capturefile.h holds the 128 KB block reader/writer and the record packing (TF + DF up to 128
-// bits, packed through a 128-bit value, least significant byte first).
+// (Captureman.cpp), bookmarks (Captureman_bookmarks.cpp; their menu is
+// acquisitionui/capbookmarkmenu.h), capture files (Captureman_file.cpp), browsing, validation,
+// removal and copying (Captureman_history.cpp). capturefile.h holds the 128 KB block reader/writer
+// and the record packing (TF + DF up to 128 bits, packed through a 128-bit value, least significant
+// byte first).
 //
 // History folder: the project's folder + project name without extension + "/"; files are
 // "{tag}.<id>", "{tag}.discard" and the INI track file "{tag}.kmch". The tag passes through
@@ -24,8 +25,11 @@
 // The scan sorts the ids it finds before inserting them, so it stays linear whatever order the
 // folder lists its files in.
 //
-// Message boxes and progress go through the folder-status hook (core/folderstatus.h), which tests
-// replace; the free space comes from the injectable disk-space source.
+// Message boxes and progress go through the device layer's status hook
+// (acquisition/devicestatus.h), those of the history files through the folder-status hook
+// (core/folderstatus.h); tests replace both. The free space comes from the injectable
+// disk-space source. The channels the signals use come from the UsedChannels hook (the signal
+// manager's, filled by the main form).
 //
 // Capture files are written through QSaveFile: a failed save leaves the previous file, the index
 // and the ids as they were, and reports failure (SaveCapture returns true then).
@@ -55,14 +59,9 @@
 #include <functional>
 #include <vector>
 
-class QAction;
-class QMenu;
-class QObject;
-
 namespace kel {
 
 class TLAData;
-class TSigMan;
 class Tcfg;
 
 // Flags of the limit checks.
@@ -127,8 +126,6 @@ public:
     void PruneBookmarks();
     std::vector<int64_t> GetBookmarkPositions() const;
     int64_t GetBookmarkId(int32_t Index) const;
-    void FillBookmarkMenu(QMenu *Item, int32_t KeepCount, bool Prune,
-                          const std::function<void(QAction *)> &OnClick, QObject *Owner);
 
     QString GetHistorySizeText() const;
     QString GetFreeSpaceLimitText() const;
@@ -171,7 +168,8 @@ public:
     QString CopyFilePath;
     TBMarray BookMarks;
     QString Tag; // "{" + tag + "}"
-    TSigMan *SigMan = nullptr;
+    // The channels the signals use (the signal manager's); empty: no signal manager.
+    std::function<int64_t()> UsedChannels;
 
 private:
     void RecomputeLimits();

@@ -2,18 +2,10 @@
 
 #include "acquisition/caphiststatus.h"
 #include "core/LAData.h"
-#include "core/utils_text.h"
-#include "signals/sigman.h"
 
-#include <QAction>
-#include <QDateTime>
-#include <QLocale>
-#include <QMenu>
 #include <algorithm>
 
 namespace kel {
-
-namespace {} // namespace
 
 bool TCapman::RemoveBookmarkId(int64_t Id)
 {
@@ -29,7 +21,7 @@ void TCapman::ToggleBookmark()
     if (RemoveBookmarkId(CurrentId))
         return;
     if (BookMarks.size() >= size_t(CapBookmarkLimit)) {
-        TFolderStatusHook *h = FolderStatusHook();
+        TDeviceStatusHook *h = DeviceStatus();
         const QString msg = QStringLiteral("This will delete the oldest bookmark before adding a "
                                            "new one.\r\rContinue adding a new bookmark?");
         const int answer = h ? h->MessageDlg(QStringLiteral("Book Mark Limit Reached\r\r") + msg,
@@ -88,50 +80,6 @@ void TCapman::JumpToBookmark(TLAData *Store, int32_t Index)
         CaptureData = Store;
     LoadCapture(true, id);
     Position = DB.IdToIndex(2, false, id);
-}
-
-void TCapman::FillBookmarkMenu(QMenu *Item, int32_t KeepCount, bool Prune,
-                               const std::function<void(QAction *)> &OnClick, QObject *Owner)
-{
-    if (!Item)
-        return;
-    const QList<QAction *> actions = Item->actions();
-    for (qsizetype i = std::max<qsizetype>(KeepCount, 0); i < actions.size(); ++i) {
-        Item->removeAction(actions[i]);
-        delete actions[i];
-    }
-    if (Prune)
-        PruneBookmarks();
-    for (size_t n = BookMarks.size(); n-- > 0;) {
-        const TBMrecord &b = BookMarks[n];
-        const int64_t position = DB.IdToIndex(0, false, b.Id);
-        if (position <= 0 || DB.IndexToId(position) != b.Id)
-            continue;
-        const QDateTime stamp = caphist::DateOfStamp(b.Date);
-        const QString date = QLocale().toString(stamp.date(), QLocale::ShortFormat) + u' ' +
-                             stamp.toString(QStringLiteral("hh:mm:ss \"(\"zzz\"ms)\" AP"));
-        const QString caption =
-            PadToColumn(20, QStringLiteral("Capture ID: #%1").arg(b.Id),
-                        PadToColumn(30, QStringLiteral("(Index: %1)").arg(position),
-                                    '\t' + PadToColumn(30, date, {})));
-        auto *action = new QAction(caption, Owner ? Owner : Item);
-        action->setData(qlonglong(n));
-        if (OnClick)
-            QObject::connect(action, &QAction::triggered, action,
-                             [OnClick, action] { OnClick(action); });
-        SetMenuItemHandlers(action, {&TSigMan::MenuItemDraw, &TSigMan::MenuItemMeasure});
-        if (b.Id == CurrentId) {
-            QFont f = action->font();
-            f.setBold(true);
-            action->setFont(f);
-        }
-        const QList<QAction *> now = Item->actions();
-        if (KeepCount < 1 || KeepCount >= now.size())
-            Item->addAction(action);
-        else
-            Item->insertAction(now[KeepCount], action);
-    }
-    Item->setEnabled(!Item->actions().isEmpty());
 }
 
 } // namespace kel

@@ -13,7 +13,6 @@
 #include "core/shellglobals.h"
 #include "core/timetexts.h"
 #include "platform/clock.h"
-#include "signals/sigman.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -139,7 +138,7 @@ void TCapman::ValidateHistory(TLAData *Store, int64_t Index, int64_t ChannelMask
     StoredCount = DB.StoredCount;
     Position = StoredCount;
     DisplayedId = CurrentId;
-    if (SigMan)
+    if (UsedChannels)
         ClearCaptureChannelModes();
 }
 
@@ -158,8 +157,8 @@ static bool loadAtPosition(TCapman &M, TLAData *Store, bool DoBeep, int64_t Targ
     id = M.DB.IndexToId(Target);
     M.SetCaptureFileId(id);
     if (id < 0 || !QFileInfo(M.CaptureFilePath).isFile()) {
-        if (M.SigMan)
-            M.ValidateHistory(Store, 0, M.SigMan->GetUsedChannels());
+        if (M.UsedChannels)
+            M.ValidateHistory(Store, 0, M.UsedChannels());
         else
             M.RebuildDatabase(0);
         PostRequest(REQ_UPDATEHISTORYBAR);

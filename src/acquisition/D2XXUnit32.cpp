@@ -1,6 +1,7 @@
 #include "acquisition/D2XXUnit32.h"
 
-#include "coreui/animateman.h"
+#include "acquisition/devicestatus.h"
+#include "core/dialogtypes.h"
 
 namespace kel::d2xx {
 
@@ -24,8 +25,8 @@ FT_STATUS report(const char *Call, FT_STATUS Status)
     const QString text = QString::fromLatin1(Call) + FTStatusText(Status);
     if (D2XXErrorBox) {
         D2XXErrorBox(text);
-    } else if (TAniman *animan = Animan()) {
-        animan->MessageDlg(text, mtError, mbOK);
+    } else {
+        DeviceMessage(text, mtError, mbOK, mrOk);
     }
     return Status;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-// Status windows and message boxes of the capture history, through the folder-status
-// service (the status-window service of the run, or a fake in tests).
+// Status windows and message boxes of the capture history, through the device layer's status
+// hook (acquisition/devicestatus.h: the status-window service of the run, or a fake in tests).
 
+#include "acquisition/devicestatus.h"
 #include "core/capturescale.h"
 #include "core/dialogtypes.h"
-#include "core/folderstatus.h"
 #include "core/quantitytexts.h"
 #include "core/timetexts.h"
 #include "platform/clock.h"
@@ -19,36 +19,31 @@ namespace kel::caphist {
 
 inline int ShowBox(const QString &Msg, TMsgDlgType Type, TMsgDlgButtons Buttons = mbOK)
 {
-    TFolderStatusHook *h = FolderStatusHook();
-    if (!h) {
-        FolderMessage(Msg, Type);
-        return Buttons & mbOK ? mrOk : mrCancel;
-    }
-    return h->MessageDlg(Msg, Type, Buttons);
+    return DeviceMessage(Msg, Type, Buttons, Buttons & mbOK ? mrOk : mrCancel);
 }
 
 inline int32_t OpenStatus(uint8_t Kind, int32_t Max, const QString &Message)
 {
-    TFolderStatusHook *h = FolderStatusHook();
+    TDeviceStatusHook *h = DeviceStatus();
     return h ? h->Open(Kind, 500, Max, 0, Message, {}) : 0;
 }
 
 // True when the window was cancelled.
 inline bool StatusText(int32_t Id, uint8_t Kind, const QString &Text)
 {
-    TFolderStatusHook *h = FolderStatusHook();
+    TDeviceStatusHook *h = DeviceStatus();
     return h && Id != 0 && h->SetText(Id, Kind, Text, true);
 }
 
 inline bool StatusValue(int32_t Id, uint8_t Kind, int32_t Value)
 {
-    TFolderStatusHook *h = FolderStatusHook();
+    TDeviceStatusHook *h = DeviceStatus();
     return h && Id != 0 && h->SetValue(Id, Kind, Value, true);
 }
 
 inline void CloseStatus(int32_t Id, int32_t MinShowMs)
 {
-    if (TFolderStatusHook *h = FolderStatusHook(); h && Id != 0)
+    if (TDeviceStatusHook *h = DeviceStatus(); h && Id != 0)
         h->Close(Id, MinShowMs);
 }
 

@@ -3,9 +3,10 @@
 
 #include "acquisition/kmcif.h"
 
+#include "acquisition/devicestatus.h"
 #include "acquisition/logicfile.h"
+#include "core/dialogtypes.h"
 #include "core/foldermacros.h"
-#include "coreui/animateman.h"
 
 #include <QFile>
 
@@ -15,8 +16,7 @@ namespace {
 
 void warn(const QString &Text, TMsgDlgType Type = mtWarning)
 {
-    if (TAniman *a = Animan())
-        a->MessageDlg(Text, Type, mbOK);
+    DeviceMessage(Text, Type, mbOK, mrOk);
 }
 
 const QString reinstall = QStringLiteral("Please Disconnect USB cable and re-install Software.");
@@ -130,16 +130,16 @@ bool TKMC::LoadLogic()
     QString mode;
     GetModelName(model);
     GetModeName(Mode, mode);
-    TAniman *animan = Animan();
+    TDeviceStatusHook *status = DeviceStatus();
     const int32_t progress =
-        animan
-            ? animan->Open(skBar, 0, static_cast<int32_t>(LogicLength), 0,
+        status
+            ? status->Open(skBar, 0, static_cast<int32_t>(LogicLength), 0,
                            QStringLiteral("Initializing:  ") + model + QStringLiteral(" @ ") + mode,
                            QString())
             : 0;
     auto closeProgress = [&] {
-        if (animan && progress)
-            animan->Close(progress, 500);
+        if (status && progress)
+            status->Close(progress, 500);
     };
 
     const QString path = ExpandFolderMacros(QStringLiteral("{EXE}") + LogicFile);
@@ -182,8 +182,8 @@ bool TKMC::LoadLogic()
         JtagGotoShiftDR();
         for (uint32_t i = 0; i + 1 < length; ++i) {
             JtagShiftBits(8, static_cast<uint8_t>(image[i]));
-            if ((i + 1) % 2048 == 0 && animan && progress)
-                animan->SetValue(progress, svPosition, static_cast<int32_t>(i + 1), true);
+            if ((i + 1) % 2048 == 0 && status && progress)
+                status->SetValue(progress, svPosition, static_cast<int32_t>(i + 1), true);
         }
         JtagShiftLast(8, static_cast<uint8_t>(image[length - 1]));
         LogicStartup();
@@ -198,8 +198,8 @@ bool TKMC::LoadLogic()
         return false;
     }
     file.close();
-    if (animan && progress)
-        animan->SetValue(progress, svPosition, static_cast<int32_t>(LogicLength), false);
+    if (status && progress)
+        status->SetValue(progress, svPosition, static_cast<int32_t>(LogicLength), false);
     closeProgress();
     return true;
 }

@@ -1,12 +1,13 @@
 #include "acquisition/kmeif.h"
 
+#include "acquisition/devicestatus.h"
 #include "acquisition/hwif_controller.h"
 #include "acquisition/kmeident.h"
 #include "acquisition/kmewords.h"
 #include "acquisition/rdthread.h"
 #include "core/LAData.h"
 #include "core/channelmodes.h"
-#include "coreui/animateman.h"
+#include "core/dialogtypes.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -86,8 +87,7 @@ TKME::TKME(int32_t StartMode) : TKMHW(StartMode)
     Pause = [](int32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
     WaitEvent = [](TFTEvent &Event, uint32_t TimeoutMs) { return Event.Wait(TimeoutMs); };
     CommunicationErrorBox = [](const QString &Text) {
-        TAniman *a = Animan();
-        return a ? a->MessageDlg(Text, mtError, mbRetry | mbAbort) : int(mrRetry);
+        return DeviceMessage(Text, mtError, mbRetry | mbAbort, mrRetry);
     };
     TerminateApplication = [] { QCoreApplication::quit(); };
     State = HWS_NODEVICE;

@@ -4,10 +4,11 @@
 
 #include "acquisition/kmeif.h"
 
+#include "acquisition/devicestatus.h"
 #include "acquisition/kmewords.h"
 #include "acquisition/logicfile.h"
+#include "core/dialogtypes.h"
 #include "core/foldermacros.h"
-#include "coreui/animateman.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -92,8 +93,7 @@ void TKME::LoadLogicSteps()
         throw EQuietLoadFailure();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) {
-        if (TAniman *a = Animan())
-            a->MessageDlg(QStringLiteral("Error Opening File: \r") + path, mtError, mbOK);
+        DeviceMessage(QStringLiteral("Error Opening File: \r") + path, mtError, mbOK, mrOk);
         throw EQuietLoadFailure();
     }
     TKMEWordBuffer words(*Lib, FHandle);

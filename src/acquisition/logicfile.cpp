@@ -1,6 +1,7 @@
 #include "acquisition/logicfile.h"
 
-#include "coreui/animateman.h"
+#include "acquisition/devicestatus.h"
+#include "core/dialogtypes.h"
 
 #include <QFile>
 
@@ -10,8 +11,7 @@ namespace {
 
 void warn(const QString &Text)
 {
-    if (TAniman *a = Animan())
-        a->MessageDlg(Text, mtWarning, mbOK);
+    DeviceMessage(Text, mtWarning, mbOK, mrOk);
 }
 
 const QString reinstall = QStringLiteral("Please Disconnect USB cable and re-install Software.");

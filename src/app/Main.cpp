@@ -7,10 +7,11 @@
 
 #include "acquisition/Captureman.h"
 #include "acquisition/U_Usb.h"
-#include "acquisition/capbuffbar.h"
 #include "acquisition/hwfactory.h"
 #include "acquisition/hwif_controller.h"
 #include "acquisition/kmewords.h"
+#include "acquisitionui/capbuffbar.h"
+#include "acquisitionui/devicestatusui.h"
 #include "app/hwLEDobj.h"
 #include "app/kmprefs.h"
 #include "app/listwindowcommands.h"
@@ -36,6 +37,7 @@
 #include "platform/power.h"
 #include "platform/usb/usbif.h"
 #include "signals/marker.h"
+#include "signals/sighooks.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "windows/WinManClass.h"
@@ -255,6 +257,7 @@ void TForm1::FormCreate()
     FAniman->SetMainForm(this);
     FAniman->PlaySound = [this](const QString &Alias) { FSound->Play(Alias); };
     FAniman->Terminated = [] { return QCoreApplication::closingDown(); };
+    FDeviceStatus = std::make_unique<TAnimanDeviceStatus>(*FAniman);
     logStep("create TAniman");
 
     FKMobj = std::make_unique<TKMobj>(FOptions.StartTimers);
@@ -274,12 +277,17 @@ void TForm1::FormCreate()
     logStep("create TPlugins");
 
     RegisterParsedSignalKind(); // decoded signals can be created and loaded
+    SignalHooks.DriverHasStateMode = [this] {
+        const TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+        return driver && driver->HasStateMode();
+    };
     FSigMan = std::make_unique<TSigMan>();
     FSigMan->CaptureData = FLAData.get();
     logStep("create TSigMan");
 
     FCapman = std::make_unique<TCapman>();
     FCapman->CaptureData = FLAData.get();
+    FCapman->UsedChannels = [this] { return FSigMan ? FSigMan->GetUsedChannels() : 0; };
     logStep("create TCapman");
 
     HardwareLabel = QStringLiteral("No Hardware");
@@ -391,6 +399,8 @@ void TForm1::FormDestroy()
     if (FSigMan)
         FSigMan->DeleteAllSignals();
     freeLogged(FSigMan, "free TSigMan");
+    SignalHooks.DriverHasStateMode = nullptr;
+    FDeviceStatus.reset();
     freeLogged(FAniman, "free TAniman");
     freeLogged(FPlugins, "free TPlugins");
     HardwareReady = false;

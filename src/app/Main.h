@@ -72,6 +72,7 @@ class QWidget;
 namespace kel {
 
 class TAniman;
+class TAnimanDeviceStatus;
 class TCapman;
 class TDockModel;
 class TDockSite;
@@ -535,6 +536,7 @@ private:
     // Managers, freed in FormDestroy's order.
     std::unique_ptr<TLAData> FLAData;
     std::unique_ptr<TAniman> FAniman;
+    std::unique_ptr<TAnimanDeviceStatus> FDeviceStatus; // the device layer's status hook
     std::unique_ptr<TKMobj> FKMobj;
     std::unique_ptr<TPlugins> FPlugins;
     std::unique_ptr<TSigMan> FSigMan;

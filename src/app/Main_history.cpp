@@ -1,8 +1,9 @@
 #include "app/Main_history.h"
 
 #include "acquisition/Captureman.h"
-#include "acquisition/capbuffbar.h"
-#include "acquisition/capjumpform.h"
+#include "acquisitionui/capbookmarkmenu.h"
+#include "acquisitionui/capbuffbar.h"
+#include "acquisitionui/capjumpform.h"
 #include "app/Main.h"
 #include "core/LAData.h"
 #include "core/dialogtypes.h"
@@ -192,10 +193,10 @@ void TCapHistoryControls::PopupHistoryMenu(const QPoint &At)
     auto *jump = CapHisPopup->findChild<QMenu *>(QStringLiteral("CapHisJumpBookmark"));
     auto *clear = CapHisPopup->findChild<QMenu *>(QStringLiteral("CapHisClearBookmark"));
     if (man) {
-        man->FillBookmarkMenu(
-            jump, 0, false, [this](QAction *A) { JumpToBookmarkByMenu(A); }, jump);
-        man->FillBookmarkMenu(
-            clear, 0, false, [this](QAction *A) { ClearBookmarkByMenu(A); }, clear);
+        FillBookmarkMenu(
+            *man, jump, 0, false, [this](QAction *A) { JumpToBookmarkByMenu(A); }, jump);
+        FillBookmarkMenu(
+            *man, clear, 0, false, [this](QAction *A) { ClearBookmarkByMenu(A); }, clear);
     }
     CapHisPopup->popup(At);
 }

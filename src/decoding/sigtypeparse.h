@@ -20,8 +20,8 @@
 //
 // The property editor lives in the window layer and registers through SetParsedSignalEditor.
 //
-// State mode needs a selected device model and a driver (KMobj()->Driver()) that reports
-// state-mode capability.
+// State mode needs a selected device model and a driver that reports state-mode capability; the
+// signal asks SignalHooks.DriverHasStateMode (signals/sighooks.h), never the driver.
 //
 // The record store (sigtypeparse_store.h, TParsedStore) is its own class so its merging rules and
 // memory budget are tested without a decoder; records live in reserved chunks of 262,144 and a

@@ -1,9 +1,8 @@
 #include "decoding/sigtypeparse.h"
 
-#include "acquisition/hwif.h"
-#include "acquisition/hwif_controller.h"
 #include "core/channelmodes.h"
 #include "core/shellglobals.h"
+#include "signals/sighooks.h"
 
 #include <bit>
 
@@ -65,8 +64,7 @@ int32_t TParsedSignal::GetBitCount()
 
 void TParsedSignal::SetStateMode(bool Flag)
 {
-    const TKMobj *km = KMobj();
-    const bool capable = km && km->Driver() && km->Driver()->HasStateMode();
+    const bool capable = SignalHooks.DriverHasStateMode && SignalHooks.DriverHasStateMode();
     StateMode = Flag && DeviceModelSelected && capable;
     for (TCfgRecord &r : CfgRecords)
         if (r.kind == OPT_CHANCLKSELECT) {

@@ -20,6 +20,9 @@ struct TSignalHooks
     // The export dialog of a signal; Path is the destination in folder-macro form and
     // takes the dialog's path back.
     std::function<void(TSignal &Signal, QString &Path, const QString &ExportName)> ShowExportDialog;
+    // Whether the analyser's driver of the moment can clock by state (decoded signals' state
+    // mode); empty: no driver that can.
+    std::function<bool()> DriverHasStateMode;
 };
 
 extern TSignalHooks SignalHooks;

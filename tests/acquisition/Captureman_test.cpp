@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 #include <cerrno>
 #include <limits>
 
@@ -352,29 +351,4 @@ TEST_F(CaptureHistory, CopyHistoryToANewProject)
     QFile::remove(dir.path() + "/copy/" + man.FilePrefix + "1");
     EXPECT_TRUE(man.CopyHistoryTo(copy));
     EXPECT_FALSE(QFile::exists(dir.path() + "/copy/" + man.FilePrefix + "1"));
-}
-
-TEST_F(CaptureHistory, BookmarkMenuListsStoredBookmarksOldestFirst)
-{
-    SaveMany(3);
-    for (int64_t id : {1, 3}) {
-        ASSERT_TRUE(man.LoadCapture(false, id));
-        man.ToggleBookmark();
-    }
-    man.BookMarks.push_back({9, 0}); // its capture is gone
-    QMenu menu;
-    menu.addAction("kept");
-    menu.addAction("old item");
-    int clicked = -1;
-    man.FillBookmarkMenu(
-        &menu, 1, false, [&](QAction *A) { clicked = A->data().toInt(); }, &menu);
-    const QList<QAction *> items = menu.actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), "kept");
-    EXPECT_TRUE(items[1]->text().startsWith("Capture ID: #1"));
-    EXPECT_TRUE(items[1]->text().contains("(Index: 1)"));
-    EXPECT_TRUE(items[2]->text().startsWith("Capture ID: #3"));
-    items[2]->trigger();
-    EXPECT_EQ(clicked, 1);
-    EXPECT_TRUE(menu.isEnabled());
 }

@@ -4,6 +4,7 @@
 // (message boxes recorded and answered) and an injected free disk space.
 
 #include "acquisition/Captureman.h"
+#include "acquisition/devicestatus.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
 #include "core/diskspace.h"
@@ -19,7 +20,8 @@
 
 namespace kel::test {
 
-class TFakeHistoryStatus : public TFolderStatusHook
+// Both the history's own status hook and that of the history files.
+class TFakeHistoryStatus : public TFolderStatusHook, public TDeviceStatusHook
 {
 public:
     int32_t Open(uint8_t, int32_t, int32_t, int32_t, const QString &Message,
@@ -59,6 +61,7 @@ struct CapHistoryFixture : ::testing::Test
         ResetShellGlobals();
         ResetRequestQueue();
         SetFolderStatusHook(&status);
+        SetDeviceStatusHook(&status);
         SetDiskSpaceSource([this](const QString &, TDiskGeometry &G, QString &) {
             G.SectorsPerCluster = 1;
             G.BytesPerSector = 1;
@@ -73,6 +76,7 @@ struct CapHistoryFixture : ::testing::Test
     void TearDown() override
     {
         SetFolderStatusHook(nullptr);
+        SetDeviceStatusHook(nullptr);
         SetDiskSpaceSource({});
         ResetRequestQueue();
     }

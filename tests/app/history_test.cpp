@@ -1,7 +1,7 @@
 #include "simkmcfixture.h"
 
-#include "acquisition/capbuffbar.h"
-#include "acquisition/capjumpform.h"
+#include "acquisitionui/capbuffbar.h"
+#include "acquisitionui/capjumpform.h"
 #include "app/Main_history.h"
 #include "core/requestqueue.h"
 #include "core/tcolor.h"

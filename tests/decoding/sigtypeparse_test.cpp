@@ -1,9 +1,11 @@
 #include "core/capturebuilder.h"
 #include "core/cfgclass.h"
 #include "core/memutils.h"
+#include "core/shellglobals.h"
 #include "coreui/animateman.h"
 #include "decoding/sigtypeparse.h"
 #include "signals/sigfactory.h"
+#include "signals/sighooks.h"
 #include "signals/sigman.h"
 
 #include <QMessageBox>
@@ -235,6 +237,22 @@ TEST(ParsedSignal, ChannelGroupsAndMasks)
     s.SetStateMode(true);
     EXPECT_FALSE(s.StateMode);
     EXPECT_EQ(s.Option(0).values[4], 0u);
+
+    // The driver's capability comes through the signal hook; a model must be selected too.
+    const bool selected = DeviceModelSelected;
+    bool capable = true;
+    SignalHooks.DriverHasStateMode = [&] { return capable; };
+    for (const bool model : {false, true}) {
+        DeviceModelSelected = model;
+        s.SetStateMode(true);
+        EXPECT_EQ(s.StateMode, model);
+        EXPECT_EQ(s.Option(0).values[4], model ? 1u : 0u);
+    }
+    capable = false;
+    s.SetStateMode(true);
+    EXPECT_FALSE(s.StateMode);
+    SignalHooks.DriverHasStateMode = nullptr;
+    DeviceModelSelected = selected;
 }
 
 TEST(ParsedSignal, OptionParams)

@@ -1,4 +1,4 @@
-#include "acquisition/capbuffbar.h"
+#include "acquisitionui/capbuffbar.h"
 
 #include "acquisition/Captureman.h"
 #include "core/requestqueue.h"

@@ -1,4 +1,4 @@
-#include "acquisition/capjumpform.h"
+#include "acquisitionui/capjumpform.h"
 
 #include "acquisition/Captureman.h"
 #include "core/dialogtypes.h"
