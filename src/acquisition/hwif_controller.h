@@ -170,4 +170,25 @@ private:
 // The controller instance of the run (null while none exists).
 TKMobj *KMobj();
 
+// Holds a controller's capture for a scope (a null controller: nothing).
+class TCaptureHold
+{
+public:
+    explicit TCaptureHold(TKMobj *Controller) : FController(Controller)
+    {
+        if (FController)
+            FController->HoldCapture();
+    }
+    ~TCaptureHold()
+    {
+        if (FController)
+            FController->ReleaseCapture();
+    }
+    TCaptureHold(const TCaptureHold &) = delete;
+    TCaptureHold &operator=(const TCaptureHold &) = delete;
+
+private:
+    TKMobj *FController;
+};
+
 } // namespace kel

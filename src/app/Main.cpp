@@ -342,6 +342,7 @@ void TForm1::FormCreate()
     FContext.Plugins = FPlugins.get();
     FContext.Requests = &FRequests;
     FContext.Services = this;
+    RegisterRequests();
 
     // Session registration has no counterpart on Linux.
     if (FOptions.WatchUsb) {

@@ -496,6 +496,15 @@ private:
     void NewWindowClick(const QString &Item, const QString &ClassName);
     void ExportPendingSignal();
     void ExecuteRequest(TRequerecord &Req, int32_t Slot);
+    // The request table: RegisterRequests fills it once in FormCreate, each part of the form
+    // registering the codes it serves (its list is in Main_dispatch.cpp).
+    void RegisterRequests();
+    void RegisterDispatchRequests();
+    void RegisterProjectRequests();
+    void RegisterHardwareRequests();
+    void RegisterRunRequests();
+    void RegisterHistoryRequests();
+    void RegisterWindowRequests();
     void UpdateCaptureProgress();
     void HistoryLoad(uint8_t Code, int64_t Value);
     void DeleteHistorySubset(int32_t Mode);

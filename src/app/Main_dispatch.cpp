@@ -30,22 +30,6 @@ Q_LOGGING_CATEGORY(lcDispatch, "kel.dispatch")
 
 namespace {
 
-// Keeps the capture controller held for one request.
-struct THold
-{
-    TKMobj *Obj;
-    explicit THold(TKMobj *O) : Obj(O)
-    {
-        if (Obj)
-            Obj->HoldCapture();
-    }
-    ~THold()
-    {
-        if (Obj)
-            Obj->ReleaseCapture();
-    }
-};
-
 bool isHardwareError(const std::exception &E)
 {
     return dynamic_cast<const EUSBIF *>(&E) != nullptr ||
@@ -205,7 +189,7 @@ void TForm1::RunRequest()
 {
     if (RequestCount == 0)
         return;
-    THold hold(FKMobj.get());
+    TCaptureHold hold(FKMobj.get());
     if (CaptureProcessing)
         return;
     TRequerecord req;
@@ -298,221 +282,105 @@ void TForm1::CaptureDataChanged(int64_t Value)
 
 void TForm1::ExecuteRequest(TRequerecord &Req, int32_t Slot)
 {
-    TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
-    switch (Req.Code) {
-    case REQ_FORCECONFIG:
-        if (driver && driver->State >= HWS_HALTED) {
-            driver->SetConfigChecksum(0);
-            driver->ConfigDirty = 1;
-        }
-        break;
-    case REQ_EDITSIGNAL:
-        EditSignal(Req);
-        break;
-    case REQ_OPENPROJECT:
-        ReopenProject(Req);
-        break;
-    case REQ_SAVEPROJECT:
-        if (Req.Value == 8 || Req.Value == 9) {
-            const bool saved = SaveProjectFile(Req.Text);
-            // A failed save before closing keeps the program open.
-            if (!saved && Req.Value == 9) {
-                CancelRequests(REQ_CLOSEAPP);
-                CancelRequests(REQ_TERMINATE);
-            }
-        }
-        break;
-    case REQ_CHANGEHWMODE:
-        ModeChangePending = true;
-        NewHwMode = static_cast<int32_t>(Req.Value);
-        FSettings->BuildSignalIndexMap(ProjectFileFormat < 5);
-        FSettings->UpgradeMatchUnits();
-        FKMobj->SuspendPolling();
-        PostRequest(REQ_OPENPROJECT, nullptr, ExpandFolderMacros(Prefs.ProjectPath), 6);
-        PostRequest(REQ_NONE);
-        PostRequest(REQ_RESETHW);
-        break;
-    case REQ_SETCHANSELHDR:
-        if (Req.Obj)
-            LiveLevelsReceiver = Req.Obj;
-        break;
-    case REQ_CLOSEAPP:
+    FRequests.Run(Req, Slot);
+}
+
+// Which part of the form serves which request code:
+// - here: REQ_CALL, REQ_HOLD, REQ_DELAY, REQ_CLOSEAPP, REQ_TERMINATE, REQ_CONFIGCHANGED,
+//   REQ_VIEWCHANGED, REQ_CLEARMODIFIED, REQ_DELAYEDMODIFIED, REQ_EDITSIGNAL, REQ_PARSERINFO,
+//   REQ_MESSAGE, REQ_HISTORYSEARCH, REQ_DELETESEARCH;
+// - Main_project.cpp: REQ_OPENPROJECT, REQ_SAVEPROJECT, REQ_CHANGEHWMODE, REQ_CLONESETTINGS,
+//   REQ_SIGNALSINCOMPLETE, REQ_PROJECTLOADED;
+// - Main_hardware.cpp: REQ_FORCECONFIG, REQ_SETCHANSELHDR, REQ_RELEASECAPTURE,
+//   REQ_RESUMEPOLLING, REQ_RESETHW;
+// - Main_run.cpp: REQ_REDISPLAY, REQ_OPENSTATUSWIN, REQ_CLOSESTATUSWIN;
+// - Main_history.cpp: REQ_SAVECAPTURE, REQ_UPDATEHISTORYBAR, REQ_STEPCAPTURE,
+//   REQ_SHOWCAPTUREID, REQ_SHOWCAPTUREINDEX, REQ_CLEARHISTORY, REQ_DELETEBOOKMARKED,
+//   REQ_DELETEUNBOOKMARKED, REQ_DELETEUNDISPLAYED, REQ_DELETEDISPLAYED;
+// - Main_layout.cpp: REQ_REFRESHWINDOWS, REQ_CLOSEWINDOW, REQ_DELETEWINDOW, REQ_RAISEWINDOW.
+// The libraries above the shell may add codes through the context's table.
+void TForm1::RegisterRequests()
+{
+    RegisterDispatchRequests();
+    RegisterProjectRequests();
+    RegisterHardwareRequests();
+    RegisterRunRequests();
+    RegisterHistoryRequests();
+    RegisterWindowRequests();
+}
+
+void TForm1::RegisterDispatchRequests()
+{
+    TRequestTable &t = FRequests;
+    t.Register(REQ_CALL, [](TRequerecord &Req, int32_t) {
+        if (Req.Proc.IsAssigned())
+            Req.Proc.Invoke(Req.Text, Req.Value);
+    });
+    t.Register(REQ_HOLD, [](TRequerecord &Req, int32_t Slot) {
+        if (FindRequest(REQ_ENDHOLD) < 0)
+            RequeueRequest(Slot, Req.Code, Req.Obj, Req.Text, Req.Proc, Req.Value);
+    });
+    t.Register(REQ_DELAY, [](TRequerecord &Req, int32_t Slot) {
+        if (--Req.Value > 0)
+            RequeueRequest(Slot, Req.Code, Req.Obj, Req.Text, Req.Proc, Req.Value);
+    });
+    t.Register(REQ_CLOSEAPP, [this](TRequerecord &, int32_t) {
         if (Timer1.interval() < 1100)
             Timer1.setInterval(Timer1.interval() + 225);
         postRequired(REQ_TERMINATE, nullptr, {}, -1);
-        break;
-    case REQ_TERMINATE:
+    });
+    t.Register(REQ_TERMINATE, [this](TRequerecord &, int32_t) {
         postRequired(REQ_TERMINATE, nullptr, {}, -1);
         if (!FTerminating) {
             FTerminating = true;
             FinishClose();
             QCoreApplication::quit();
         }
-        break;
-    case REQ_CALL:
-        if (Req.Proc.IsAssigned())
-            Req.Proc.Invoke(Req.Text, Req.Value);
-        break;
-    case REQ_SAVECAPTURE:
-        if (Cloning || !FCapman || !FSigMan)
-            break;
-        {
-            THold hold(FKMobj.get());
-            FCapman->ValidateHistory(FLAData.get(), Req.Value, FSigMan->GetUsedChannels());
-            PostRequest(REQ_REDISPLAY, nullptr, {}, -1);
-            HistoryStored(Req.Value == 1);
-        }
-        break;
-    case REQ_UPDATEHISTORYBAR:
-        if (OnHistoryChanged)
-            OnHistoryChanged();
-        if (FSettings->VisiblePage() == 3)
-            FSettings->UpdateHistoryStats();
-        break;
-    case REQ_REFRESHWINDOWS:
-        if (FSigMan)
-            FSigMan->NotifyWindows(nullptr, WM_KM_REFRESH, 1);
-        break;
-    case REQ_HOLD:
-        if (FindRequest(REQ_ENDHOLD) < 0)
-            RequeueRequest(Slot, Req.Code, Req.Obj, Req.Text, Req.Proc, Req.Value);
-        break;
-    case REQ_DELAY:
-        if (--Req.Value > 0)
-            RequeueRequest(Slot, Req.Code, Req.Obj, Req.Text, Req.Proc, Req.Value);
-        break;
-    case REQ_CONFIGCHANGED:
-    case REQ_VIEWCHANGED:
+    });
+    const auto modified = [this](TRequerecord &Req, int32_t) {
         if (LayoutRestoring)
-            break;
+            return;
         if (ProjectLoading)
             PostRequest(Req.Code, nullptr, {}, 1);
         else
             SetModified(Req.Value != 0);
-        break;
-    case REQ_CLEARMODIFIED:
+    };
+    t.Register(REQ_CONFIGCHANGED, modified);
+    t.Register(REQ_VIEWCHANGED, modified);
+    t.Register(REQ_CLEARMODIFIED, [this](TRequerecord &Req, int32_t) {
         if (FindRequest(REQ_DELAYEDMODIFIED) >= 0)
-            break;
+            return;
         SetModified(false);
         CancelRequests(REQ_VIEWCHANGED);
         if (Req.Value > 0)
             PostRequest(REQ_CLEARMODIFIED, nullptr, {}, Req.Value - 1);
-        break;
-    case REQ_DELAYEDMODIFIED:
+    });
+    t.Register(REQ_DELAYEDMODIFIED, [](TRequerecord &Req, int32_t) {
         if (--Req.Value > 0)
             PostRequest(REQ_DELAYEDMODIFIED, nullptr, {}, Req.Value);
         else
             PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
-        break;
-    case REQ_HISTORYSEARCH:
-        if (FSigMan && FCapman) {
-            FCapman->CaptureData = FLAData.get();
-            FSearch->ShowHistorySearch(QCursor::pos());
-        }
-        break;
-    case REQ_STEPCAPTURE:
-    case REQ_SHOWCAPTUREID:
-    case REQ_SHOWCAPTUREINDEX:
-        HistoryLoad(Req.Code, Req.Value);
-        break;
-    case REQ_REDISPLAY:
-        if (ProjectLoading)
-            break;
-        if (HardwareReady && driver && driver->Fetching)
-            PostRequest(REQ_REDISPLAY, nullptr, {}, Req.Value);
-        else
-            CaptureDataChanged(Req.Value);
-        break;
-    case REQ_OPENSTATUSWIN:
-        // Opens a window only when none is open.
-        if (CaptureStatusId == 0 && FAniman)
-            CaptureStatusId = FAniman->Open(skCaptureStatus, static_cast<int32_t>(Req.Value), 0, 0,
-                                            QStringLiteral("Status: "), Req.Text);
-        break;
-    case REQ_CLOSESTATUSWIN:
-        if (CaptureStatusId != 0 && FAniman) {
-            FAniman->Close(CaptureStatusId, static_cast<int32_t>(Req.Value));
-            CaptureStatusId = 0;
-            CaptureWindowLive = false;
-        }
-        break;
-    case REQ_CLONESETTINGS:
-        if (CloneSettingsHook)
-            CloneSettingsHook();
-        break;
-    case REQ_SIGNALSINCOMPLETE:
-        if (FAniman)
-            FAniman->MessageDlg(
-                QStringLiteral("Some Signal Definitions are incomplete and have been disabled \r"
-                               "due to a Plugin error or change in the number of available "
-                               "channels.\r\rPlease Verify Signal Definitions and Trigger "
-                               "Settings."),
-                mtInformation, mbOK);
-        FSettings->ShowPage(0);
-        FSettings->SetChangesPending(true);
-        break;
-    case REQ_PROJECTLOADED:
-        ProjectLoaded();
-        break;
-    case REQ_DELETESEARCH:
-        FSearch->DeleteSearch(static_cast<int32_t>(Req.Value));
-        break;
-    case REQ_CLOSEWINDOW:
-        if (auto *w = qobject_cast<QWidget *>(Req.Obj.data()))
-            w->close();
-        break;
-    case REQ_DELETEWINDOW:
-        if (auto *w = qobject_cast<QWidget *>(Req.Obj.data())) {
-            if (FloatWindowHook)
-                FloatWindowHook(w);
-            w->close();
-        }
-        break;
-    case REQ_PARSERINFO: {
+    });
+    t.Register(REQ_EDITSIGNAL, [this](TRequerecord &Req, int32_t) { EditSignal(Req); });
+    t.Register(REQ_PARSERINFO, [this](TRequerecord &Req, int32_t) {
         FKMobj->Command(RUNCMD_ABORT);
         const QString caption = Req.Obj && !Req.Obj->objectName().isEmpty()
                                     ? Req.Obj->objectName() + QStringLiteral(" Information")
                                     : QStringLiteral("Plugin/Parser Information");
         if (FAniman)
             FAniman->TitledMessageDlg(Req.Text, caption, mtInformation, mbOK);
-        break;
-    }
-    case REQ_CLEARHISTORY:
-        ClearHistory();
-        break;
-    case REQ_DELETEBOOKMARKED:
-    case REQ_DELETEUNBOOKMARKED:
-    case REQ_DELETEUNDISPLAYED:
-    case REQ_DELETEDISPLAYED:
-        DeleteHistorySubset(Req.Code - REQ_DELETEBOOKMARKED + 1);
-        break;
-    case REQ_RELEASECAPTURE:
-        FKMobj->ReleaseCapture();
-        break;
-    case REQ_RESUMEPOLLING:
-        FKMobj->ResumePolling();
-        break;
-    case REQ_RESETHW:
-        FKMobj->Command(RUNCMD_RESET);
-        break;
-    case REQ_RAISEWINDOW:
-        if (--Req.Value > 0) {
-            PostRequest(REQ_RAISEWINDOW, Req.Obj, Req.Text, Req.Value, Req.Proc);
-        } else if (auto *w = qobject_cast<QWidget *>(Req.Obj.data())) {
-            // The window itself, not a namesake, and only while it is still registered.
-            if (!IsRegisteredWindow || IsRegisteredWindow(w)) {
-                w->raise();
-                w->activateWindow();
-                w->setFocus();
-            }
+    });
+    t.Register(REQ_MESSAGE,
+               [this](TRequerecord &Req, int32_t) { ShowRequestMessage(Req.Text, Req.Value); });
+    t.Register(REQ_HISTORYSEARCH, [this](TRequerecord &, int32_t) {
+        if (FSigMan && FCapman) {
+            FCapman->CaptureData = FLAData.get();
+            FSearch->ShowHistorySearch(QCursor::pos());
         }
-        break;
-    case REQ_MESSAGE:
-        ShowRequestMessage(Req.Text, Req.Value);
-        break;
-    default:
-        break;
-    }
+    });
+    t.Register(REQ_DELETESEARCH, [this](TRequerecord &Req, int32_t) {
+        FSearch->DeleteSearch(static_cast<int32_t>(Req.Value));
+    });
 }
 
 void TForm1::ShowRequestMessage(const QString &Text, int64_t Value)
@@ -847,7 +715,7 @@ void TForm1::ProjectLoaded()
             step("Saving & Updating Embedded Capture...");
             FCapman->RebuildDatabase(1);
             if (!Cloning) {
-                THold hold(FKMobj.get());
+                TCaptureHold hold(FKMobj.get());
                 FCapman->RebuildDatabase(0);
                 FCapman->SetCaptureFileId(FCapman->DisplayedId);
                 FCapman->ValidateHistory(FLAData.get(), 1, FSigMan->GetUsedChannels());

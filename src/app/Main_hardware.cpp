@@ -153,4 +153,23 @@ void TForm1::BuffPosLabelClick()
     }
 }
 
+void TForm1::RegisterHardwareRequests()
+{
+    TRequestTable &t = FRequests;
+    t.Register(REQ_FORCECONFIG, [this](TRequerecord &, int32_t) {
+        TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+        if (driver && driver->State >= HWS_HALTED) {
+            driver->SetConfigChecksum(0);
+            driver->ConfigDirty = 1;
+        }
+    });
+    t.Register(REQ_SETCHANSELHDR, [](TRequerecord &Req, int32_t) {
+        if (Req.Obj)
+            LiveLevelsReceiver = Req.Obj;
+    });
+    t.Register(REQ_RELEASECAPTURE, [this](TRequerecord &, int32_t) { FKMobj->ReleaseCapture(); });
+    t.Register(REQ_RESUMEPOLLING, [this](TRequerecord &, int32_t) { FKMobj->ResumePolling(); });
+    t.Register(REQ_RESETHW, [this](TRequerecord &, int32_t) { FKMobj->Command(RUNCMD_RESET); });
+}
+
 } // namespace kel

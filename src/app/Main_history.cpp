@@ -1,6 +1,7 @@
 #include "app/Main_history.h"
 
 #include "acquisition/Captureman.h"
+#include "acquisition/hwif_controller.h"
 #include "acquisitionui/capbookmarkmenu.h"
 #include "acquisitionui/capbuffbar.h"
 #include "acquisitionui/capjumpform.h"
@@ -313,6 +314,33 @@ void TCapHistoryControls::dorepeat(int32_t Code)
         FForm.StepCapture(-1);
     else if (Code == 34)
         FForm.StepCapture(1);
+}
+
+void TForm1::RegisterHistoryRequests()
+{
+    TRequestTable &t = FRequests;
+    t.Register(REQ_SAVECAPTURE, [this](TRequerecord &Req, int32_t) {
+        if (Cloning || !FCapman || !FSigMan)
+            return;
+        TCaptureHold hold(FKMobj.get());
+        FCapman->ValidateHistory(FLAData.get(), Req.Value, FSigMan->GetUsedChannels());
+        PostRequest(REQ_REDISPLAY, nullptr, {}, -1);
+        HistoryStored(Req.Value == 1);
+    });
+    t.Register(REQ_UPDATEHISTORYBAR, [this](TRequerecord &, int32_t) {
+        if (OnHistoryChanged)
+            OnHistoryChanged();
+        if (FSettings->VisiblePage() == 3)
+            FSettings->UpdateHistoryStats();
+    });
+    for (const uint8_t code : {REQ_STEPCAPTURE, REQ_SHOWCAPTUREID, REQ_SHOWCAPTUREINDEX})
+        t.Register(code, [this](TRequerecord &Req, int32_t) { HistoryLoad(Req.Code, Req.Value); });
+    t.Register(REQ_CLEARHISTORY, [this](TRequerecord &, int32_t) { ClearHistory(); });
+    for (const uint8_t code :
+         {REQ_DELETEBOOKMARKED, REQ_DELETEUNBOOKMARKED, REQ_DELETEUNDISPLAYED, REQ_DELETEDISPLAYED})
+        t.Register(code, [this](TRequerecord &Req, int32_t) {
+            DeleteHistorySubset(Req.Code - REQ_DELETEBOOKMARKED + 1);
+        });
 }
 
 } // namespace kel

@@ -3,6 +3,7 @@
 // and 2, and the layout keys of the project file.
 
 #include "app/Main.h"
+#include "signals/sigman.h"
 
 #include "app/mainlayout.h"
 #include "core/NotifyListClass.h"
@@ -642,6 +643,38 @@ void TForm1::LoadMainFormPos(const Tcfg &Cfg)
         layout()->activate();
     if (QWidget *c = centralWidget(); c && c->layout())
         c->layout()->activate();
+}
+
+void TForm1::RegisterWindowRequests()
+{
+    TRequestTable &t = FRequests;
+    t.Register(REQ_REFRESHWINDOWS, [this](TRequerecord &, int32_t) {
+        if (FSigMan)
+            FSigMan->NotifyWindows(nullptr, WM_KM_REFRESH, 1);
+    });
+    t.Register(REQ_CLOSEWINDOW, [](TRequerecord &Req, int32_t) {
+        if (auto *w = qobject_cast<QWidget *>(Req.Obj.data()))
+            w->close();
+    });
+    t.Register(REQ_DELETEWINDOW, [this](TRequerecord &Req, int32_t) {
+        if (auto *w = qobject_cast<QWidget *>(Req.Obj.data())) {
+            if (FloatWindowHook)
+                FloatWindowHook(w);
+            w->close();
+        }
+    });
+    t.Register(REQ_RAISEWINDOW, [this](TRequerecord &Req, int32_t) {
+        if (--Req.Value > 0) {
+            PostRequest(REQ_RAISEWINDOW, Req.Obj, Req.Text, Req.Value, Req.Proc);
+        } else if (auto *w = qobject_cast<QWidget *>(Req.Obj.data())) {
+            // The window itself, not a namesake, and only while it is still registered.
+            if (!IsRegisteredWindow || IsRegisteredWindow(w)) {
+                w->raise();
+                w->activateWindow();
+                w->setFocus();
+            }
+        }
+    });
 }
 
 } // namespace kel

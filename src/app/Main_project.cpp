@@ -609,4 +609,46 @@ void TForm1::AddRecentFile(const QString &Name)
     ini.Save(path);
 }
 
+void TForm1::RegisterProjectRequests()
+{
+    TRequestTable &t = FRequests;
+    t.Register(REQ_OPENPROJECT, [this](TRequerecord &Req, int32_t) { ReopenProject(Req); });
+    t.Register(REQ_SAVEPROJECT, [this](TRequerecord &Req, int32_t) {
+        if (Req.Value != 8 && Req.Value != 9)
+            return;
+        const bool saved = SaveProjectFile(Req.Text);
+        // A failed save before closing keeps the program open.
+        if (!saved && Req.Value == 9) {
+            CancelRequests(REQ_CLOSEAPP);
+            CancelRequests(REQ_TERMINATE);
+        }
+    });
+    t.Register(REQ_CHANGEHWMODE, [this](TRequerecord &Req, int32_t) {
+        ModeChangePending = true;
+        NewHwMode = static_cast<int32_t>(Req.Value);
+        FSettings->BuildSignalIndexMap(ProjectFileFormat < 5);
+        FSettings->UpgradeMatchUnits();
+        FKMobj->SuspendPolling();
+        PostRequest(REQ_OPENPROJECT, nullptr, ExpandFolderMacros(Prefs.ProjectPath), 6);
+        PostRequest(REQ_NONE);
+        PostRequest(REQ_RESETHW);
+    });
+    t.Register(REQ_CLONESETTINGS, [this](TRequerecord &, int32_t) {
+        if (CloneSettingsHook)
+            CloneSettingsHook();
+    });
+    t.Register(REQ_SIGNALSINCOMPLETE, [this](TRequerecord &, int32_t) {
+        if (FAniman)
+            FAniman->MessageDlg(
+                QStringLiteral("Some Signal Definitions are incomplete and have been disabled \r"
+                               "due to a Plugin error or change in the number of available "
+                               "channels.\r\rPlease Verify Signal Definitions and Trigger "
+                               "Settings."),
+                mtInformation, mbOK);
+        FSettings->ShowPage(0);
+        FSettings->SetChangesPending(true);
+    });
+    t.Register(REQ_PROJECTLOADED, [this](TRequerecord &, int32_t) { ProjectLoaded(); });
+}
+
 } // namespace kel

@@ -560,4 +560,31 @@ bool TForm1::StoreNewCapture(bool Kept)
     return true;
 }
 
+void TForm1::RegisterRunRequests()
+{
+    TRequestTable &t = FRequests;
+    t.Register(REQ_REDISPLAY, [this](TRequerecord &Req, int32_t) {
+        if (ProjectLoading)
+            return;
+        TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+        if (HardwareReady && driver && driver->Fetching)
+            PostRequest(REQ_REDISPLAY, nullptr, {}, Req.Value);
+        else
+            CaptureDataChanged(Req.Value);
+    });
+    t.Register(REQ_OPENSTATUSWIN, [this](TRequerecord &Req, int32_t) {
+        // Opens a window only when none is open.
+        if (CaptureStatusId == 0 && FAniman)
+            CaptureStatusId = FAniman->Open(skCaptureStatus, static_cast<int32_t>(Req.Value), 0, 0,
+                                            QStringLiteral("Status: "), Req.Text);
+    });
+    t.Register(REQ_CLOSESTATUSWIN, [this](TRequerecord &Req, int32_t) {
+        if (CaptureStatusId != 0 && FAniman) {
+            FAniman->Close(CaptureStatusId, static_cast<int32_t>(Req.Value));
+            CaptureStatusId = 0;
+            CaptureWindowLive = false;
+        }
+    });
+}
+
 } // namespace kel

@@ -270,5 +270,26 @@ TEST(CfgLinesEqualTest, ComparesLineByLineIgnoringCase)
     EXPECT_FALSE(CfgLinesEqual(c, a));
 }
 
+TEST_F(DispatchTest, EveryCodeHasAHandlerAndTheContextMayAddOne)
+{
+    // Every code but the queue's own markers is served by some part of the form.
+    const TRequestTable &table = *Form().Context().Requests;
+    for (int code = REQ_FORCECONFIG; code <= REQ_MESSAGE; ++code) {
+        SCOPED_TRACE(code);
+        const bool unused = code == 5 || code == 9 || code == 17 || code == REQ_ENDHOLD;
+        EXPECT_EQ(table.Has(uint8_t(code)), !unused);
+    }
+    // An upper library serves a code of its own through the context.
+    constexpr uint8_t Code = 60;
+    QStringList seen;
+    Form().Context().Requests->Register(Code,
+                                        [&](TRequerecord &Req, int32_t) { seen << Req.Text; });
+    PostRequest(Code, nullptr, "mine");
+    PostMark("after");
+    Tick(2);
+    EXPECT_EQ(seen, QStringList{"mine"});
+    EXPECT_EQ(recorder.calls, QStringList{"after"});
+}
+
 } // namespace
 } // namespace kel::test
