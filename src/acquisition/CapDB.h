@@ -1,5 +1,7 @@
 #pragma once
 
+// Runs never overlap and stay sorted; an id just below a run starts a run of its own.
+
 #include <QString>
 #include <cstdint>
 #include <vector>

@@ -6,15 +6,11 @@
 //
 // Notes on this unit:
 //
-// TCapDB keeps the stored ids as runs of consecutive ids (sorted, never overlapping; an id just
-// below a run starts a run of its own), so id/position conversion costs the number of gaps.
-//
 // TCapman is split by concern behind Captureman.h: settings, location, track file and limits
 // (Captureman.cpp), bookmarks (Captureman_bookmarks.cpp; their menu is
 // acquisitionui/capbookmarkmenu.h), capture files (Captureman_file.cpp), browsing, validation,
-// removal and copying (Captureman_history.cpp). capturefile.h holds the 128 KB block reader/writer
-// and the record packing (TF + DF up to 128 bits, packed through a 128-bit value, least significant
-// byte first).
+// removal and copying (Captureman_history.cpp). The history's index is TCapDB (CapDB.h), the
+// file format capturefile.h.
 //
 // History folder: the project's folder + project name without extension + "/"; files are
 // "{tag}.<id>", "{tag}.discard" and the INI track file "{tag}.kmch". The tag passes through

@@ -3,6 +3,9 @@
 // The building blocks of a capture history file: NUL-terminated text lines, then one
 // bit-packed record per transition (time distance from the first entry in TF bits, the
 // masked channel states in DF bits above it, least significant byte first).
+//
+// Files are read and written in 128 KB blocks; a record (TF + DF up to 128 bits) is packed
+// through a 128-bit value.
 
 #include <QByteArray>
 #include <QIODevice>

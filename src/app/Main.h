@@ -25,17 +25,54 @@
 //   `REQ_RAISEWINDOW` raises the queued window itself, never a namesake.
 // - `REQ_TERMINATE` disconnects the driver, sets `AppClosing`, closes the windows and quits the
 //   event loop; the form is then destroyed by `main`.
-// - Drivers come from the table of `acquisition/hwfactory.h`; `usbcounts.h` keeps the
-//   attached-analyser counters. `OtherModelId` is recomputed from the counters on every arrival and
-//   removal (the first attached id other than the open model's). An unknown id leaves an empty
-//   capture store.
-// - `kmprefs.h`: KM.ini in `{userAppDat}Quorbanix/Kelmorat/8.0/`, copied on first start from the
-//   7.0, 5.0 or 4.0 folder or the program folder. Preferences read by lower subsystems live in
-//   `core/shellglobals.h` (view switches, `PlaySounds`, `HideTitles`, `SignalEditPreview`) and
-//   `core/themes.h`; the shell's own in `Prefs`. The printer count is injectable.
+// - Drivers come from the table of `acquisition/hwfactory.h`. `OtherModelId` is recomputed from the
+//   attached-analyser counters (`usbcounts.h`) on every arrival and removal. An unknown id leaves
+//   an empty capture store.
 // - Session registration has no Linux counterpart and is left out.
-// - `core/measuretables.h` holds the measurement-item and signal-kind tables the shell fills;
-//   `TTimeSpanItem` carries the availability and the text and outline colours.
+// - The application context (`appcontext.h`) is filled at the end of `FormCreate` and emptied first
+//   in `FormDestroy`; the request table (`Requests`) is filled there too, each `Main_*.cpp`
+//   registering its own codes (`RegisterRequests` in `Main_dispatch.cpp` lists them). The device
+//   layer's status hook (`acquisitionui/devicestatusui.h`) lives as long as `TAniman`.
+// - Project commands (`Main_project.cpp`): open modes, protected locations, Save As and the recent
+//   list (KM.ini [MRU]). The temporary project and its captures are emptied only once a new-project
+//   choice is final (after the file, template or analyser was chosen), so a cancelled choice keeps
+//   the untitled work. Only a reopen after a mode change marks the project modified (its capture
+//   was dropped); a reopen after Save As does not. File dialogs, the analyser and template choices
+//   and the selection dialog are hooks (tests answer them); `projectselect.h` is the selection
+//   dialog, `Main_toolbar.cpp` the project bar (its "Add a New Signal ..." runs `createsigpopup.h`
+//   under the button). The pin-out window (`pinout.h`, `ShowPinoutWindow`) is opened by the project
+//   settings and the signal editors. Exit that the close query refuses leaves `AppClosing` cleared.
+// - Run control (`Main_run.cpp`): the votes of auto searches and decoders on a new capture are the
+//   `KeepCaptureRequested`, `DiscardCaptureRequested` and `StopCaptureRequested` flags of
+//   `core/shellglobals.h` (keep wins over discard; stop aborts the run). Until the settings
+//   subsystem replaces it, the pre-capture check is `LeastCaptureCheck` (signals must exist; their
+//   channel use goes with the capture), and the trigger service (filled by the program with
+//   `trigger/trigprogram.h`) programs the trigger of the signal manager's mode; without it the
+//   driver keeps its own trigger. A capture whose file cannot be written stays displayed and valid,
+//   is marked not stored and is not counted as stored. The capture-status window of a run is opened
+//   without blocking the other windows (options bit 0 on top of the bar style): the form's Abort,
+//   the commands that abort a running capture first (save, export, clone) and the wheel lock of
+//   `CaptureWindowLive` all need a usable form; Stop stays on the status window (its button, close
+//   button, Esc and S).
+// - Main menu (`Main_menu.cpp`): commands of the subsystems above the shell are registered in
+//   `MenuCommands` under the item's name (an item without one is disabled); new-window items create
+//   the window class of their name through the window manager (`TWinMan::CreateWindowByName`). Tab
+//   windows are listed in the window lists even when no other window is, so windows inside tabs
+//   stay reachable.
+// - Layout (`Main_layout.cpp`, limits in `mainlayout.h`): the panel grid is nested splitters whose
+//   children's minimum sizes carry the centre's minimum; the splitter limits and the snap below 60
+//   pixels are applied on every user move. Loaded panel sizes are limited to the window. The
+//   project's "MainWindow" section starts with the form's placement keys (`SaveFormPos` without
+//   prefix), taken when the project is saved; a file without a valid placement leaves the window
+//   where it is. The window's minimum is 972 x 488; a left drag on the top bar's logo moves it.
+//   `CreateMainWaveViews` takes the two built-in views from `MainWaveViewFactory` and docks them
+//   into `WCDock1` and `WCDock2`.
+// - Example projects: the build runs `tools/mkexamples`, which makes each project through this form
+//   and the project writer (`TProjectStore`) into the Examples folder beside the program: one per
+//   simulated model (KMC20, KMC50, KME09, KME18), with the counter bus on channels 0-7, the serial
+//   line on channel 8 and its ASYNC decoding at the simulator's 32 samples per bit. They hold no
+//   capture; `scripts/run.sh` opens the KMC50 one. The program registers the decoded signal kind at
+//   start (`RegisterParsedSignalKind` in `main`).
 
 // The main form: the program's composition root. It creates every long-lived manager in
 // a fixed order, fills the hooks of the lower subsystems, runs the 50 ms main timer with

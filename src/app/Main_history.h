@@ -4,6 +4,11 @@
 // (menu, previous/next, history search, bookmark), the capture-history menu with its enabling,
 // bookmarks, jump dialogs and deletes, and the history bar itself. They act through the capture
 // history and the main window's deferred requests.
+//
+// The history bar is acquisitionui/capbuffbar.h, with the jump dialog acquisitionui/capjumpform.h;
+// the controls post the history requests and take the form's OnHistoryChanged and
+// SetHistoryControlsEnabled. Deleting every stored capture keeps the track file (the ids of new
+// captures go on from the last one) and drops the bookmarks with the captures.
 
 #include <QObject>
 #include <QPoint>

@@ -2,6 +2,11 @@
 
 // The program-wide preferences file KM.ini: its location with the migration from older
 // version folders, and reading and writing every key.
+//
+// KM.ini lives in {userAppDat}Quorbanix/Kelmorat/8.0/ and is copied on first start from the 7.0,
+// 5.0 or 4.0 folder or the program folder. Preferences read by lower subsystems live in
+// core/shellglobals.h (view switches, PlaySounds, HideTitles, SignalEditPreview) and core/themes.h;
+// the shell's own in Prefs. The printer count is injectable.
 
 #include <QString>
 #include <cstdint>

@@ -1,5 +1,14 @@
 #pragma once
 
+// The project file (".kmdat") as plain units, with app/projectcapture.h (the embedded capture) and
+// app/projectio.h. The writer goes through a QSaveFile: nothing replaces the old file before the
+// whole project, capture included, was written, so a failing manager save or a cancelled embed
+// leaves it byte-identical. Text lines are written as UTF-8 and read with the Windows-1252 fallback
+// of core/textfile.h. The reader refuses an embedded capture (the rest loads) unless its widths are
+// sound (1 <= TF, DF <= 64, DF = bits of Cmask), the file holds every announced record and the
+// times ascend; the capture store is then left empty, never short. tests/data/project/make_small.py
+// makes the golden project.
+
 #include "app/projectcapture.h"
 #include "app/projectio.h"
 #include "core/cfgclass.h"

@@ -1,5 +1,14 @@
 #pragma once
 
+// Applies a file to the main form in the reader's fixed order. Window-list sections go through the
+// window manager by class name (TWinMan::WindowClassTypeByName: "Wavegrids" holds Twavegridwin,
+// "SearchesWin" TSSearch, ...), "Searches" and "Triggers" through the search and settings services,
+// "MainWindow" and the dock sites through the main window's layout. A section nobody of this build
+// keeps is held as read and written back unchanged, so a project never loses what another subsystem
+// or writer put there. The header, product and format are checked before anything is torn down; a
+// failure after that leaves a new untitled project (the temporary "new.kmdat"), never a path like
+// "File Error".
+
 #include "app/projectcapture.h"
 #include "core/cfgclass.h"
 

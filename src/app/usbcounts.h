@@ -1,6 +1,9 @@
 #pragma once
 
 // The count of attached analysers per hardware id.
+//
+// The main form recomputes OtherModelId from these counters on every arrival and removal (the first
+// attached id other than the open model's).
 
 #include <array>
 #include <cstdint>

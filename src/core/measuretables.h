@@ -1,5 +1,8 @@
 #pragma once
 
+// The measurement-item and signal-kind tables, filled by the shell; TTimeSpanItem carries the
+// availability and the text and outline colours.
+
 #include <QString>
 #include <cstdint>
 #include <vector>

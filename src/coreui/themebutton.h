@@ -1,5 +1,10 @@
 #pragma once
 
+// The themed controls: TOurPaintBox with its paint, focus, navigation-key and mouse callbacks,
+// TthemeButton, Tthemeclosex and TOurColorBox. Themed buttons draw "&x" as an underlined x and
+// click on Alt+x while their window is active ("&&" is a literal "&"); menus drop the marker
+// (StripMnemonic).
+
 #include <QWidget>
 #include <cstdint>
 #include <functional>

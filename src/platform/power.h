@@ -1,5 +1,9 @@
 #pragma once
 
+// System sleep over logind's D-Bus interface: PrepareForSleep gives the notices 4 and 18; a block
+// inhibitor is held while a capture runs, the counterpart of a denied suspend query. Without a
+// system bus nothing happens.
+
 #include <QObject>
 #include <cstdint>
 #include <functional>

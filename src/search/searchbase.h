@@ -1,5 +1,11 @@
 #pragma once
 
+// TSearchBase/TSearch is the interface of every search kind; the match list (count, checkpoints
+// every 8191 matches, match time and index) is built on the kind's FindNext alone. Search keys live
+// under "S" + number; a search takes from the project only the lines whose key after its prefix
+// does not begin with a digit (ExtractOwnKeys), so search 1 never takes or writes back the lines of
+// searches 10-19 or 100-199; older project files read the same way.
+
 #include "core/cfgclass.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Puts the search manager in the main form's search seam (InstallSearchManager, called by main with
+// the application context) and carries the project's "Searches" section.
+
 #include "app/appcontext.h"
 #include "app/appservices.h"
 #include "core/NotifyListClass.h"

@@ -1,5 +1,18 @@
 #pragma once
 
+// The schematic is a tree of TtrigBaseObj owned through Contents (std::unique_ptr); wires are the
+// non-owning Connections lists of pins, kept sorted by name. Names double as configuration keys, so
+// the stored wire keys ("<pin>Cons", "<pin>C<i>") are rebuilt from the tree alone.
+//
+// The frame's services reach the model through TtrigFrameHost (change reports, selection,
+// highlight, hardware family, repaint); tests fill it with a spy.
+//
+// Every walk over the wire graph is bounded: path highlighting keeps a visited set and formula text
+// an on-path guard, so wires that form a cycle cannot recurse without end.
+//
+// Gates are filled by painting their closed outline with the brush, which stands for the flood fill
+// of the original drawing; the outlines' point lists are the exact ones of the layout.
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,10 @@
 #pragma once
 
+// Notes (this header, QMnoteform.h, WFnoteform.h) are frameless tool windows placed by
+// PlaceNoteNear in the work area of the monitor that holds the anchor; the close callback is a
+// TRequestProc bound to its owner, so a freed owner is never called. The quick-measurement note
+// steps one item per 10 ms timer tick and remembers the id it is busy with in its own slot.
+
 #include "core/requestqueue.h"
 
 #include <QFont>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The instant measurement's update and repaint decision apart from the widget
+// (TInstantMeasureView), with the overlay geometry as a pure layout. The tolerance's lower bound is
+// half the sample period in ticks (SamplePeriod), not its product with the time scale.
+
 #include "waveview/wavegridsig.h"
 
 #include <QRect>

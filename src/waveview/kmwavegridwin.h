@@ -1,5 +1,29 @@
 #pragma once
 
+// Twavegridwin stands on Tkmvlineform (per-row heights, one fixed header row, no horizontal
+// scrolling); the axis keeps its own copy of the column widths, synchronised with the grid's
+// columns on every recomputation and layout. The main form creates the two built-in views in the
+// hosts of its splitter (WCDock1, WCDock2) and frees them before the managers.
+//
+// Events (waveevents.cpp): the signal-list event table and the WM_KM_ messages (HandleNotify, and
+// OtherMessage for the four the base does not route). Beyond the event table: SIGEV_ROWSCLEARED
+// (always sent with -1) empties the grid, SIGEV_AFTERDELETE rebuilds the grid rows (the deleted
+// signal's row is gone), and SIGEV_ROWCOLLAPSED with -1 clears every row's expanded flag. The
+// focused view publishes FocusedViewStart/Span/Center (core/shellglobals.h), the time references,
+// WM_KM_VIEWSPANCHANGED and the mouse time through MarkerWindowHooks.SendToWindows.
+//
+// Keys and toolbar (wavekeys.cpp): the eight speed buttons (tags 4..11, text glyphs) report presses
+// of either button; repeating ones arm the form's TParrot. Shift + a number key also arrives as its
+// US-layout symbol, which maps back to the digit. Search runs, the current search's name and the
+// settings form are reached through std::function hooks of the view (the search and settings
+// libraries sit above it); the main form fills the settings hooks.
+//
+// Menus (wavemenus.cpp): the waveform items go into the base's window menu after its caption; the
+// signal, marker, all-markers and value-source menus are the view's own and are prepared on
+// opening. Delete and Export from the signal menu are deferred requests (REQ_CALL bound to the
+// view) that keep the signal and its name and do nothing when that signal is no longer defined when
+// the request runs.
+
 #include "waveview/QMnoteform.h"
 #include "waveview/WFnoteform.h"
 #include "waveview/instantmeasure.h"

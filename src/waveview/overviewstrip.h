@@ -1,5 +1,8 @@
 #pragma once
 
+// The overview strip's mapping, painting and click rules apart from its paint box BirdBox
+// (wavebirdbox.cpp), which sits under the grid and is repainted with every view repaint.
+
 #include <QRect>
 #include <QString>
 #include <array>

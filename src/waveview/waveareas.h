@@ -1,5 +1,11 @@
 #pragma once
 
+// The hit-test table and the area hints as pure functions; the mouse handling is wavemouse.cpp and
+// wavegestures.cpp. The grid tracks the buttons it was pressed with itself (TWaveMouseState), so
+// drags do not depend on the platform's button state. Screen cursors are numbers (TWaveCursor)
+// mapped to standard Qt shapes. "Time at grid x" in the ruler is the time of the nearest division
+// tick. A press that closes a trigger pop-up owns its release, so the release never reopens it.
+
 #include <QRect>
 #include <QString>
 #include <cstdint>

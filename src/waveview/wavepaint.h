@@ -1,5 +1,13 @@
 #pragma once
 
+// TWaveViewPainter draws every cell. A row bitmap (QImage, ARGB32 with real alpha instead of a
+// colour key) is drawn by the signal only when its redraw flag is set or the time window it was
+// drawn for (view start, span, size) differs, so every view, focused or not, shows current rows; a
+// not-ready row shows its status text on every paint. The painting reads the [WView] switches of
+// core/shellglobals.h. bench/bench_waveview.cpp times whole-view repaints (16 rows, 1600 pixels)
+// over 10 and 100 million transitions, cold and warm, and a zoom step and a one-screen scroll with
+// their repaints.
+
 #include <QFont>
 #include <QImage>
 #include <QRect>

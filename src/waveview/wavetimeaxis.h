@@ -1,5 +1,10 @@
 #pragma once
 
+// TWaveTimeAxis is the time window as plain arithmetic (time and pixel conversions with their
+// sentinels, zoom, column fitting, scrolling, the 256-entry view history); its effects (link group,
+// published span, modified mark, row caches, repaint) go out through TWaveAxisListener, which the
+// window implements.
+
 #include <array>
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,15 @@
 #pragma once
 
+// TWaveViewModel holds the options, the rows' TGridSig and the saving and loading; the window
+// replaces its base-key hooks with the line grid's keys. Loaded times (centre time, history times)
+// are clamped to the view's limit, and a view saved without history keeps its stored zoom and
+// centre (the history entry at the view position is seeded with them).
+//
+// Row operations (waverowops.cpp, widget-free): collapsing stores every child row's settings by
+// name, expanding restores them (radix, height, format, order, nested expansion). Expanding a child
+// row whose parent is already expanded first stores the siblings' current settings, so re-applying
+// the stored ones never undoes a change made since. RowDropTarget is the drop rule of a row drag.
+
 #include "waveview/wavegridsig.h"
 #include "waveview/wavetimeaxis.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// TChanSelHdr1, the channel header frame; it receives WM_KM_CHANNELLEVELS as a TNotifyReceiver
+// while it is LiveLevelsReceiver.
+
 #include "core/NotifyListClass.h"
 #include "windows/GraphicBox.h"
 

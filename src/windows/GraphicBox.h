@@ -1,5 +1,7 @@
 #pragma once
 
+// The channel strips TChanInfoGrid and TChanSelGrid with their cell painters (windows/gridutil.h).
+
 #include "core/tcolor.h"
 #include "coreui/themebutton.h"
 

@@ -6,6 +6,13 @@
 // messages to all windows or to the windows of one class, closes everything when a
 // project is replaced, prints a window through the print preview, and paints the
 // floating windows onto a screen picture.
+//
+// Window classes are registered with a TWindowClass (factory, class test, kind, own persistence) by
+// the subsystem that defines them, so the manager creates and restores windows of classes above its
+// own library; entries are guarded pointers, so a window freed by any path drops out. A class name
+// registered twice (a test's stand-in, a replacement) means the class registered last, for creating
+// and for the class lookups of the menus alike. The main form owns the manager and wires the
+// managers every window is given.
 
 #include "core/kmmessages.h"
 #include "windows/kmdockwin.h"

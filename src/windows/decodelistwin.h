@@ -14,6 +14,9 @@
 // kept to the last row (n - 1) like the grid base. Widths read from a project are limited to
 // MaxGridExtent; a window saved without "timeunits" reopens in Auto. The export request is a
 // deferred call bound to the window, so a closed window's request does nothing.
+//
+// The rows on screen come from the signal's GetIndexesAround, so a page costs the same anywhere in
+// a decode. Applying loaded or initial view switches posts no REQ_VIEWCHANGED.
 
 #include "signals/fieldformat.h"
 #include "windows/kmvlinewin.h"

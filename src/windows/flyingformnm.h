@@ -1,5 +1,11 @@
 #pragma once
 
+// TFlyFormNM, the balloon pop-up base. The placement is PlaceFlyPopup (pure, edge-exclusive
+// rectangles); outside the balloon the form is translucent instead of a colour key, and under
+// Wayland the compositor may place it elsewhere. It remembers whether its show suspended polling
+// (through FlyPollingHooks, filled by the main form) and resumes exactly then, whatever
+// HardwareReady does meanwhile; a pop-up freed without closing resumes too.
+
 #include <QPoint>
 #include <QPointer>
 #include <QSize>

@@ -1,5 +1,28 @@
 #pragma once
 
+// Tbasekmform (a QWidget and a TNotifyReceiver) is the analysis-window base, Tkmtoolwin the tool
+// window. InitWindow is virtual, so the creator calls FormCreate() after construction (a window
+// that is shown first creates itself). Contents go into ClientArea(); tool-strip controls are added
+// with AddToolControl and ordered by Tag.
+//
+// Seams of the layers that build on the base: TWindowManagerLink (implemented by the window
+// manager), DockLink (float, host dock site, site alignment; filled by docking) and
+// WindowEnvironment (application and window activation, snap targets, the font chooser), which
+// tests fill because the offscreen platform has no activation. Link group LINKGROUP_ALL (-256)
+// joins and leaves all four groups.
+//
+// Requests that name a window (Delete Window, the REQ_CALL of RefreshLayout after an undock) hold
+// it through the queue's guarded pointers, so a request whose window is gone does nothing.
+//
+// The platform's position-changing snap has no Qt counterpart (Qt cannot alter a move the window
+// manager proposes): the code that moves a floating window calls MovingSnap for each proposed
+// position and EndMoveSize at the end; both post REQ_VIEWCHANGED. Moves and resizes made by the
+// program post nothing, so showing or loading windows never marks the project modified.
+//
+// The shell values the windows read (AppClosing, CaptureWindowLive, SkipNextContextMenu,
+// PollStepActive) are in core/shellglobals.h; the capture controller sets PollStepActive around its
+// timer step.
+
 #include "core/NotifyListClass.h"
 #include "core/kmmessages.h"
 #include "core/utils_drawing.h"

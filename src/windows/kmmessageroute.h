@@ -1,5 +1,9 @@
 #pragma once
 
+// The base routing of the window messages as data (the numbers and the name table are in
+// core/kmmessages.h): Tbasekmform::DispatchNotify passes a routed message to HandleNotify or
+// ApplyColorScheme under its condition, any other message to OtherMessage.
+
 #include <cstdint>
 #include <span>
 

@@ -1,5 +1,15 @@
 #pragma once
 
+// Tkmvlineform, the line grid; its pure arithmetic (page, row edges, hit columns, linked resize) is
+// windows/linegrid.h. The back buffer holds only the displayed grid: columns are rendered shifted
+// by the horizontal scroll offset (so a horizontal scroll renders again), which keeps a damaged
+// stored width from allocating a huge image; widths and heights read from a project are limited to
+// MaxGridExtent. Cell and column rectangles (PaintCell, GetCellRect) are in column coordinates from
+// 0. Painting honours the device pixel ratio.
+//
+// A mouse release always stops the hold-to-repeat and clears the drag and resize state, also while
+// PollStepActive is set; only the subclass callback is skipped then.
+
 #include "coreui/themebutton.h"
 #include "windows/kmdockwin.h"
 #include "windows/linegrid.h"

@@ -2,6 +2,12 @@
 
 // The list windows' registration with the window manager, and what the line-grid list
 // windows (status, dynamic measurement, marker time) share.
+//
+// RegisterListWindowClasses registers the table (windows/tablewin.h) and decoded-list
+// (windows/decodelistwin.h) windows and the status, dynamic-measurement and marker windows with the
+// window manager; app/listwindowcommands.h holds the main menu's table and export commands and
+// app/listwindowlinks.h wires the windows' hooks to the main form. A window class name registered
+// twice means the class registered last.
 
 #include "windows/kmvlinewin.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// TParrot (hold-to-repeat) lives in the window layer, not in the shell, because the windows and the
+// waveform view arm it; the main form ticks it. Its callback is guarded by its owner.
+
 #include <QPointer>
 #include <QString>
 #include <cstdint>

@@ -14,6 +14,11 @@
 //   page comes out, and the progress window says "Aborted".
 // - The image folder is created only for the file the user confirmed in the save dialog; the
 //   dialog starts in the nearest folder that exists.
+//
+// The runner takes a render callback and the preview's owner, so a window (TWinMan::PrintWindow)
+// and the main form's view (TWinMan::PrintRendered with TForm1::RenderMainView, the form's grab,
+// for the menu's "&Main View") share one path. JPEG files go through core/jpegwriter.h (libjpeg,
+// progressive, quality 100), the writer the templates and slides share.
 
 #include "windows/WinManClass.h"
 #include "windows/printpage.h"

@@ -10,6 +10,10 @@
 // the tabs wrap into several rows (columns at the sides) when one does not hold them, the
 // row of the current tab next to the page, and "Single" keeps one row with scroll buttons.
 // The button styles draw raised or flat buttons without a frame round the page.
+//
+// A tab window made by a drop leaves its restoring state once it is made (unless a project is
+// loading), so its layout changes mark the project modified. Tab windows are freed by the main form
+// before the managers, like analysis windows.
 
 #include "core/NotifyListClass.h"
 

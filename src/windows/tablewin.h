@@ -12,6 +12,8 @@
 // limited to MaxGridExtent; a window saved without "timeunits" reopens in Auto like a new one.
 // Export goes through a deferred call bound to the window, so a closed window's request does
 // nothing; the dialog itself is the TableExportDialog hook, filled by the settings layer.
+//
+// Applying loaded or initial view switches posts no REQ_VIEWCHANGED.
 
 #include "signals/signallist.h"
 #include "windows/kmdockwin.h"

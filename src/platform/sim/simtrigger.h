@@ -17,6 +17,10 @@
 //               true and moves on at its count; after the last step the state fires the
 //               trigger (mode 1) or hands over to the next state (mode 2).
 // The trigger fires when the sum or a sequencer does.
+//
+// The simulated analysers read the downloaded trigger units and put the trigger on the first sample
+// from the middle on where they fire, when TriggerFromConfig is set (the simulated program sets it;
+// driver tests keep the fixed middle).
 
 #include <cstdint>
 #include <functional>
