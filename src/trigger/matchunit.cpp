@@ -1,16 +1,22 @@
 #include "trigger/matchunit.h"
 
+#include "acquisition/hwif.h"
+#include "acquisition/hwif_controller.h"
 #include "core/canvas.h"
 #include "core/cfgclass.h"
 #include "core/tcolor.h"
 #include "core/timetexts.h"
+#include "coreui/animateman.h"
+#include "coreui/formpos.h"
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
+#include "trigger/triggermatcheditor.h"
 #include "trigger/trigmaster.h"
 
 #include <QRegularExpression>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace kel {
 
@@ -176,9 +182,13 @@ TtrigMatchMaster::TtrigMatchMaster(const QString &ObjName) : TtrigBaseObj(ObjNam
     Margin = 0;
     HasTitle = true;
     ShowTitle = true;
+    OnOpenDialogEditor = [this](QWidget *) { OpenEditorDialog(true); };
 }
 
-TtrigMatchMaster::~TtrigMatchMaster() = default;
+TtrigMatchMaster::~TtrigMatchMaster()
+{
+    delete std::exchange(FEditor, nullptr);
+}
 
 Tcfg &TtrigMatchMaster::EnsureDefinition()
 {
@@ -221,8 +231,29 @@ void TtrigMatchMaster::SaveSelf(const QString &Prefix, Tcfg &Cfg) const
     TtrigBaseObj::SaveSelf(Prefix, Cfg);
 }
 
+void TtrigMatchMaster::Changed()
+{
+    if (FEditor) {
+        const QString name = FEditor->EditName1->text();
+        Title = name.isEmpty() ? QStringLiteral("Match: UnNamed") : name;
+    }
+    TtrigBaseObj::Changed();
+}
+
+void TtrigMatchMaster::EditorAttached()
+{
+    if (FEditor)
+        FEditor->OwnerUnit = this;
+    TtrigBaseObj::EditorAttached();
+}
+
 void TtrigMatchMaster::EndDialogEdit()
 {
+    if (FEditor) {
+        FEditor->SaveToCfg();
+        if (Tcfg *work = FEditor->WorkingCopy())
+            LoadMatchCfg(*work);
+    }
     DefinitionEdited();
     RecomputeWiredTerms();
     TtrigBaseObj::EndDialogEdit();
@@ -231,8 +262,68 @@ void TtrigMatchMaster::EndDialogEdit()
 void TtrigMatchMaster::DblClick(TtrigBaseObj *Object, int X, int Y)
 {
     if (Defined())
-        RecomputeWiredTerms();
+        RevalidateDefinition(false);
     TtrigBaseObj::DblClick(Object, X, Y);
+}
+
+bool TtrigMatchMaster::StateClockAvailable() const
+{
+    TKMHW *driver = Master && Master->Capture ? Master->Capture->Driver() : nullptr;
+    return driver && driver->HasStateMode();
+}
+
+void TtrigMatchMaster::SetupEditor(bool Load)
+{
+    if (!FEditor)
+        return;
+    FEditor->OwnerUnit = this;
+    FEditor->SetUnitName(Title);
+    FEditor->SetStylePicture(SubKind);
+    FEditor->SignalList = TriggerSignalList();
+    FEditor->DurationAllowed = DurationAllowed;
+    FEditor->SetUseDuration(DurationAllowed && DurationUsed);
+    if (StateClockAvailable())
+        FEditor->SetDomainFiltering(true);
+    Tcfg &def = EnsureDefinition();
+    def.SetInt64(key("Style"), SubKind);
+    if (Load)
+        FEditor->LoadFromCfg(def);
+}
+
+void TtrigMatchMaster::OpenEditorDialog(bool Show)
+{
+    if (FEditor || !Show)
+        return;
+    auto editor = std::make_unique<Ttrigmatcheditor>();
+    FEditor = editor.get();
+    SetupEditor(true);
+    EditorAttached();
+    QPoint at(Left, Top);
+    if (Master && Master->Frame)
+        at = Master->Frame->MapToScreen(Left, Top);
+    QPoint fitted = at;
+    FitFormPosToWorkArea(at, editor.get(), fitted);
+    editor->move(fitted);
+    if (TAniman *a = Animan())
+        a->ShowModal(*editor);
+    else
+        editor->exec();
+    FEditor = nullptr;
+}
+
+void TtrigMatchMaster::RevalidateDefinition(bool Normalize)
+{
+    delete std::exchange(FEditor, nullptr);
+    auto editor = std::make_unique<Ttrigmatcheditor>();
+    FEditor = editor.get();
+    SetupEditor(false);
+    EditorAttached();
+    if (Normalize) {
+        Tcfg &def = EnsureDefinition();
+        FEditor->LoadAndStore(Name, def, true);
+    }
+    RecomputeWiredTerms();
+    FEditor = nullptr;
 }
 
 void TtrigMatchMaster::RecomputeWiredTerms()
@@ -398,7 +489,10 @@ void TtrigMatchMaster::GetHint(int, bool &Show, QStringList &Lines)
     }
     AddDescriptionLines(Lines, 4);
     Lines.append(QStringLiteral("_______________________"));
-    Lines.append(QStringLiteral("DBL-Click to Edit."));
+    TtrigBaseObj *edited = Master && Master->Frame ? Master->Frame->ObjectInEdit() : nullptr;
+    Lines.append(!edited          ? QStringLiteral("DBL-Click to Edit.")
+                 : edited == this ? QStringLiteral("Click to End Editing.")
+                                  : QStringLiteral("Click to Edit."));
 }
 
 void TtrigMatchMaster::Describe(TtrigBaseObj *From, TtrigBaseObj *Root, TFormulaLines &Lines,

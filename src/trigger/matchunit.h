@@ -56,6 +56,7 @@ void SetTriggerSignalList(TSignals *Signals);
 TSignals *TriggerSignalList();
 
 class TtrigMatchPin;
+class Ttrigmatcheditor;
 
 // The match unit of every generation.
 class TtrigMatchMaster : public TtrigBaseObj
@@ -67,6 +68,8 @@ public:
     void CreateContents() override;
     void RestoreSelf(const QString &Prefix, const Tcfg &Cfg) override;
     void SaveSelf(const QString &Prefix, Tcfg &Cfg) const override;
+    void Changed() override;
+    void EditorAttached() override;
     void EndDialogEdit() override;
     void DblClick(TtrigBaseObj *Object, int X, int Y) override;
     void GetHint(int HintKind, bool &Show, QStringList &Lines) override;
@@ -90,6 +93,14 @@ public:
     void AddDescriptionLines(QStringList &Lines, int Indent) const;
     // Every terms block wired to the output pin with an inline editor recomputes.
     void RecomputeWiredTerms();
+    // The match-unit editor: shown modally (when none is open and Show), or hidden to read the
+    // definition and, with Normalize, write it back normalised.
+    void OpenEditorDialog(bool Show);
+    void SetupEditor(bool Load);
+    void RevalidateDefinition(bool Normalize);
+    Ttrigmatcheditor *Editor() const { return FEditor; }
+    // Whether state clocking is offered (the editor's clock-domain selector).
+    virtual bool StateClockAvailable() const;
 
     uint8_t MatchStyle() const { return SubKind; }
     bool Defined() const { return SubKind != matchstyle::Undefined; }
@@ -114,6 +125,7 @@ protected:
 
 private:
     std::unique_ptr<Tcfg> FDefinition;
+    Ttrigmatcheditor *FEditor = nullptr;
 };
 
 class TtrigMatchport : public Ttrigport

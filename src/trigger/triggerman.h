@@ -105,6 +105,10 @@ public:
     virtual void HighlightObject(TtrigBaseObj *Object, bool Flag) = 0;
     // 1 for the first hardware generation; other generations have other codes.
     virtual int HardwareFamily() const = 0;
+    // The object whose editor is open, if any.
+    virtual TtrigBaseObj *ObjectInEdit() const { return nullptr; }
+    // A schematic point in screen coordinates.
+    virtual QPoint MapToScreen(int32_t X, int32_t Y) const { return QPoint(X, Y); }
     // The paint box needs painting again.
     virtual void Invalidate() {}
     // The wire under the mouse, if any.
