@@ -222,22 +222,22 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
     sigCaption->setGeometry(12, 76, 120, 22);
     AddButton = new QPushButton(QStringLiteral("Add Selected to Match"), this);
     AddButton->setObjectName(QStringLiteral("AddButton"));
-    AddButton->setGeometry(12, 100, 150, 24);
+    AddButton->setGeometry(12, 100, 170, 24);
     AddButton->setEnabled(false);
     connect(AddButton, &QPushButton::clicked, this, [this] { AddSelected(); });
     RemoveButton = new QPushButton(QStringLiteral("Remove Selected from Match"), this);
     RemoveButton->setObjectName(QStringLiteral("RemoveButton"));
-    RemoveButton->setGeometry(168, 100, 180, 24);
+    RemoveButton->setGeometry(188, 100, 200, 24);
     RemoveButton->setEnabled(false);
     connect(RemoveButton, &QPushButton::clicked, this, [this] { RemoveSelected(); });
     DomainCaption = new QLabel(QStringLiteral("Clock Domain:"), this);
     DomainCaption->setToolTip(QStringLiteral(
         "Signals in the list below are filtered by the Clock Domain of the first chosen  signal"));
-    DomainCaption->setGeometry(360, 100, 90, 24);
+    DomainCaption->setGeometry(400, 100, 90, 24);
     DomainCaption->hide();
     DomainText = new QLabel(QStringLiteral("ALL"), this);
     DomainText->setObjectName(QStringLiteral("DomainText"));
-    DomainText->setGeometry(450, 100, 160, 24);
+    DomainText->setGeometry(490, 100, 160, 24);
     DomainText->hide();
 
     SigView1 = new QTreeWidget(this);

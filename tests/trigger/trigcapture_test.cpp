@@ -4,7 +4,18 @@
 
 #include "acquisition/kmcfixture.h"
 #include "acquisition/kmefixture.h"
+#include "core/dialogtypes.h"
+#include "coreui/animateman.h"
+#include "trigger/bitsel.h"
 #include "trigger/compile_fixture.h"
+#include "trigger/matcheditframes.h"
+#include "trigger/matchedittree.h"
+#include "trigger/triggermatcheditor.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
 namespace kel::test {
 namespace {
@@ -13,6 +24,42 @@ namespace {
 Tcfg busPattern()
 {
     return directUnit({"Style=8", "mask1=189", "mask2=66"});
+}
+
+// Match 1 of Master defined as the user does it: the pattern style from the match menu, then in
+// the editor the bus added, all its bits set to 0 and bits 6 and 1 clicked to 1 (0x42).
+void editBusPattern(TtrigMaster &Master)
+{
+    auto *unit = dynamic_cast<TtrigMatchMaster *>(Master.FindInTree(Master.Name + "MGM0"));
+    ASSERT_NE(unit, nullptr);
+    unit->SetStyle(matchstyle::Pattern);
+    TAniman animan;
+    animan.ModalRunner = [](QDialog &D) {
+        auto &e = dynamic_cast<Ttrigmatcheditor &>(D);
+        e.SigView1->setCurrentItem(e.SigView1->topLevelItem(0));
+        e.AddButton->click();
+        auto *frame = dynamic_cast<TMSEbits *>(e.Page()->Frame(0));
+        frame->SetAllButton(1)->click(); // "Zero"
+        for (int bit : {6, 1})
+            QTest::mouseClick(frame->Grid(), Qt::LeftButton, {}, frame->Grid()->CellRect(bit).center());
+        QTest::mouseClick(e.CloseButton, Qt::LeftButton);
+        return int(mrCancel);
+    };
+    ASSERT_TRUE(unit->OnOpenDialogEditor);
+    unit->OnOpenDialogEditor(nullptr);
+    EXPECT_EQ(unit->Mask1, 0xBDu);
+    EXPECT_EQ(unit->Mask2, 0x42u);
+
+    // Reopening shows the same conditions.
+    animan.ModalRunner = [](QDialog &D) {
+        auto &e = dynamic_cast<Ttrigmatcheditor &>(D);
+        EXPECT_EQ(e.Page()->FrameCount(), 1);
+        EXPECT_EQ(e.Page()->Frame(0)->U1, 0xBD);
+        EXPECT_EQ(e.Page()->Frame(0)->U2, 0x42);
+        e.CloseEditor();
+        return int(mrCancel);
+    };
+    unit->OnOpenDialogEditor(nullptr);
 }
 
 // A master of HardwareId programming the driver of Controller.
@@ -83,6 +130,23 @@ TEST_F(KmcTriggerCapture, APatternTriggerLiesWhereThePatternHolds)
     EXPECT_GT(store->GetTime(t) - store->GetTime(0), int64_t(256 * 16 * 5));
 }
 
+TEST_F(KmcTriggerCapture, AnEditedPatternTriggersWhereItHolds)
+{
+    ProjectSignals signalList;
+    Trigger trigger(0x5A3C1001, *ctl, Tcfg());
+    editBusPattern(*trigger.master);
+    ASSERT_EQ(trigger.master->ProgramAdvancedTrigger(0x1FF), 0);
+    drv->ConfigDirty = 1;
+    ctl->Command(RUNCMD_RUNONCE);
+    for (int i = 0; i < 20 && !finished(); ++i)
+        ctl->PollTimer();
+    ASSERT_TRUE(finished());
+    const int32_t t = store->TriggerIndex;
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(store->GetState(t) & 0xFF, 0x42);
+    EXPECT_NE(store->GetState(t - 1) & 0xFF, 0x42);
+}
+
 TEST_F(KmcTriggerCapture, TheNeverTriggerWaitsUntilStopped)
 {
     Trigger trigger(0x5A3C1001, *ctl, Tcfg());
@@ -144,6 +208,24 @@ TEST_F(KmeTriggerCapture, APatternTriggerLiesWhereThePatternHolds)
     EXPECT_EQ(samples[size_t(t)].Time, (4096 + 0x42) * 16) << "the first 0x42 after the middle";
     EXPECT_EQ(store->TriggerIndex, t);
     EXPECT_EQ(store->States()[t] & 0xFF, 0x42);
+    controller.reset();
+}
+
+TEST_F(KmeTriggerCapture, AnEditedPatternTriggersWhereItHolds)
+{
+    ProjectSignals signalList;
+    TSimKmeAnalyser &s = Attach();
+    Trigger trigger(0x5A3C1009, *controller, Tcfg());
+    editBusPattern(*trigger.master);
+    ASSERT_EQ(trigger.master->ProgramAdvancedTrigger(0x1FF), 0);
+    driver->ConfigDirty = 1;
+    controller->Command(RUNCMD_RUNONCE);
+    for (int i = 0; i < 400 && !finished(); ++i)
+        tick(s);
+    ASSERT_TRUE(finished());
+    const int32_t t = s.CaptureTrigger();
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(s.CaptureSamples()[size_t(t)].Time, (4096 + 0x42) * 16);
     controller.reset();
 }
 
