@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -355,7 +356,14 @@ bool TMSEbase::eventFilter(QObject *Watched, QEvent *Event)
         Select(true);
         setFocus(Qt::MouseFocusReason);
         if (Watched == FDelete && FPage) {
-            FPage->DeleteImageClicked();
+            // After the click's delivery: removing the frame deletes the picture.
+            QMetaObject::invokeMethod(
+                FPage,
+                [page = QPointer<TMSEtree>(FPage)] {
+                    if (page)
+                        page->DeleteImageClicked();
+                },
+                Qt::QueuedConnection);
             return true;
         }
     }
@@ -440,6 +448,13 @@ void TMSEbits::RefreshBits()
 int64_t TMSEbits::GetSampleMask(int Kind) const
 {
     return TMSEbase::GetSampleMask(Kind);
+}
+
+void TMSEbits::focusInEvent(QFocusEvent *Event)
+{
+    TMSEbase::focusInEvent(Event);
+    if (FGrid->isEnabled() && FGrid->isVisible() && FGrid->HighestBit() > 0)
+        FGrid->setFocus();
 }
 
 void TMSEbits::leaveEvent(QEvent *Event)

@@ -13,7 +13,8 @@
 // mask; GetSampleMask spreads them onto channel positions. The state comes from the signal's
 // status code; a good state whose clock-domain word differs from the page's word is shown as
 // its mismatch variant (red border, hint). A compare text keeps its last good value: what
-// ParseValueText cannot read is dropped with a beep.
+// ParseValueText cannot read is dropped with a beep. The delete picture asks the page's owner
+// to remove the selected frame after the click has been delivered (the picture goes with it).
 
 #include <QFrame>
 #include <QPixmap>
@@ -129,6 +130,7 @@ public:
 
 protected:
     void leaveEvent(QEvent *Event) override;
+    void focusInEvent(QFocusEvent *Event) override;
     // Adds a set-all button; its picture also becomes the grid picture of GridState (-1: none).
     QToolButton *addButton(const QString &Hint, const QPixmap &Picture, int GridState,
                            std::function<void()> Click);

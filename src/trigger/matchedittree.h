@@ -57,7 +57,6 @@ public:
     // The delete picture of a frame was clicked (the editor removes the selected frame).
     std::function<void()> OnDeleteImage;
     void DeleteImageClicked();
-    std::function<void()> OnEnter, OnExit;
 
     TMSEbase *SelectedFrame = nullptr;
     bool SeveralSignals = true;

@@ -187,7 +187,9 @@ TtrigMatchMaster::TtrigMatchMaster(const QString &ObjName) : TtrigBaseObj(ObjNam
 
 TtrigMatchMaster::~TtrigMatchMaster()
 {
-    delete std::exchange(FEditor, nullptr);
+    // A visible editor belongs to its modal run; it only forgets the unit.
+    if (FEditor)
+        FEditor->OwnerUnit = nullptr;
 }
 
 Tcfg &TtrigMatchMaster::EnsureDefinition()
@@ -266,6 +268,16 @@ void TtrigMatchMaster::DblClick(TtrigBaseObj *Object, int X, int Y)
     TtrigBaseObj::DblClick(Object, X, Y);
 }
 
+void TtrigMatchMaster::RecomputeWiredTerms()
+{
+    if (!OutputPin)
+        return;
+    const std::vector<TtrigBaseObj *> wired = OutputPin->Connections();
+    for (TtrigBaseObj *far : wired)
+        if (far->Block && far->Block->Kind == trigkind::Terms && far->Block->OnOpenLocalEditor)
+            far->Block->InputsChanged();
+}
+
 bool TtrigMatchMaster::StateClockAvailable() const
 {
     TKMHW *driver = Master && Master->Capture ? Master->Capture->Driver() : nullptr;
@@ -313,7 +325,8 @@ void TtrigMatchMaster::OpenEditorDialog(bool Show)
 
 void TtrigMatchMaster::RevalidateDefinition(bool Normalize)
 {
-    delete std::exchange(FEditor, nullptr);
+    if (FEditor) // the visible editor is running; its close stores the definition
+        return;
     auto editor = std::make_unique<Ttrigmatcheditor>();
     FEditor = editor.get();
     SetupEditor(false);
@@ -321,19 +334,11 @@ void TtrigMatchMaster::RevalidateDefinition(bool Normalize)
     if (Normalize) {
         Tcfg &def = EnsureDefinition();
         FEditor->LoadAndStore(Name, def, true);
+        // The derived fields follow, or the next save would write the old masks back.
+        LoadDefinition();
     }
     RecomputeWiredTerms();
     FEditor = nullptr;
-}
-
-void TtrigMatchMaster::RecomputeWiredTerms()
-{
-    if (!OutputPin)
-        return;
-    const std::vector<TtrigBaseObj *> wired = OutputPin->Connections();
-    for (TtrigBaseObj *far : wired)
-        if (far->Block && far->Block->Kind == trigkind::Terms && far->Block->OnOpenLocalEditor)
-            far->Block->InputsChanged();
 }
 
 void TtrigMatchMaster::SetStyle(uint8_t NewStyle)

@@ -303,6 +303,28 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
 
     SetUseDuration(false);
     SetClockDomain(0);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+        auto inPage = [this](QWidget *W) { return FPage && W && (W == FPage || FPage->isAncestorOf(W)); };
+        if (!inPage(Old) && inPage(Now))
+            pageEntered();
+        else if (inPage(Old) && !inPage(Now))
+            pageExited();
+    });
+}
+
+void Ttrigmatcheditor::pageEntered()
+{
+    RemoveButton->setEnabled(true);
+}
+
+void Ttrigmatcheditor::pageExited()
+{
+    QTreeWidgetItem *node = SigView1->currentItem();
+    auto *signal =
+        node ? static_cast<TSignal *>(node->data(0, Qt::UserRole).value<void *>()) : nullptr;
+    if (FPage && !FPage->SeveralSignals && FPage->FrameCount() == 0 && signal &&
+        FPage->CanAddSignal(signal))
+        AddButton->setEnabled(true);
 }
 
 Ttrigmatcheditor::~Ttrigmatcheditor()
@@ -422,15 +444,6 @@ void Ttrigmatcheditor::createMatchPage()
     }
     FPage->setGeometry(1, 1, std::min(560, MSEpanel->width() - 3), MSEpanel->height() - 3);
     FPage->show();
-    FPage->OnEnter = [this] { RemoveButton->setEnabled(true); };
-    FPage->OnExit = [this] {
-        QTreeWidgetItem *node = SigView1->currentItem();
-        auto *signal =
-            node ? static_cast<TSignal *>(node->data(0, Qt::UserRole).value<void *>()) : nullptr;
-        if (!FPage->SeveralSignals && FPage->FrameCount() == 0 && signal &&
-            FPage->CanAddSignal(signal))
-            AddButton->setEnabled(true);
-    };
     FPage->OnDeleteImage = [this] { RemoveSelected(); };
     Panduration->setVisible(DurationAllowed && style != matchstyle::Edge);
     FPage->LoadFromCfg(SignalList, *FWork);

@@ -120,6 +120,8 @@ protected:
 
 private:
     void createMatchPage();
+    void pageEntered();
+    void pageExited();
     void notifyChanged();
     void usertimeChanged();
     void showDuration(int64_t Value);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -361,6 +362,12 @@ TEST(MatchEditor, ClosingAsksAboutAnAdjustedDurationAndTypingRepairsTheText)
         editor.Usertime->setText(QStringLiteral("-12x"));
         EXPECT_EQ(editor.Usertime->text(), QStringLiteral("12"));
         EXPECT_EQ(editor.Usertime->cursorPosition(), 2);
+
+        // Esc closes like the close button once the duration fits.
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        EXPECT_EQ(modal.queries, 1);
+        EXPECT_EQ(editor.result(), int(mrCancel));
+        EXPECT_EQ(editor.FirstDuration, 12);
     }
     SetBeepHandler(nullptr);
     ResetCaptureScale();
@@ -390,6 +397,11 @@ TEST(MatchEditor, TheReplaceQuestionLoadAndStoreAndEdgeUnits)
     editor.AddSelected();
     ASSERT_EQ(editor.Page()->FrameCount(), 1);
     EXPECT_EQ(editor.Page()->Frame(0)->Signal, sig.List->GetSignal(EditorSignals::Clk));
+    // A frame's delete picture removes it through the editor.
+    QTest::mouseClick(editor.Page()->Frame(0)->DeleteImage(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.Page()->FrameCount(), 0);
+    EXPECT_FALSE(editor.RemoveButton->isEnabled());
 
     // Load and store: the loaded lines, then the keys the page and the editor write.
     Ttrigmatcheditor hidden;
@@ -460,9 +472,24 @@ TEST(MatchEditor, AnEditedPatternCompilesToTheWordsOfTheSameDefinition)
     };
     unit->OpenEditorDialog(true);
 
-    // The hidden editor rewrites a definition normalised.
+    // The hidden editor rewrites a definition normalised, and the unit follows it.
     unit->Definition()->SetInt64(QStringLiteral("mask1"), 0);
+    unit->Mask1 = 0;
     unit->RevalidateDefinition(true);
     EXPECT_EQ(unit->Definition()->ReadInt64(QStringLiteral("mask1"), -1), 2);
+    EXPECT_EQ(unit->Mask1, 2u);
     EXPECT_EQ(unit->Editor(), nullptr);
+
+    // The hint ends by what the frame edits.
+    auto ending = [&] {
+        bool show = false;
+        QStringList lines;
+        unit->TtrigMatchMaster::GetHint(0, show, lines);
+        return lines.back();
+    };
+    EXPECT_EQ(ending(), QStringLiteral("DBL-Click to Edit."));
+    edited.frame.edited = unit;
+    EXPECT_EQ(ending(), QStringLiteral("Click to End Editing."));
+    edited.frame.edited = edited.unit(1);
+    EXPECT_EQ(ending(), QStringLiteral("Click to Edit."));
 }

@@ -85,8 +85,10 @@ public:
     void SelectObject(TtrigBaseObj *Object) override { selected.push_back(Object); }
     void HighlightObject(TtrigBaseObj *Object, bool) override { highlighted.push_back(Object); }
     int HardwareFamily() const override { return family; }
+    TtrigBaseObj *ObjectInEdit() const override { return edited; }
 
     int family = 2;
+    TtrigBaseObj *edited = nullptr;
     int notifies = 0;
     std::vector<TtrigBaseObj *> selected, highlighted;
 };
