@@ -440,6 +440,18 @@ void TMSEbits::layoutGrid()
         l->setVisible(wide);
 }
 
+void TMSEbits::SetU1Mask(int64_t Mask)
+{
+    U1 = limited(Mask, ValueMask);
+    FGrid->SetStateMask(0, U1);
+}
+
+void TMSEbits::SetU2Mask(int64_t Mask)
+{
+    U2 = limited(Mask, ValueMask);
+    FGrid->SetStateMask(1, U2);
+}
+
 void TMSEbits::RefreshBits()
 {
     FGrid->update();
@@ -527,18 +539,6 @@ void TMSEedge::SaveToCfg()
     Definition().SetInt64(key("U3mask"), U3);
 }
 
-void TMSEedge::SetU1Mask(int64_t Mask)
-{
-    U1 = limited(Mask, ValueMask);
-    FGrid->SetStateMask(0, U1);
-}
-
-void TMSEedge::SetU2Mask(int64_t Mask)
-{
-    U2 = limited(Mask, ValueMask);
-    FGrid->SetStateMask(1, U2);
-}
-
 void TMSEedge::SetU3Mask(int64_t Mask)
 {
     U3 = limited(Mask, ValueMask);
@@ -607,18 +607,6 @@ void TMSEpat::SaveToCfg()
     Definition().SetInt64(key("U2mask"), U2);
 }
 
-void TMSEpat::SetU1Mask(int64_t Mask)
-{
-    U1 = limited(Mask, ValueMask);
-    FGrid->SetStateMask(0, U1);
-}
-
-void TMSEpat::SetU2Mask(int64_t Mask)
-{
-    U2 = limited(Mask, ValueMask);
-    FGrid->SetStateMask(1, U2);
-}
-
 // Stable: must stay unchanged U1, ignored U2.
 
 TMSEstable::TMSEstable(TMSEtree *Page) : TMSEbits(Page, 2)
@@ -658,18 +646,6 @@ void TMSEstable::SaveToCfg()
 {
     TMSEbits::SaveToCfg();
     Definition().SetInt64(key("U1mask"), U1);
-}
-
-void TMSEstable::SetU1Mask(int64_t Mask)
-{
-    U1 = limited(Mask, ValueMask);
-    FGrid->SetStateMask(0, U1);
-}
-
-void TMSEstable::SetU2Mask(int64_t Mask)
-{
-    U2 = limited(Mask, ValueMask);
-    FGrid->SetStateMask(1, U2);
 }
 
 // Compare: the value typed as text.

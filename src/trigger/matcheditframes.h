@@ -125,6 +125,9 @@ public:
     QLabel *MsbLabel() const { return FMsb; }
     // The set-all button of a grid state (nullptr when the frame has none).
     QToolButton *SetAllButton(int Index) const;
+    // U1 and U2 are grid states 0 and 1 in every bit-state frame.
+    void SetU1Mask(int64_t Mask) override;
+    void SetU2Mask(int64_t Mask) override;
     void RefreshBits() override;
     int64_t GetSampleMask(int Kind) const override;
 
@@ -150,8 +153,6 @@ public:
     explicit TMSEedge(TMSEtree *Page);
     void LoadFromCfg() override;
     void SaveToCfg() override;
-    void SetU1Mask(int64_t Mask) override;
-    void SetU2Mask(int64_t Mask) override;
     void SetU3Mask(int64_t Mask);
     int64_t GetSampleMask(int Kind) const override;
     int64_t U3 = 0;
@@ -163,8 +164,6 @@ public:
     explicit TMSEpat(TMSEtree *Page);
     void LoadFromCfg() override;
     void SaveToCfg() override;
-    void SetU1Mask(int64_t Mask) override;
-    void SetU2Mask(int64_t Mask) override;
 };
 
 class TMSEstable : public TMSEbits
@@ -173,8 +172,6 @@ public:
     explicit TMSEstable(TMSEtree *Page);
     void LoadFromCfg() override;
     void SaveToCfg() override;
-    void SetU1Mask(int64_t Mask) override;
-    void SetU2Mask(int64_t Mask) override;
 };
 
 class TMSElogical : public TMSEbase

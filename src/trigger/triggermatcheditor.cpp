@@ -697,26 +697,43 @@ void Ttrigmatcheditor::paintEvent(QPaintEvent *Event)
     g.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
+void Ttrigmatcheditor::dragBy(QMouseEvent *Event)
+{
+    const QPoint now = Event->globalPosition().toPoint();
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+        if (Event->button() == Qt::LeftButton)
+            FDragOrigin = now;
+        break;
+    case QEvent::MouseMove:
+        if ((Event->buttons() & Qt::LeftButton) && FDragOrigin != QPoint(-1, -1)) {
+            move(pos() + now - FDragOrigin);
+            FDragOrigin = now;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        FDragOrigin = now;
+        break;
+    default:
+        break;
+    }
+}
+
 void Ttrigmatcheditor::mousePressEvent(QMouseEvent *Event)
 {
-    if (Event->button() == Qt::LeftButton)
-        FDragOrigin = Event->globalPosition().toPoint();
+    dragBy(Event);
     QDialog::mousePressEvent(Event);
 }
 
 void Ttrigmatcheditor::mouseMoveEvent(QMouseEvent *Event)
 {
-    if ((Event->buttons() & Qt::LeftButton) && FDragOrigin != QPoint(-1, -1)) {
-        const QPoint now = Event->globalPosition().toPoint();
-        move(pos() + now - FDragOrigin);
-        FDragOrigin = now;
-    }
+    dragBy(Event);
     QDialog::mouseMoveEvent(Event);
 }
 
 void Ttrigmatcheditor::mouseReleaseEvent(QMouseEvent *Event)
 {
-    FDragOrigin = Event->globalPosition().toPoint();
+    dragBy(Event);
     QDialog::mouseReleaseEvent(Event);
 }
 
@@ -749,17 +766,8 @@ bool Ttrigmatcheditor::eventFilter(QObject *Watched, QEvent *Event)
         FPage->setGeometry(1, 1, std::min(560, MSEpanel->width() - 3), MSEpanel->height() - 3);
     if ((Watched == FTitle || Watched->objectName() == QLatin1String("caption")) &&
         (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
-         type == QEvent::MouseButtonRelease)) {
-        auto *m = static_cast<QMouseEvent *>(Event);
-        if (type == QEvent::MouseButtonPress && m->button() == Qt::LeftButton)
-            FDragOrigin = m->globalPosition().toPoint();
-        else if (type == QEvent::MouseMove && (m->buttons() & Qt::LeftButton) &&
-                 FDragOrigin != QPoint(-1, -1)) {
-            const QPoint now = m->globalPosition().toPoint();
-            move(pos() + now - FDragOrigin);
-            FDragOrigin = now;
-        }
-    }
+         type == QEvent::MouseButtonRelease))
+        dragBy(static_cast<QMouseEvent *>(Event));
     return QDialog::eventFilter(Watched, Event);
 }
 

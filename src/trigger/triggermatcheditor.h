@@ -120,6 +120,8 @@ protected:
 
 private:
     void createMatchPage();
+    // Drags the form by the title, its caption and the form itself.
+    void dragBy(QMouseEvent *Event);
     void pageEntered();
     void pageExited();
     void notifyChanged();
