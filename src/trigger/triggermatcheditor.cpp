@@ -25,8 +25,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <cmath>
+#include <utility>
 
 namespace kel {
 
@@ -303,7 +305,7 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
 
     SetUseDuration(false);
     SetClockDomain(0);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
         auto inPage = [this](QWidget *W) { return FPage && W && (W == FPage || FPage->isAncestorOf(W)); };
         if (!inPage(Old) && inPage(Now))
             pageEntered();
@@ -330,8 +332,8 @@ void Ttrigmatcheditor::pageExited()
 Ttrigmatcheditor::~Ttrigmatcheditor()
 {
     OwnerUnit = nullptr;
-    delete FPage;
-    FPage = nullptr;
+    disconnect(FFocusWatch);
+    delete std::exchange(FPage, nullptr);
 }
 
 void Ttrigmatcheditor::notifyChanged()
@@ -352,10 +354,8 @@ void Ttrigmatcheditor::SetStylePicture(int Style)
 
 void Ttrigmatcheditor::SetUnitName(const QString &Text)
 {
-    const bool updating = signalsBlocked();
-    EditName1->blockSignals(true);
+    const QSignalBlocker quiet(EditName1);
     EditName1->setText(Text);
-    EditName1->blockSignals(updating);
 }
 
 void Ttrigmatcheditor::SetUseDuration(bool On)
@@ -433,8 +433,7 @@ void Ttrigmatcheditor::showDuration(int64_t Value)
 
 void Ttrigmatcheditor::createMatchPage()
 {
-    delete FPage;
-    FPage = nullptr;
+    delete std::exchange(FPage, nullptr);
     const int style = static_cast<int>(FWork->ReadInt64(key("Style"), matchstyle::Pattern));
     FPage = CreateMatchPage(style, MSEpanel);
     if (!FPage) {

@@ -12,7 +12,11 @@
 // and writes it back normalised. Durations: a live value is kept within [P, P x 1,000,000] ns
 // (P the sample period of the current mode); at closing it is rounded down to a multiple of P
 // and the user must accept a changed value or stay in the editor. The duration rules are the
-// plain functions below.
+// plain functions below. TtrigMatchMaster::OpenEditorDialog runs it modally (the unit's
+// OnOpenDialogEditor), RevalidateDefinition hidden. Its middle is a match page
+// (matchedittree.h, one class per style) of condition frames (matcheditframes.h) with the bit
+// grid (bitsel.h). The frame host answers which object is being edited (ObjectInEdit, for the
+// unit's hint) and where a schematic point lies on the screen (MapToScreen, where it opens).
 
 #include <QDialog>
 #include <QPoint>
@@ -132,6 +136,7 @@ private:
     bool FUpdating = true;
     int FCheckTag = 0;
     QPoint FDragOrigin{-1, -1};
+    QMetaObject::Connection FFocusWatch;
     QWidget *FTitle = nullptr;
 };
 
