@@ -126,8 +126,7 @@ void TMSEtree::LoadFromCfg(TSignals *List, Tcfg &Definition)
 {
     Mask1 = static_cast<uint64_t>(Definition.ReadInt64(QStringLiteral("mask1"), 0));
     Mask2 = static_cast<uint64_t>(Definition.ReadInt64(QStringLiteral("mask2"), 0));
-    const int count = static_cast<int>(Definition.ReadInt64(QStringLiteral("SigCount"), 0));
-    for (int i = 0; i < count; ++i) {
+    for (int i : DefinitionEntries(Definition)) {
         const int64_t index = Definition.ReadInt64(entryPrefix(i) + QStringLiteral("wndx"), -1);
         if (index != -1 && List && index >= 0 && index < List->Count())
             AddSignal(List, static_cast<int>(index), &Definition, i);

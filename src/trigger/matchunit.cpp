@@ -160,6 +160,16 @@ uint16_t SignalDomainWord(const TSignal *Signal)
     return static_cast<uint16_t>(kind | (Signal->ClockChannel & 0x7F));
 }
 
+std::vector<int> DefinitionEntries(const Tcfg &Definition)
+{
+    const int64_t count = Definition.ReadInt64(QStringLiteral("SigCount"), 0);
+    std::vector<int> entries;
+    for (int64_t n : Definition.NumberedEntries(QStringLiteral("sig")))
+        if (n >= 0 && n < count && n <= INT32_MAX)
+            entries.push_back(static_cast<int>(n));
+    return entries;
+}
+
 void SetTriggerSignalList(TSignals *Signals)
 {
     gSignalList = Signals;
@@ -422,7 +432,7 @@ void TtrigMatchMaster::CheckDefinition()
     ClockDomain = SignalDomainWord(EntrySignal(0));
     if (!IsCompareStyle(SubKind))
         return;
-    for (int i = 0; i < entries; ++i)
+    for (int i : DefinitionEntries(*FDefinition))
         if (EntrySignal(i) &&
             !CompareValueParses(FDefinition->ReadStr(entryKey(i, "U1str"), QStringLiteral("0"))))
             DefError = true;
@@ -439,7 +449,7 @@ void TtrigMatchMaster::AddDescriptionLines(QStringList &Lines, int Indent) const
         Lines.append(pad + MatchStyleText(style));
     const int entries = SignalEntries();
     int n = 0;
-    for (int i = 0; i < entries; ++i) {
+    for (int i : DefinitionEntries(*FDefinition)) {
         TSignal *signal = EntrySignal(i);
         if (!signal)
             continue;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kel {
 
@@ -50,6 +51,10 @@ QString LevelPatternText(int Channels, uint64_t Ones, uint64_t Zeros, uint64_t D
 bool CompareValueParses(const QString &Text);
 // The clock-domain word of a signal: its state-clock word, DomainTiming when sampled.
 uint16_t SignalDomainWord(const TSignal *Signal);
+
+// The numbers of the signal entries a definition holds below its "SigCount", ascending; a
+// count without the entries' lines costs nothing.
+std::vector<int> DefinitionEntries(const Tcfg &Definition);
 
 // The project's signal list that match units name their signals in (row indexes).
 void SetTriggerSignalList(TSignals *Signals);

@@ -265,6 +265,10 @@ TEST(MatchPages, EntriesMasksDomainsAndNames)
                   {"wndx", "1"}, {"U1mask", "1"}, {"U2mask", "0"}, {"label", "Clock"}}));
     EXPECT_TRUE(KeysUnder(def, QStringLiteral("sig2")).empty());
 
+    // A damaged count costs nothing beyond the entries that are there.
+    Tcfg damaged = Lines({"SigCount=2000000000", "sig1500000000wndx=1", "sig7wndx=0"});
+    EXPECT_EQ(loadedPage(matchstyle::Pattern, sig.List, damaged)->FrameCount(), 2);
+
     // An entry takes only the lines of its own number.
     Tcfg many = Lines({"SigCount=2", "sig0wndx=0", "sig1wndx=0", "sig10U2mask=7"});
     auto manyPage = loadedPage(matchstyle::Pattern, sig.List, many);
@@ -491,5 +495,7 @@ TEST(MatchEditor, AnEditedPatternCompilesToTheWordsOfTheSameDefinition)
     edited.frame.edited = unit;
     EXPECT_EQ(ending(), QStringLiteral("Click to End Editing."));
     edited.frame.edited = edited.unit(1);
+    EXPECT_EQ(ending(), QStringLiteral("Click to Edit."));
+    unit->Definition()->SetInt64(QStringLiteral("SigCount"), 2000000000); // damaged
     EXPECT_EQ(ending(), QStringLiteral("Click to Edit."));
 }
