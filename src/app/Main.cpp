@@ -377,6 +377,8 @@ void TForm1::FormDestroy()
         logStep("free TComponentUSB");
     }
     delete FPower.data();
+    // The project settings hold a list of the signal manager and the capture controller.
+    FSettings = std::make_unique<TSettingsService>();
     freeLogged(FKMobj, "free TKMobj");
     FSearch = std::make_unique<TSearchService>();
     if (FMarkers)

@@ -674,6 +674,7 @@ void TForm1::ProjectLoaded()
         ~Finish()
         {
             SignalsLoading = false;
+            Form->Settings().SetHold(false);
             if (TAniman *a = Form->Animan()) {
                 if (CaptureStatusId != 0) {
                     // The load's status window ends here.

@@ -216,7 +216,7 @@ void TForm1::StartRun(uint8_t Command)
 {
     if (!FKMobj)
         return;
-    int32_t check = FSettings->CheckBeforeCapture(true);
+    int32_t check = FSettings->PrepareRun();
     if (check == 0 && FSettings->ShellChecksCapture())
         check = LeastCaptureCheck(true);
     if (check != 0)

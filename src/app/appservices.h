@@ -73,8 +73,13 @@ public:
         (void)ShowMessages;
         return 0;
     }
+    // Before a run: 0 lets it start (the check when the setup changed, then unsaved trigger
+    // changes are stored).
+    virtual int32_t PrepareRun() { return CheckBeforeCapture(true); }
     // True while the main form's least check (signals exist) stands in for the full one.
     virtual bool ShellChecksCapture() const { return true; }
+    // Set while a project or a stored capture is loaded and its signals re-derived.
+    virtual void SetHold(bool Hold) { (void)Hold; }
     virtual void RunStateChanged() {}
     virtual void RefreshSignalGrid() {}
     virtual void SetChangesPending(bool Pending) { (void)Pending; }

@@ -11,6 +11,7 @@
 #include "platform/sim/kmesim.h"
 #include "search/searchservice.h"
 #include "settings/exportdialogs.h"
+#include "settings/sigtrigcfgservice.h"
 #include "trigger/trigprogram.h"
 
 int main(int argc, char **argv)
@@ -35,6 +36,9 @@ int main(int argc, char **argv)
         kel::InstallSearchManager(form.Context());
         // Every run programs the trigger of the signal manager's mode.
         kel::InstallTriggerProgramming(form.Context());
+        // Every run is checked by the project settings, which program the trigger.
+        form.SetSettingsService(kel::CreateProjectSettings(form.Animan(), form.Parrot(),
+                                                           form.SigMan(), form.KMobj()));
         // The export commands open the export dialogs.
         kel::TExportEnvironment exports;
         exports.SigMan = form.SigMan();

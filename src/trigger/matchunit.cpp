@@ -278,6 +278,14 @@ void TtrigMatchMaster::DblClick(TtrigBaseObj *Object, int X, int Y)
     TtrigBaseObj::DblClick(Object, X, Y);
 }
 
+TtrigBaseObj *TtrigMatchMaster::MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers,
+                                          int32_t X, int32_t Y)
+{
+    if (Button == Qt::RightButton && Master && Master->Frame)
+        Master->Frame->ShowMatchMenu(this, X, Y);
+    return this;
+}
+
 void TtrigMatchMaster::RecomputeWiredTerms()
 {
     if (!OutputPin)

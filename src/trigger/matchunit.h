@@ -77,6 +77,9 @@ public:
     void EditorAttached() override;
     void EndDialogEdit() override;
     void DblClick(TtrigBaseObj *Object, int X, int Y) override;
+    // The right button pops the frame's match menu up; answers the unit.
+    TtrigBaseObj *MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X,
+                            int32_t Y) override;
     void GetHint(int HintKind, bool &Show, QStringList &Lines) override;
     void Describe(TtrigBaseObj *From, TtrigBaseObj *Root, TFormulaLines &Lines, int JoinOperator,
                   int PathDirection, int Indent, int Flags) override;
@@ -185,6 +188,11 @@ class TtrigMMKMAFixed : public TtrigMatchMaster
 {
 public:
     TtrigMMKMAFixed(const QString &Name, uint8_t FixedStyle);
+    // No match menu: the style is fixed.
+    TtrigBaseObj *MouseUpAt(Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t) override
+    {
+        return nullptr;
+    }
     void SaveSelf(const QString &Prefix, Tcfg &Cfg) const override;
     void LoadDefinition() override;
     void DefinitionEdited() override;

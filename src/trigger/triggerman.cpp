@@ -293,6 +293,25 @@ void TtrigBaseObj::DblClick(TtrigBaseObj *, int, int)
     Repaint();
 }
 
+TtrigBaseObj *TtrigBaseObj::MouseMoveAt(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y)
+{
+    for (const auto &child : FContents)
+        if (X >= child->Left && X < child->Left + child->Width && Y >= child->Top &&
+            Y < child->Top + child->Height)
+            return child->MouseMoveAt(Shift, X, Y);
+    return nullptr;
+}
+
+TtrigBaseObj *TtrigBaseObj::MouseDownAt(Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t)
+{
+    return nullptr;
+}
+
+TtrigBaseObj *TtrigBaseObj::MouseUpAt(Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t)
+{
+    return nullptr;
+}
+
 TtrigBaseObj *TtrigBaseObj::FindByName(const QString &Wanted)
 {
     if (Name == Wanted)
@@ -717,6 +736,19 @@ void TtrigColumn::ButtonUp()
         if (!button.Toggle)
             button.Pressed = false;
     PressedButton = -1;
+}
+
+TtrigBaseObj *TtrigColumn::MouseDownAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                       int32_t X, int32_t Y)
+{
+    ButtonDown(ButtonAt(X, Y), Button, Shift);
+    return this;
+}
+
+TtrigBaseObj *TtrigColumn::MouseUpAt(Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t)
+{
+    MouseUpAt();
+    return this;
 }
 
 void TtrigColumn::MouseUpAt()

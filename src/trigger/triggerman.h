@@ -113,6 +113,13 @@ public:
     virtual void Invalidate() {}
     // The wire under the mouse, if any.
     virtual bool WireUnderMouse(TtrigBaseObj *&, TtrigBaseObj *&) const { return false; }
+    // The match menu of a unit at a paint-box point.
+    virtual void ShowMatchMenu(TtrigBaseObj *Unit, int32_t X, int32_t Y)
+    {
+        (void)Unit;
+        (void)X;
+        (void)Y;
+    }
 };
 
 // The common model of every schematic element: the object tree, wires between pins with
@@ -244,6 +251,14 @@ public:
     virtual void ReportChange(TtrigBaseObj *Object);
     virtual void Click(TtrigBaseObj *Object, int X, int Y);
     virtual void DblClick(TtrigBaseObj *Object, int X, int Y);
+    // Mouse routing of the frame: a move goes to the first child whose rectangle holds the
+    // point (nil when none does); down and up do nothing here and answer nil. An object that
+    // answers a right-button down with itself is selected by the frame.
+    virtual TtrigBaseObj *MouseMoveAt(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+    virtual TtrigBaseObj *MouseDownAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                      int32_t X, int32_t Y);
+    virtual TtrigBaseObj *MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                    int32_t X, int32_t Y);
     virtual TtrigBaseObj *FindByName(const QString &Name);
     virtual TtrigBaseObj *FindInTree(const QString &Name);
     virtual bool CanSelect() const { return true; }
@@ -356,6 +371,12 @@ public:
     virtual void ButtonToggleOff(int) {}
     virtual void ButtonDown(int Button, Qt::MouseButton MouseButton, Qt::KeyboardModifiers Shift);
     virtual void ButtonUp();
+    // Starts the scroll button under (X, Y).
+    TtrigBaseObj *MouseDownAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X,
+                              int32_t Y) override;
+    TtrigBaseObj *MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X,
+                            int32_t Y) override;
+    // Ends the scroll of the pressed button (one step when the repeat never fired).
     virtual void MouseUpAt();
     void AddTab(TtrigBaseObj *Group, uint8_t Mode, const QString &Caption);
     void StartAutoScroll(int StepKind);

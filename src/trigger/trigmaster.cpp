@@ -137,7 +137,14 @@ int TtrigKMCMaster::ProgramAdvancedTrigger(uint64_t ChannelMask)
 int TtrigKMCMaster::CompileSchematic(uint64_t ChannelMask)
 {
     TKMCCFG *cfg = Target();
-    return cfg ? CompileInto(*cfg, ChannelMask) : 1;
+    if (!cfg)
+        return 1;
+    // A failed compile leaves the driver's configuration as it was.
+    const TKMCCFG before(*cfg);
+    const int result = CompileInto(*cfg, ChannelMask);
+    if (result != 0)
+        static_cast<TKMCCFG &>(*cfg) = before;
+    return result;
 }
 
 int TtrigKMCMaster::CompileInto(TKMCCFG &Cfg, uint64_t ChannelMask)

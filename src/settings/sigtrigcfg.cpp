@@ -1,0 +1,523 @@
+#include "settings/sigtrigcfg.h"
+
+#include "acquisition/hwif.h"
+#include "acquisition/hwif_controller.h"
+#include "core/cfgclass.h"
+#include "core/dialogtypes.h"
+#include "core/requestqueue.h"
+#include "core/shellglobals.h"
+#include "core/tcolor.h"
+#include "core/themes.h"
+#include "coreui/animateman.h"
+#include "coreui/themewidgets.h"
+#include "settings/sigtrigcfgview.h"
+#include "signals/sigevents.h"
+#include "signals/sigman.h"
+#include "signals/signallist.h"
+#include "signals/signaltypes.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace kel {
+
+namespace {
+
+// Tab captions drawn by the theme.
+class TThemedTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        TCanvas canvas(&p);
+        for (int i = 0; i < count(); ++i)
+            DrawThemedTab(this, &canvas, i, tabRect(i), i == currentIndex());
+    }
+};
+
+class TThemedTabs : public QTabWidget
+{
+public:
+    explicit TThemedTabs(QWidget *Parent) : QTabWidget(Parent)
+    {
+        setTabBar(new TThemedTabBar(this));
+    }
+};
+
+} // namespace
+
+TSTsetup::TSTsetup(TAniman *Animan, TParrot *Parrot, QWidget *Parent)
+    : QWidget(Parent, Qt::Window | Qt::FramelessWindowHint), FAniman(Animan), FParrot(Parrot)
+{
+    setObjectName(QStringLiteral("STsetup"));
+    setWindowTitle(QStringLiteral("Project Settings"));
+    buildForm();
+    trigobj1->Host = this;
+    trigobj1->OnSelectionChanged = [this](TtrigBaseObj *O) { DiagramSelectionChanged(O); };
+    trigobj1->OnHighlightChanged = [this](TtrigBaseObj *O, bool) { UpdateFormulaView(O, false); };
+    trigobj1->OnSchematicChanged = [this](TtrigBaseObj *O) { DiagramChanged(O); };
+    trigobj1->OnTabClick = [this](int, int Mode) { FormulaModeRequested(Mode); };
+}
+
+TSTsetup::~TSTsetup()
+{
+    if (FSigMan && FSignals) {
+        FSignals->OnListEvent = nullptr;
+        FSignals->Clear();
+        if (FSigMan->Setup == this)
+            FSigMan->Setup = nullptr;
+        FSigMan->RemoveSignalList(this);
+    }
+}
+
+void TSTsetup::buildForm()
+{
+    resize(900, 620);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    auto *title = new QWidget(this);
+    title->setObjectName(QStringLiteral("PanTitle"));
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(4, 2, 4, 2);
+    auto *labTitle = new QLabel(QStringLiteral("  Project Configuration Options"), title);
+    labTitle->setObjectName(QStringLiteral("LabTitle"));
+    titleRow->addWidget(labTitle, 1);
+    Bclose = new QPushButton(QStringLiteral("X"), title);
+    Bclose->setObjectName(QStringLiteral("Bclose"));
+    Bclose->setToolTip(QStringLiteral("Close"));
+    Bclose->setFixedSize(20, 18);
+    titleRow->addWidget(Bclose);
+    outer->addWidget(title);
+
+    STpages = new TThemedTabs(this);
+    STpages->setObjectName(QStringLiteral("STpages"));
+    auto page = [this](const char *Name, const QString &Caption) {
+        auto *w = new QWidget(STpages);
+        w->setObjectName(QLatin1String(Name));
+        STpages->addTab(w, Caption);
+        return w;
+    };
+    page("TabSig", QStringLiteral("&Signal Definitions"));
+    QWidget *trig = buildTriggerPage();
+    STpages->addTab(trig, QStringLiteral("&Hardware Triggers"));
+    page("TabHW", QStringLiteral("&Analyzer Options"));
+    page("TabACQ", QStringLiteral("Ac&quisition Options"));
+    STpages->setCurrentIndex(stpage::Analyzer);
+    outer->addWidget(STpages, 1);
+
+    auto *bottom = new QHBoxLayout();
+    bottom->setContentsMargins(6, 4, 6, 4);
+    auto *pinout = new QPushButton(QStringLiteral("Cable Connector Pinout"), this);
+    pinout->setObjectName(QStringLiteral("Bpinout"));
+    pinout->setToolTip(QStringLiteral("Show Analyzer Channel Layout"));
+    bottom->addWidget(pinout);
+    bottom->addStretch(1);
+    Bapplynow = new QPushButton(QStringLiteral("Apply Changes Now"), this);
+    Bapplynow->setObjectName(QStringLiteral("Bapplynow"));
+    Bapplynow->setToolTip(QStringLiteral("Apply any changes and configure Analyzer"));
+    Bapplynow->setEnabled(false);
+    bottom->addWidget(Bapplynow);
+    bok = new QPushButton(QStringLiteral("OK"), this);
+    bok->setObjectName(QStringLiteral("bok"));
+    bok->setToolTip(QStringLiteral("Close and apply any changes"));
+    bottom->addWidget(bok);
+    outer->addLayout(bottom);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToQColor(GetThemeColor(0)));
+    pal.setColor(QPalette::WindowText, ToQColor(GetThemeColor(1)));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    connect(Bapplynow, &QPushButton::clicked, this, [this] { ApplyNow(); });
+    const auto closeClick = [this] {
+        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+        EndObjectEdit(nullptr);
+        close();
+    };
+    connect(bok, &QPushButton::clicked, this, closeClick);
+    connect(Bclose, &QPushButton::clicked, this, closeClick);
+    connect(STpages, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (!ProjectLoading)
+            PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+        if (Index == stpage::Signals)
+            RefreshSignalGrid();
+    });
+}
+
+int TSTsetup::ActivePage() const
+{
+    return STpages->currentIndex();
+}
+
+void TSTsetup::SetSigMan(TSigMan *SigMan)
+{
+    if (FSigMan && FSignals) {
+        FSignals->OnListEvent = nullptr;
+        FSigMan->RemoveSignalList(this);
+    }
+    FSignals = nullptr;
+    FSigMan = SigMan;
+    if (!FSigMan)
+        return;
+    FSignals = FSigMan->AddSignalList(this);
+    FSignals->ProcessChildRows = false;
+    FSignals->TakesStructuralEvents = true;
+    FSignals->TakesRowEvents = false;
+    FSignals->OnListEvent = [this](uint8_t Code, int32_t Index) { SignalListEvent(Code, Index); };
+    FSigMan->Setup = this;
+}
+
+void TSTsetup::SetCaptureController(TKMobj *Capture)
+{
+    FCapture = Capture;
+    trigobj1->Capture = Capture;
+}
+
+void TSTsetup::SetChangesPending(bool Pending)
+{
+    if (FHold)
+        return;
+    if (Pending != FChangesPending) {
+        FChangesPending = Pending;
+        if (FBusy)
+            return;
+        if (Pending)
+            PostRequest(REQ_CONFIGCHANGED, nullptr, {}, 1);
+    }
+    Bapplynow->setEnabled(Pending);
+}
+
+void TSTsetup::SetTriggerChanged(bool Changed)
+{
+    const bool rose = Changed && !FTriggerChanged;
+    FTriggerChanged = Changed;
+    if (rose)
+        SetChangesPending(true);
+}
+
+void TSTsetup::ShowPage(int Index)
+{
+    PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+    const int page = Index < 0 ? STpages->currentIndex() : Index;
+    const bool same = page == STpages->currentIndex();
+    STpages->setCurrentIndex(page);
+    if (isVisible())
+        raise();
+    else
+        show();
+    activateWindow();
+    if (same && page == stpage::Signals)
+        RefreshSignalGrid();
+}
+
+int TSTsetup::messageBox(const QString &Text, bool WithIgnore)
+{
+    if (!FAniman)
+        return WithIgnore ? mrIgnore : mrOk;
+    return FAniman->MessageDlg(Text, mtInformation, WithIgnore ? mbOK | mbIgnore : mbOK);
+}
+
+int32_t TSTsetup::ProgramTrigger()
+{
+    TKMHW *driver = FCapture ? FCapture->Driver() : nullptr;
+    if (!driver || !FSigMan || FSigMan->SignalCount() == 0)
+        return 1;
+    uint64_t mask = 0;
+    for (int32_t n = 0; n < FSigMan->SignalCount(); ++n)
+        if (const TSignal *s = FSigMan->GetSignal(n); s && s->Enabled)
+            mask |= static_cast<uint64_t>(s->BitMask);
+    if (mask == 0)
+        return 2;
+    if (!trigobj1)
+        return 1;
+    switch (FSigMan->TriggerMode) {
+    case 0:
+        return trigobj1->ProgramAlwaysTrigger(mask);
+    case 1:
+        return trigobj1->ProgramNeverTrigger(mask);
+    case 2:
+        return trigobj1->ProgramSimpleTrigger(
+            mask, static_cast<uint64_t>(FSigMan->smplIG), static_cast<uint64_t>(FSigMan->smplHL),
+            static_cast<uint64_t>(FSigMan->smplEE), static_cast<uint64_t>(FSigMan->smplTM));
+    case 3:
+        return trigobj1->ProgramAdvancedTrigger(mask);
+    default:
+        return 1;
+    }
+}
+
+int32_t TSTsetup::CheckBeforeCapture(bool ShowMessages)
+{
+    if (ProjectLoading)
+        return -1;
+    // The pending changes of the check post nothing; the button shows the outcome.
+    struct TBusy
+    {
+        TSTsetup &form;
+        ~TBusy()
+        {
+            form.FBusy = false;
+            form.Bapplynow->setEnabled(form.FChangesPending);
+        }
+    } busy{*this};
+    FBusy = true;
+    if (FSigMan && FSigMan->SignalCount() == 0) {
+        if (!ShowMessages)
+            return -1;
+        if (messageBox(SignalDefinitionsText, true) == mrOk) {
+            ShowPage(stpage::Signals);
+            return -1;
+        }
+        return 0;
+    }
+    const int32_t r = ProgramTrigger();
+    if (r == 0) {
+        if (FChangesPending)
+            SetChangesPending(false);
+        // Also without pending changes: the programming may have replaced another project's
+        // trigger in a driver that sent its configuration already. An unchanged configuration
+        // is recognised by the device's checksum and not sent again.
+        if (TKMHW *driver = FCapture ? FCapture->Driver() : nullptr)
+            driver->ConfigDirty = 1;
+    }
+    SetChangesPending(r != 0);
+    if (!ShowMessages || r == 0)
+        return r;
+    switch (r) {
+    case 1:
+    case 2:
+        if (messageBox(r == 1 ? TriggerInvalidText : NothingToCaptureText, true) == mrOk) {
+            ShowPage(r == 1 ? stpage::Triggers : stpage::Signals);
+            return r;
+        }
+        return 0;
+    case 3:
+        messageBox(WrongTriggerTypeText, false);
+        ShowPage(stpage::Triggers);
+        return 3;
+    default:
+        return r;
+    }
+}
+
+void TSTsetup::ApplyNow()
+{
+    if (CheckBeforeCapture(true) != 0)
+        return;
+    ForceSave = true;
+    ConfirmSaveTriggerConfig();
+    if (QWidget *page = STpages->currentWidget())
+        page->setFocus();
+}
+
+bool TSTsetup::CloseQuery()
+{
+    EndObjectEdit(nullptr);
+    if (CheckBeforeCapture(true) != 0 || ConfirmUnsavedOptions())
+        return false;
+    ForceSave = true;
+    return ConfirmSaveTriggerConfig();
+}
+
+void TSTsetup::closeEvent(QCloseEvent *Event)
+{
+    if (CloseQuery())
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+void TSTsetup::keyPressEvent(QKeyEvent *Event)
+{
+    const int key = Event->key();
+    if (STpages->currentIndex() == stpage::Triggers &&
+        (key == Qt::Key_Delete || key == Qt::Key_Escape)) {
+        TriggerPageKey(key);
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        Bclose->click();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+void TSTsetup::mousePressEvent(QMouseEvent *Event)
+{
+    if (Event->button() == Qt::LeftButton)
+        FDragOrigin = Event->globalPosition().toPoint();
+    QWidget::mousePressEvent(Event);
+}
+
+void TSTsetup::mouseMoveEvent(QMouseEvent *Event)
+{
+    if ((Event->buttons() & Qt::LeftButton) && FDragOrigin != QPoint(-1, -1)) {
+        const QPoint now = Event->globalPosition().toPoint();
+        move(pos() + now - FDragOrigin);
+        FDragOrigin = now;
+    }
+    QWidget::mouseMoveEvent(Event);
+}
+
+void TSTsetup::mouseReleaseEvent(QMouseEvent *Event)
+{
+    if (FDragOrigin != QPoint(-1, -1))
+        PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+    FDragOrigin = QPoint(-1, -1);
+    QWidget::mouseReleaseEvent(Event);
+}
+
+// Signals.
+
+void TSTsetup::SignalListEvent(uint8_t Code, int32_t Index)
+{
+    if (!FSigMan)
+        return;
+    const int32_t count = FSigMan->SignalCount();
+    FGridVisible = count > 0 && !(Code == SIGEV_DELETED && count == 1);
+    switch (Code) {
+    case SIGEV_SIGNALEDITED:
+        return;
+    case SIGEV_ROWSCLEARED:
+        SetChangesPending(true);
+        return;
+    default:
+        break;
+    }
+    if (Index < 0)
+        return;
+    switch (Code) {
+    case SIGEV_SIGNALREFRESH:
+    case SIGEV_ADDED:
+        SetChangesPending(true);
+        RefreshSignals(false);
+        break;
+    case SIGEV_DELETING:
+        SaveSignalNames();
+        SetChangesPending(true);
+        break;
+    case SIGEV_MOVING:
+        SaveSignalNames();
+        break;
+    case SIGEV_AFTERDELETE:
+        if (!FHold)
+            RemapTriggerSignals();
+        SetChangesPending(true);
+        break;
+    case SIGEV_MOVED:
+        if (!FHold)
+            RemapTriggerSignals();
+        break;
+    case SIGEV_SIGNALCHANGED:
+    case SIGEV_ALLCHANGED:
+        RefreshSignals(false);
+        RecomputeAllMatchUnits();
+        break;
+    case SIGEV_TRIGGERMODE:
+        ShowTriggerMode();
+        break;
+    default:
+        break;
+    }
+}
+
+void TSTsetup::RefreshSignals(bool Quiet)
+{
+    if (!FSignals || !FSigMan)
+        return;
+    FSignals->TakesRowEvents = false;
+    FSignals->Clear();
+    FGridVisible = FSigMan->SignalCount() > 0;
+    for (int32_t n = 0; n < FSigMan->SignalCount(); ++n) {
+        FSignals->AddSignal(n);
+        if (TSignal *s = FSigMan->GetSignal(n))
+            s->ValidateDefinition();
+    }
+    if (!Quiet) {
+        RebuildMatchUnits();
+        SetFormulaMode(FFormulaMode);
+    }
+    FSignals->TakesRowEvents = true;
+}
+
+bool TSTsetup::SaveSignalNames()
+{
+    return FSignals && FSignals->Count() > 0;
+}
+
+bool TSTsetup::RenameSignal(int32_t, const QString &)
+{
+    return FSignals != nullptr;
+}
+
+// The match units' signal indexes follow the signals once their remap exists; until then
+// the current configuration is reloaded so the diagram shows the signals that are left.
+void TSTsetup::RemapTriggerSignals()
+{
+    if (FConfigs && FCurrentConfig >= 0 && FCurrentConfig < FConfigs->Count())
+        LoadTriggerConfig(*FConfigs->GetItem(FCurrentConfig));
+}
+
+void TSTsetup::RecomputeAllMatchUnits() {}
+
+void TSTsetup::RebuildMatchUnits() {}
+
+void TSTsetup::RefreshSignalGrid() {}
+
+// Persistence.
+
+void TSTsetup::SaveToCfg(Tcfg &Section)
+{
+    if (!FConfigs)
+        return;
+    Section.AddInt64(QStringLiteral("Page"), STpages->currentIndex());
+    Section.AddBool(QStringLiteral("nohint"), FHintsOff);
+    Section.AddInt64(QStringLiteral("DINDX"), FCurrentConfig);
+    Section.AddInt64(QStringLiteral("DTLndx"), 0);
+    if (FCurrentConfig >= 0 && FCurrentConfig < FConfigs->Count() && trigobj1)
+        SaveDiagramToConfig(*FConfigs->GetItem(FCurrentConfig));
+    FConfigs->SaveToCfg(QString(), QStringLiteral("ATC"), &Section);
+}
+
+void TSTsetup::LoadFromCfg(const Tcfg &Section, bool, uint32_t, uint32_t)
+{
+    FBusy = true;
+    RefreshSignals(false);
+    FTriggerChanged = false;
+    ForceSave = false;
+    FMatchUnitCount = 0;
+    if (!FConfigs)
+        FConfigs = std::make_unique<TcfgObjList>(true);
+    else
+        FConfigs->Clear();
+    FConfigs->LoadFromCfg(QString(), QStringLiteral("ATC"), Section);
+    for (int i = FConfigs->Count() - 1; i >= 0; --i) {
+        const QString caption =
+            FConfigs->GetItem(i)->ReadStr(QStringLiteral("Caption"), QStringLiteral("Invalid"));
+        if (caption == QLatin1String("Invalid"))
+            FConfigs->Delete(i);
+    }
+    FHold = true;
+    RestoreSelection(Section);
+    ShowTriggerMode();
+    RefreshSignalGrid();
+    FTriggerChanged = false;
+    FBusy = false;
+    const int page = static_cast<int>(Section.ReadInt64(QStringLiteral("Page"), 0));
+    if (page >= 0 && page < STpages->count())
+        STpages->setCurrentIndex(page);
+}
+
+} // namespace kel

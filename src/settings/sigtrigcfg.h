@@ -1,0 +1,210 @@
+#pragma once
+
+// The "Project Settings" dialog: pages for the signal definitions, the hardware trigger, the
+// analyser options and the acquisition options. It is also a service of the whole program: it
+// checks the setup and programs the trigger before every capture, holds the project's named
+// trigger configurations and writes and reads the project section "Triggers".
+//
+// Notes on this unit:
+//
+// The shell's names for the form's flags map onto these: setup-changed is the changes-pending
+// flag (SetChangesPending), post-load is the hold flag (SetHold), history-display-stale is
+// TSettingsService::HistoryDisplayStale.
+//
+// A configuration's caption may not become empty, blank or "Invalid": the load drops
+// configurations without a usable caption, so such a rename would lose the design.
+//
+// Message boxes, the save query and the rename box run through TAniman, so tests answer them
+// with its ModalRunner.
+
+#include "settings/trigobj.h"
+#include "signals/sigmanhooks.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QCheckBox;
+class QTabWidget;
+
+namespace kel {
+
+class TAniman;
+class Tcfg;
+class TcfgObjList;
+class TKMobj;
+class TParrot;
+class TSigMan;
+class TSignals;
+
+// Page indexes of STpages.
+namespace stpage {
+constexpr int Signals = 0, Triggers = 1, Analyzer = 2, Acquisition = 3;
+} // namespace stpage
+
+class TSTsetup : public QWidget, public TtrigobjHost, public TSetupForm
+{
+public:
+    TSTsetup(TAniman *Animan, TParrot *Parrot, QWidget *Parent = nullptr);
+    ~TSTsetup() override;
+
+    // Binding.
+    void SetSigMan(TSigMan *SigMan);
+    TSigMan *SigMan() const { return FSigMan; }
+    void SetCaptureController(TKMobj *Capture);
+    TKMobj *CaptureController() const { return FCapture; }
+
+    // The Apply state.
+    void SetChangesPending(bool Pending) override;
+    bool ChangesPending() const { return FChangesPending; }
+    void SetTriggerChanged(bool Changed);
+    bool TriggerChanged() const { return FTriggerChanged; }
+    void SetHold(bool Hold) { FHold = Hold; }
+    bool Hold() const { return FHold; }
+    void SetBusy(bool Busy) { FBusy = Busy; }
+    bool ForceSave = false;
+
+    // Pages.
+    void ShowPage(int Index);
+    int ActivePage() const;
+
+    // Pre-capture check: -1 loading or no signal, 0 ready, 1 trigger not programmed, 2 no
+    // enabled channel, 3 trigger does not fit the hardware.
+    int32_t CheckBeforeCapture(bool ShowMessages) override;
+    int32_t ProgramTrigger();
+    // Apply: the check, then the diagram is stored silently.
+    void ApplyNow();
+    // OK and the close button; false when the dialog stays open.
+    bool CloseQuery();
+
+    // Named trigger configurations.
+    void SelectConfig(int Index);
+    int AddDefaultConfig();
+    void LoadTriggerConfig(Tcfg &Config);
+    void SaveDiagramToConfig(Tcfg &Config);
+    bool ConfirmSaveTriggerConfig();
+    void RestoreSelection(const Tcfg &Section);
+    // Configuration bar and list.
+    void NewConfigClick();
+    void CopyConfigClick();
+    void DeleteConfigClick();
+    void RenameConfigClick();
+    void ConfigListClick(int Index);
+    TcfgObjList *Configs() const { return FConfigs.get(); }
+    int CurrentConfig() const { return FCurrentConfig; }
+    int MatchUnitCount() const { return FMatchUnitCount; }
+
+    // Persistence of "Triggers".
+    void SaveToCfg(Tcfg &Section);
+    void LoadFromCfg(const Tcfg &Section, bool HardwareChanged, uint32_t HardwareId,
+                     uint32_t FileHardwareId);
+
+    // Signals.
+    void SignalListEvent(uint8_t Code, int32_t Index);
+    TSignals *SignalList() override { return FSignals; }
+    bool SaveSignalNames() override;
+    bool RenameSignal(int32_t Row, const QString &NewName) override;
+    void RemapTriggerSignals() override;
+    void RefreshSignals(bool Quiet) override;
+    void RecomputeAllMatchUnits();
+    void RefreshSignalGrid();
+    bool SignalGridVisible() const { return FGridVisible; }
+
+    // Hardware triggers page.
+    void ShowTriggerMode();
+    void SetFormulaMode(int Mode) override;
+    int FormulaMode() const override { return FFormulaMode; }
+    void SetTriggerEditing(bool Opening) override;
+    void EndObjectEdit(TtrigBaseObj *Clicked) override;
+    void UpdateFormulaView(TtrigBaseObj *Object, bool Rebuild);
+    void DiagramSelectionChanged(TtrigBaseObj *Object);
+    void DiagramChanged(TtrigBaseObj *Object);
+    void FormulaModeRequested(int Mode);
+    void SetMatchStyle(uint8_t Style);
+    void RebuildMatchUnits() override;
+    void PopupMatchMenu(TtrigBaseObj *Unit, const QPoint &Screen) override;
+    void RepaintFormula() override;
+    bool Editing() const override { return FEditing; }
+    bool Updating() const override { return FUpdating; }
+    void FormulaListClick(int Row);
+    void FormulaListDblClick();
+    void FormulaListKey(int Key);
+    void HintDisableClick(bool Checked);
+    // Delete and Escape on the triggers page.
+    void TriggerPageKey(int Key);
+    int OpenObjectEditors() const { return FOpenEditors; }
+    // Highlight class per formula line.
+    const std::vector<int> &FormulaClasses() const { return FFormulaClasses; }
+
+    // Called when an operation wants the analyser options page; until that page exists it
+    // holds nothing unapplied.
+    bool ConfirmUnsavedOptions() const { return false; }
+
+    Ttrigobj *trigobj1 = nullptr;
+    QTabWidget *STpages = nullptr;
+    QPushButton *Bapplynow = nullptr;
+    QPushButton *bok = nullptr;
+    QPushButton *Bclose = nullptr;
+    QListWidget *CBtcselect = nullptr;
+    QListWidget *Fview = nullptr;
+    QLabel *Labtrigmode = nullptr;
+    QLabel *Labtrigmodeinfo = nullptr;
+    QLabel *Labtrigconfig = nullptr;
+    QLabel *Labformulamode = nullptr;
+    QCheckBox *CK_hintdisable = nullptr;
+    QWidget *Pantrigadv = nullptr;
+    QWidget *Panadvcfgs = nullptr;
+    QWidget *Panformula = nullptr;
+    QMenu *KMCMatchpop = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    void buildForm();
+    QWidget *buildTriggerPage();
+    void buildMatchMenu();
+    void refreshConfigList();
+    void clearFormulaList();
+    void scrollFormulaList(int OldTop);
+    bool renameCurrent(bool AskOnly);
+    int messageBox(const QString &Text, bool WithIgnore);
+
+    TAniman *FAniman;
+    TParrot *FParrot;
+    TSigMan *FSigMan = nullptr;
+    TSignals *FSignals = nullptr;
+    TKMobj *FCapture = nullptr;
+    std::unique_ptr<TcfgObjList> FConfigs;
+    int FCurrentConfig = -1;
+    bool FTriggerChanged = false;
+    bool FChangesPending = false;
+    bool FHold = true;
+    bool FBusy = true;
+    bool FDiagramLoading = false;
+    bool FUpdating = false;
+    bool FGridVisible = false;
+    bool FHintsOff = false;
+    int FMatchUnitCount = 0;
+    int FOpenEditors = 0;
+    bool FEditing = false;
+    int FFormulaMode = 0;
+    TtrigBaseObj *FFormulaObject = nullptr;
+    int FFormulaLine = 0;
+    TtrigBaseObj *FFormulaBlock = nullptr;
+    std::vector<int> FFormulaClasses;
+    int FBlockEnd = -1;
+    bool FFormulaBusy = false;
+    bool FConfigListBusy = false;
+    TtrigBaseObj *FMenuUnit = nullptr;
+    QPoint FDragOrigin{-1, -1};
+};
+
+} // namespace kel

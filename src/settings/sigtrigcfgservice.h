@@ -1,0 +1,51 @@
+#pragma once
+
+// The project settings dialog in the main form's settings seam: the run, the project file and
+// the main form's messages reach the dialog through it.
+
+#include "app/appservices.h"
+
+#include <memory>
+
+namespace kel {
+
+class TAniman;
+class TKMobj;
+class TParrot;
+class TSigMan;
+class TSTsetup;
+
+class TSTsetupService : public TSettingsService
+{
+public:
+    TSTsetupService(TAniman *Animan, TParrot *Parrot, TSigMan *SigMan, TKMobj *Capture);
+    ~TSTsetupService() override;
+
+    TSTsetup &Form() { return *FForm; }
+
+    void SetCaptureController(TKMobj *Controller) override;
+    void ShowPage(int32_t Page) override;
+    int32_t VisiblePage() const override;
+    int32_t CheckBeforeCapture(bool ShowMessages) override;
+    int32_t PrepareRun() override;
+    bool ShellChecksCapture() const override { return false; }
+    void SetHold(bool Hold) override;
+    void RefreshSignalGrid() override;
+    void SetChangesPending(bool Pending) override;
+    void RebuildMatchUnits() override;
+    void ApplyStoredFormulaMode() override;
+    void AttachHardwareOptions() override;
+    bool SaveToCfg(Tcfg &Cfg) override;
+    bool LoadFromCfg(const Tcfg &Cfg, bool Convert, uint32_t TargetId, uint32_t StoredId) override;
+    void Dispatch(TMessage &Msg) override;
+
+private:
+    TSigMan *FSigMan;
+    std::unique_ptr<TSTsetup> FForm;
+};
+
+// The project settings service over the main form's managers.
+std::unique_ptr<TSettingsService> CreateProjectSettings(TAniman *Animan, TParrot *Parrot,
+                                                        TSigMan *SigMan, TKMobj *Capture);
+
+} // namespace kel
