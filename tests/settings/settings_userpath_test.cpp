@@ -1,0 +1,158 @@
+// The project settings on the main form: the "Project Settings" button shows the trigger
+// diagram of the project, wiring by mouse changes the formula, and Run captures with the
+// trigger the diagram describes. Without signals Run asks first.
+
+#include "app/simkmcfixture.h"
+#include "core/LAData.h"
+#include "core/cfgclass.h"
+#include "settings/sigtrigcfg.h"
+#include "settings/sigtrigcfgservice.h"
+#include "settings/sigtrigcfgview.h"
+#include "trigger/trigmaster.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace kel::test {
+namespace {
+
+// A project's "Triggers" section: Match 1 is the pattern Counter = 0x42 wired to Terms 1; the
+// pass-through feeds the trigger, Terms 1 is not yet wired to it.
+Tcfg patternProject()
+{
+    Tcfg c;
+    for (const char *line :
+         {"Page=1", "nohint=0", "DINDX=0", "DTLndx=0", "Count=1", "ATC0Caption=Counter 42",
+          "ATC0TC1MGM0Style=8", "ATC0TC1MGM0mask1=189", "ATC0TC1MGM0mask2=66",
+          "ATC0TC1MGM0SigCount=1", "ATC0TC1MGM0sig0wndx=0", "ATC0TC1MGM0PPNCons=1",
+          "ATC0TC1MGM0PPNC0=TC1TGT0PIPN", "ATC0TC1FG1PTPOPNCons=1",
+          "ATC0TC1FG1PTPOPNC0=TC1TOFTPIPN"})
+        c.AddLine(QString::fromLatin1(line));
+    return c;
+}
+
+class SettingsUserPath : public SimKmcFixture
+{
+protected:
+    void SetUp() override
+    {
+        SimKmcFixture::SetUp();
+        TriggerFromConfig = true;
+    }
+    // The program's project settings in the form, and the project as after its load.
+    void install(const Tcfg &Triggers)
+    {
+        Form().SetSettingsService(CreateProjectSettings(Form().Animan(), Form().Parrot(),
+                                                        Form().SigMan(), Form().KMobj()));
+        setup = &static_cast<TSTsetupService &>(Form().Settings()).Form();
+        Form().Settings().LoadFromCfg(Triggers, false, 0, 0);
+        Form().Settings().SetHold(false);
+        Form().Animan()->ModalRunner = [this](QDialog &D) {
+            if (auto *box = qobject_cast<QMessageBox *>(&D)) {
+                texts.push_back(box->text());
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text().remove(u'&') == answerCaption())
+                        b->click();
+            }
+            return answer;
+        };
+    }
+    QPoint at(const char *Name) const
+    {
+        TtrigMaster *m = setup->trigobj1->Master();
+        const TtrigBaseObj *o = m->FindInTree(QLatin1String(Name));
+        std::vector<QPoint> hits;
+        for (int y = o->Bounds.Top - 6; y < o->Bounds.Bottom + 6; ++y)
+            for (int x = o->Bounds.Left - 6; x < o->Bounds.Right + 6; ++x)
+                if (setup->trigobj1->ObjectAt(x, y) == o)
+                    hits.emplace_back(x, y);
+        return hits.empty() ? QPoint(-1, -1) : hits[hits.size() / 2];
+    }
+    void clickPin(const char *Name)
+    {
+        QWidget *box = setup->trigobj1->PaintBox();
+        const QPoint p = at(Name);
+        ASSERT_NE(p, QPoint(-1, -1)) << Name;
+        QTest::mouseMove(box, p);
+        QTest::mouseClick(box, Qt::LeftButton, {}, p);
+    }
+    QStringList formula() const
+    {
+        QStringList out;
+        for (const TFormulaLine &l : setup->trigobj1->Master()->FormulaLines)
+            out << l.Text;
+        return out;
+    }
+
+    TSTsetup *setup = nullptr;
+    QStringList texts;
+};
+
+TEST_F(SettingsUserPath, TheDiagramWiredByMouseTriggersTheRunWhereThePatternHolds)
+{
+    connectKmc();
+    Form().SigMan()->SetTriggerMode(3);
+    install(patternProject());
+
+    Form().BconfigureClick();
+    ASSERT_TRUE(setup->isVisible());
+    EXPECT_EQ(setup->ActivePage(), stpage::Triggers);
+    ASSERT_TRUE(setup->trigobj1->Master());
+    EXPECT_FALSE(setup->Pantrigadv->isHidden()) << "the schematic in mode Advanced";
+    EXPECT_FALSE(setup->Panformula->isHidden());
+    EXPECT_EQ(setup->CBtcselect->item(0)->text(), "Counter 42");
+
+    const QStringList before = formula();
+    clickPin("TC1TGT0POPN");
+    clickPin("TC1FG1PTPIPN");
+    const QStringList after = formula();
+    EXPECT_NE(after, before) << "the wire joins Terms 1 to the trigger";
+    EXPECT_TRUE(after.join('\n').contains("Match 1")) << after.join('\n').toStdString();
+    EXPECT_TRUE(setup->ChangesPending());
+    EXPECT_TRUE(setup->Bapplynow->isEnabled());
+
+    click(Form().Runbtn);
+    EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    runToEnd();
+    TLADataBuff *store = Form().LAData()->Buffer();
+    ASSERT_TRUE(store->Valid);
+    const int32_t t = store->TriggerIndex;
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(store->GetState(t) & 0xFF, 0x42);
+    EXPECT_FALSE(setup->ChangesPending()) << "the check programmed the trigger";
+    // The run stored the diagram into its configuration without a question.
+    Tcfg saved;
+    Form().Settings().SaveToCfg(saved);
+    EXPECT_TRUE(saved.Lines().contains("ATC0TC1TGT0POPNC0=TC1FG1PTPIPN"));
+}
+
+TEST_F(SettingsUserPath, WithoutSignalsRunAsksOkOpensTheSignalPageIgnoreRuns)
+{
+    connectKmc();
+    install(patternProject());
+    Form().SigMan()->DeleteSignal(1);
+    Form().SigMan()->DeleteSignal(0);
+    ASSERT_EQ(Form().SigMan()->SignalCount(), 0);
+
+    answer = mrOk;
+    click(Form().Runbtn);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], SignalDefinitionsText);
+    for (int i = 0; i < 5; ++i)
+        Form().KMobj()->PollTimer();
+    EXPECT_FALSE(Form().KMobj()->InRun()) << "nothing runs";
+    EXPECT_FALSE(Form().LAData()->Buffer()->Valid);
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_EQ(setup->ActivePage(), stpage::Signals);
+
+    answer = mrIgnore;
+    click(Form().Runbtn);
+    EXPECT_EQ(texts.size(), 2);
+    Form().KMobj()->PollTimer();
+    EXPECT_TRUE(Form().KMobj()->InRun()) << "Ignore runs";
+    Form().KMobj()->Command(RUNCMD_STOP);
+}
+
+} // namespace
+} // namespace kel::test
