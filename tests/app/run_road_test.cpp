@@ -1,7 +1,7 @@
 // The capture road with both generations of simulated analysers: the run buttons, the
 // controller, the driver, the store, the signals and the painted rows of the main view.
 
-#include "simkmcfixture.h"
+#include "simroadfixture.h"
 
 #include "acquisition/kmeif.h"
 #include "coreui/animateman.h"
@@ -18,81 +18,9 @@
 namespace kel::test {
 namespace {
 
-constexpr uint32_t ShortImage = 2048; // short logic images keep the loads quick
-
-class RunRoadTest : public SimKmcFixture
+class RunRoadTest : public SimRoadFixture
 {
 protected:
-    void SetUp() override
-    {
-        SimKmcFixture::SetUp();
-        QFile logic(ProgramFolder + "kml2.bin");
-        ASSERT_TRUE(logic.open(QIODevice::WriteOnly));
-        logic.write(BuildSimKmeLogicFile(ShortImage));
-        d3xx::SetD3XXLibrary(&lib);
-    }
-    void TearDown() override
-    {
-        SimKmcFixture::TearDown();
-        d3xx::SetD3XXLibrary(nullptr);
-        kme.reset();
-    }
-
-    // Plugs the analyser of Model ("KMC20", "KME09", "KME18"), opens it with the counter bus
-    // and the serial line as signals and waits until it is halted.
-    void connect(const QString &Model)
-    {
-        if (Model.startsWith("KMC")) {
-            connectKmc();
-            return;
-        }
-        const TSimKmeModel model = *SimKmeModel(Model);
-        kme = TSimKmeAnalyser::Plug(lib, model, "KS000001");
-        kme->SetImageLength(ShortImage);
-        const QString id = QStringLiteral("$%1").arg(model.Id, 8, 16, QLatin1Char('0')).toUpper();
-        ASSERT_TRUE(Form().CreateHardware(id, "1"));
-        Form().KMobj()->Wait = [](int32_t) {};
-        auto *d = dynamic_cast<TKME *>(driver());
-        ASSERT_NE(d, nullptr);
-        d->Lib = &lib;
-        d->Pause = [](int32_t) {};
-        d->WaitEvent = [](TFTEvent &E, uint32_t Ms) { return E.Wait(std::min<uint32_t>(Ms, 500)); };
-        Form().Capman()->SetLocation(root + "/Documents/run.kmdat", "run", true);
-        Form().SigMan()->AddNewSignal("Counter", true, {}, SIGTYPE_BUS, true, false, 0xFF);
-        Form().SigMan()->AddNewSignal("Serial", true, {}, SIGTYPE_BOOLEAN, true, false, 0x100);
-        for (int i = 0; i < 60 && driver()->State != HWS_HALTED; ++i)
-            tick();
-        ASSERT_EQ(driver()->State, HWS_HALTED);
-        ASSERT_TRUE(Form().Runbtn->isEnabled());
-    }
-    // One turn: the analyser sends its next transfer, the controller ticks.
-    void tick()
-    {
-        if (!kme) {
-            Form().KMobj()->PollTimer();
-            return;
-        }
-        kme->Step();
-        settle();
-        Form().KMobj()->PollTimer();
-        settle();
-    }
-    // Until the driver has taken every transfer the analyser sent (bounded).
-    void settle()
-    {
-        auto *d = static_cast<TKME *>(driver());
-        for (int i = 0; i < 2000000 && d->TransfersHandled() < kme->TransfersSent(); ++i)
-            std::this_thread::yield();
-        ASSERT_EQ(d->TransfersHandled(), kme->TransfersSent());
-    }
-    void runUntilIdle()
-    {
-        tick();
-        for (int i = 0; i < 400 && Form().KMobj()->InRun(); ++i)
-            tick();
-        ASSERT_FALSE(Form().KMobj()->InRun());
-    }
-
     // Columns of Row where the painted waveform reaches both its high and its low line: the
     // edges drawn in that row.
     static int paintedEdges(const QImage &Image, const TWaveViewModel &M, int Row, QRgb Wave)
@@ -104,10 +32,6 @@ protected:
             edges += Image.pixel(x, high) == Wave && Image.pixel(x, low) == Wave ? 1 : 0;
         return edges;
     }
-
-    FakeClock clock;
-    d3xx::TSimD3XX lib;
-    std::shared_ptr<TSimKmeAnalyser> kme;
 };
 
 // Run on each generation: the capture is in the store and the history, the signals are ready

@@ -2,7 +2,7 @@
 // diagram of the project, wiring by mouse changes the formula, and Run captures with the
 // trigger the diagram describes. Without signals Run asks first.
 
-#include "app/simkmcfixture.h"
+#include "app/simroadfixture.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
 #include "settings/sigtrigcfg.h"
@@ -32,12 +32,12 @@ Tcfg patternProject()
     return c;
 }
 
-class SettingsUserPath : public SimKmcFixture
+class SettingsUserPath : public SimRoadFixture, public ::testing::WithParamInterface<const char *>
 {
 protected:
     void SetUp() override
     {
-        SimKmcFixture::SetUp();
+        SimRoadFixture::SetUp();
         TriggerFromConfig = true;
     }
     // The program's project settings in the form, and the project as after its load.
@@ -89,9 +89,9 @@ protected:
     QStringList texts;
 };
 
-TEST_F(SettingsUserPath, TheDiagramWiredByMouseTriggersTheRunWhereThePatternHolds)
+TEST_P(SettingsUserPath, TheDiagramWiredByMouseTriggersTheRunWhereThePatternHolds)
 {
-    connectKmc();
+    connect(GetParam());
     Form().SigMan()->SetTriggerMode(3);
     install(patternProject());
 
@@ -114,7 +114,7 @@ TEST_F(SettingsUserPath, TheDiagramWiredByMouseTriggersTheRunWhereThePatternHold
 
     click(Form().Runbtn);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
-    runToEnd();
+    runUntilIdle();
     TLADataBuff *store = Form().LAData()->Buffer();
     ASSERT_TRUE(store->Valid);
     const int32_t t = store->TriggerIndex;
@@ -127,9 +127,9 @@ TEST_F(SettingsUserPath, TheDiagramWiredByMouseTriggersTheRunWhereThePatternHold
     EXPECT_TRUE(saved.Lines().contains("ATC0TC1TGT0POPNC0=TC1FG1PTPIPN"));
 }
 
-TEST_F(SettingsUserPath, WithoutSignalsRunAsksOkOpensTheSignalPageIgnoreRuns)
+TEST_P(SettingsUserPath, WithoutSignalsRunAsksOkOpensTheSignalPageIgnoreRuns)
 {
-    connectKmc();
+    connect(GetParam());
     install(patternProject());
     Form().SigMan()->DeleteSignal(1);
     Form().SigMan()->DeleteSignal(0);
@@ -140,7 +140,7 @@ TEST_F(SettingsUserPath, WithoutSignalsRunAsksOkOpensTheSignalPageIgnoreRuns)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0], SignalDefinitionsText);
     for (int i = 0; i < 5; ++i)
-        Form().KMobj()->PollTimer();
+        tick();
     EXPECT_FALSE(Form().KMobj()->InRun()) << "nothing runs";
     EXPECT_FALSE(Form().LAData()->Buffer()->Valid);
     EXPECT_TRUE(setup->isVisible());
@@ -149,10 +149,14 @@ TEST_F(SettingsUserPath, WithoutSignalsRunAsksOkOpensTheSignalPageIgnoreRuns)
     answer = mrIgnore;
     click(Form().Runbtn);
     EXPECT_EQ(texts.size(), 2);
-    Form().KMobj()->PollTimer();
+    tick();
     EXPECT_TRUE(Form().KMobj()->InRun()) << "Ignore runs";
     Form().KMobj()->Command(RUNCMD_STOP);
+    runUntilIdle();
 }
+
+INSTANTIATE_TEST_SUITE_P(Analysers, SettingsUserPath, ::testing::Values("KMC20", "KME18"),
+                         [](const auto &Info) { return std::string(Info.param); });
 
 } // namespace
 } // namespace kel::test
