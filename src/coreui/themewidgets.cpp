@@ -45,7 +45,7 @@ int XyzHeight(const QFont &Font)
 } // namespace
 
 void DrawThemedTab(const QTabBar *TabControl, TCanvas *Canvas, int Index, const QRect &Rect,
-                   bool Active)
+                   bool Active, bool ShowPrefix)
 {
     if (!TabControl || !Canvas)
         return;
@@ -65,7 +65,8 @@ void DrawThemedTab(const QTabBar *TabControl, TCanvas *Canvas, int Index, const 
         break;
     default:
         Canvas->Rectangle(Rect);
-        Canvas->TextRect(Rect.adjusted(4, 4, -4, -4), caption, tfCenter | tfVCenter | tfSingleLine);
+        Canvas->TextRect(Rect.adjusted(4, 4, -4, -4), caption,
+                         tfCenter | tfVCenter | tfSingleLine | (ShowPrefix ? uint32_t(tfShowPrefix) : 0u));
         DrawSatinFinish(Canvas, Rect);
         break;
     }

@@ -10,9 +10,10 @@ class QWidget;
 
 namespace kel {
 
-// A tab of TabControl; left and right tabs get a rotated caption.
+// A tab of TabControl; left and right tabs get a rotated caption. ShowPrefix: an "&" in the
+// caption underlines the next character.
 void DrawThemedTab(const QTabBar *TabControl, TCanvas *Canvas, int Index, const QRect &Rect,
-                   bool Active);
+                   bool Active, bool ShowPrefix = false);
 
 void ApplyThemeToEdit(QLineEdit *Edit, bool Enabled);
 void ApplyThemeToComboBox(QComboBox *Combo, bool Enabled);

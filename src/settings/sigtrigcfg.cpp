@@ -15,6 +15,7 @@
 #include "signals/sigman.h"
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
+#include "trigger/matchunit.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -41,7 +42,7 @@ protected:
         QPainter p(this);
         TCanvas canvas(&p);
         for (int i = 0; i < count(); ++i)
-            DrawThemedTab(this, &canvas, i, tabRect(i), i == currentIndex());
+            DrawThemedTab(this, &canvas, i, tabRect(i), i == currentIndex(), true);
     }
 };
 
@@ -64,13 +65,17 @@ TSTsetup::TSTsetup(TAniman *Animan, TParrot *Parrot, QWidget *Parent)
     buildForm();
     trigobj1->Host = this;
     trigobj1->OnSelectionChanged = [this](TtrigBaseObj *O) { DiagramSelectionChanged(O); };
-    trigobj1->OnHighlightChanged = [this](TtrigBaseObj *O, bool) { UpdateFormulaView(O, false); };
+    trigobj1->OnHighlightChanged = [this](TtrigBaseObj *O, bool Show) {
+        UpdateFormulaView(O, Show);
+    };
     trigobj1->OnSchematicChanged = [this](TtrigBaseObj *O) { DiagramChanged(O); };
     trigobj1->OnTabClick = [this](int, int Mode) { FormulaModeRequested(Mode); };
 }
 
 TSTsetup::~TSTsetup()
 {
+    if (FSignals && TriggerSignalList() == FSignals)
+        SetTriggerSignalList(nullptr);
     if (FSigMan && FSignals) {
         FSignals->OnListEvent = nullptr;
         FSignals->Clear();
@@ -163,6 +168,8 @@ int TSTsetup::ActivePage() const
 
 void TSTsetup::SetSigMan(TSigMan *SigMan)
 {
+    if (TriggerSignalList() == FSignals)
+        SetTriggerSignalList(nullptr);
     if (FSigMan && FSignals) {
         FSignals->OnListEvent = nullptr;
         FSigMan->RemoveSignalList(this);
@@ -177,6 +184,8 @@ void TSTsetup::SetSigMan(TSigMan *SigMan)
     FSignals->TakesRowEvents = false;
     FSignals->OnListEvent = [this](uint8_t Code, int32_t Index) { SignalListEvent(Code, Index); };
     FSigMan->Setup = this;
+    // Match units name their signals by row of this list.
+    SetTriggerSignalList(FSignals);
 }
 
 void TSTsetup::SetCaptureController(TKMobj *Capture)

@@ -88,6 +88,7 @@ public:
     void Invalidate() override;
     bool WireUnderMouse(TtrigBaseObj *&PinA, TtrigBaseObj *&PinB) const override;
     void ShowMatchMenu(TtrigBaseObj *Unit, int32_t X, int32_t Y) override;
+    TtrigBaseObj *SelectedObj() const override { return SelectedObject; }
     virtual void ClearHighlight();
     void ShowObjectHint(int Kind, TtrigBaseObj *Object, const QString &Text);
     bool OpenLocalEditor(TtrigBaseObj *Object);

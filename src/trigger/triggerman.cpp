@@ -502,6 +502,28 @@ void TtrigBaseObj::GetHint(int, bool &Show, QStringList &Lines)
         Lines.append(HintCaption);
 }
 
+void TtrigPin::GetHint(int HintKind, bool &Show, QStringList &Lines)
+{
+    TtrigBaseObj::GetHint(HintKind, Show, Lines);
+    const auto fixed = [](const TtrigBaseObj *P) {
+        return P->Direction == trigdir::FixedInput || P->Direction == trigdir::FixedOutput;
+    };
+    if (!Show || fixed(this))
+        return;
+    TtrigBaseObj *selected = Master && Master->Frame ? Master->Frame->SelectedObj() : nullptr;
+    const QString title = QLatin1Char('"') + (Block ? Block->Title : QString()) + QLatin1Char('"');
+    if (!selected || !selected->IsPin() || fixed(selected))
+        Lines.append(QStringLiteral(" Click to Connect or Disconnect"));
+    else if (selected == this)
+        Lines.append(QStringLiteral(" Click to Cancel"));
+    else if (contains(selected->Connections(), this))
+        Lines.append(QStringLiteral(" Click to Disconnect from ") + title);
+    else if (selected->CanConnect(this, true))
+        Lines.append(QStringLiteral(" Click to Connect to ") + title);
+    else
+        Show = false;
+}
+
 void TtrigBaseObj::Describe(TtrigBaseObj *From, TtrigBaseObj *Root, TFormulaLines &Lines,
                             int JoinOperator, int PathDirection, int Indent, int Flags)
 {

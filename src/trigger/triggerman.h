@@ -113,6 +113,8 @@ public:
     virtual void Invalidate() {}
     // The wire under the mouse, if any.
     virtual bool WireUnderMouse(TtrigBaseObj *&, TtrigBaseObj *&) const { return false; }
+    // The object selected in the frame, nil when none.
+    virtual TtrigBaseObj *SelectedObj() const { return nullptr; }
     // The match menu of a unit at a paint-box point.
     virtual void ShowMatchMenu(TtrigBaseObj *Unit, int32_t X, int32_t Y)
     {
@@ -323,6 +325,8 @@ public:
     explicit TtrigPin(const QString &Name = QString());
     void SaveSelf(const QString &Prefix, Tcfg &Cfg) const override;
     void RestoreSelf(const QString &Prefix, const Tcfg &Cfg) override;
+    // What a click on the pin does with the frame's selected pin (a fixed pin adds no line).
+    void GetHint(int HintKind, bool &Show, QStringList &Lines) override;
     void PaintBody() override { PaintPin(); }
     virtual void PaintPin();
 };

@@ -102,6 +102,8 @@ TEST_P(SettingsUserPath, TheDiagramWiredByMouseTriggersTheRunWhereThePatternHold
     EXPECT_FALSE(setup->Pantrigadv->isHidden()) << "the schematic in mode Advanced";
     EXPECT_FALSE(setup->Panformula->isHidden());
     EXPECT_EQ(setup->CBtcselect->item(0)->text(), "Counter 42");
+    EXPECT_EQ(setup->Fview->count(), int(setup->trigobj1->Master()->FormulaLines.size()));
+    EXPECT_GT(setup->Fview->count(), 0) << "the formula of the diagram";
 
     const QStringList before = formula();
     clickPin("TC1TGT0POPN");

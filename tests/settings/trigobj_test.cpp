@@ -135,6 +135,24 @@ TEST_F(FrameTest, WithAPinSelectedARefusedPinIsNeitherHighlightedNorHinted)
     EXPECT_EQ(frame.HighlightedObject, obj(In)) << "an allowed pin is";
 }
 
+TEST_F(FrameTest, PinHintsSayWhatAClickDoes)
+{
+    const auto hint = [this](const char *Pin) {
+        bool show = false;
+        QStringList lines;
+        obj(Pin)->GetHint(0, show, lines);
+        return show ? lines.last() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(hint(In), " Click to Connect or Disconnect");
+    click(Out);
+    EXPECT_EQ(hint(Out), " Click to Cancel");
+    EXPECT_EQ(hint(In), " Click to Connect to \"" + obj("TC1TGT0")->Title + "\"");
+    EXPECT_EQ(hint("TC1MGM2PPN"), "(none)") << "a pin the rules refuse";
+    click(In);
+    click(Out);
+    EXPECT_EQ(hint(In), " Click to Disconnect from \"" + obj("TC1TGT0")->Title + "\"");
+}
+
 TEST_F(FrameTest, ADoubleClickRightAfterAWiringClickDoesNothing)
 {
     click(Out);

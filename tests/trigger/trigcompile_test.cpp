@@ -147,10 +147,9 @@ std::vector<Fixture> fixtures()
         {"undefined units", Tcfg(), advanced, 0,
          "chan 1ff/1ff; M0 -; M1 -; M2 -; M3 -; M4 -; M5 -; M6 -; M7 -; "
          "P 0/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1; sum 0"},
-        // An erroneous definition fails, after the configuration was written completely.
+        // An erroneous definition fails and leaves the driver's configuration as it was.
         {"erroneous definition", directUnit({"Style=0", "mask1=66", "mask2=255", "dbit=1"}),
-         advanced, 1,
-         join("chan 1ff/1ff; M0 k0 v42 mff c1", "P 1/1,0/1,0/1,0/1,0/1,0/1,0/1,0/1; sum 1")},
+         advanced, 1, "chan ffffffffffffffff/0; P 0/0,0/0,0/0,0/0,0/0,0/0,0/0,0/0; sum 0"},
     };
 }
 
@@ -193,10 +192,11 @@ TEST(TriggerCompile, DurationCountsByModel)
     KmcSchematic s(directUnit({"Style=0", "mask2=255"}), 0x5A3C1007);
     s.unit(0)->DurationUsed = true;
     s.unit(0)->Duration = 5000000; // 1,250,001 periods of 4 ns
+    const auto before = s.config().Match[0].CountA;
     EXPECT_EQ(s.master->ProgramAdvancedTrigger(Channels), 1);
     EXPECT_EQ(s.master->LastError,
               QStringLiteral("Match 1: the duration is longer than the analyser can count."));
-    EXPECT_EQ(s.config().Match[0].CountA, MaxDurationCount);
+    EXPECT_EQ(s.config().Match[0].CountA, before) << "nothing of a failed compile is kept";
 
     // So is one restored from a project, above the counter or below zero.
     for (const char *stored : {"prd1=5000000", "prd1=-8"}) {
@@ -404,7 +404,7 @@ TEST(TriggerCompile, SimulatedAnalysersFireWhereTheWordsSay)
         {"pattern", from + 16},             // the counter's first value 1 mod 4
         {"edge", firstRise(8)},             // the serial line rises
         {"two states", (1024 + 0x43) * 16}, // 0x42 three times, then 0x43
-        {"erroneous definition", (1024 + 0x42) * 16},
+        {"erroneous definition", -1}, // nothing programmed
     };
     const auto all = fixtures();
     for (const Case &c : cases) {
