@@ -62,6 +62,8 @@ TSTsetup::TSTsetup(TAniman *Animan, TParrot *Parrot, QWidget *Parent)
 {
     setObjectName(QStringLiteral("STsetup"));
     setWindowTitle(QStringLiteral("Project Settings"));
+    // Shown beside the main form, it does not keep the program running when that closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
     buildForm();
     trigobj1->Host = this;
     trigobj1->OnSelectionChanged = [this](TtrigBaseObj *O) { DiagramSelectionChanged(O); };

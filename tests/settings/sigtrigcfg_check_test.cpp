@@ -6,6 +6,7 @@
 
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace kel::test {
 namespace {
@@ -204,6 +205,41 @@ TEST_F(SettingsFixture, SignalEventsRouteByCode)
         EXPECT_EQ(form->ChangesPending(), c.Pending);
         EXPECT_EQ(mastersMade - made, c.Reloads);
     }
+}
+
+TEST_F(SettingsFixture, ShowPageAndEscape)
+{
+    form->ShowPage(-1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ActivePage(), stpage::Analyzer) << "before any project was loaded";
+
+    AddSignals(1, true);
+    AttachDriver();
+    form->LoadFromCfg(Tcfg(), false, 0, 0);
+    Released();
+    form->ShowPage(stpage::Triggers);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible()) << "Escape belongs to the diagram on the triggers page";
+    form->ShowPage(stpage::Signals);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(script.Shown, 0);
+}
+
+TEST_F(SettingsFixture, ClosingWithoutSignalsAsksOkKeepsTheDialogIgnoreCloses)
+{
+    form->LoadFromCfg(Tcfg(), false, 0, 0);
+    Released();
+    form->ShowPage(stpage::Triggers);
+    script.Answers = {"OK", "&Ignore"};
+    form->bok->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ActivePage(), stpage::Signals);
+    animan->Tick(); // the message box is gone, the dialog enabled again
+    form->bok->click();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(script.Texts.size(), 2u);
+    EXPECT_EQ(script.Texts[1], SignalDefinitionsText);
 }
 
 TEST_F(SettingsFixture, DeletingTheLastSignalHidesTheGridAtOnce)
