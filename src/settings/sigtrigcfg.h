@@ -7,6 +7,18 @@
 //
 // Notes on this unit:
 //
+// Units: the check and the shell of the form here, the configurations in sigtrigcfg_configs.cpp,
+// the hardware triggers page in sigtrigcfg_trigpage.cpp (its plain rules in sigtrigcfgview.h).
+// The main form reaches the dialog through the settings seam (sigtrigcfgservice.h).
+//
+// A successful programming marks the driver's configuration to be sent, also when nothing was
+// pending: a project load may have replaced the trigger of a driver that had sent its
+// configuration already, and the device's checksum skips a configuration that did not change. A
+// failed compile leaves the driver's configuration as it was.
+//
+// The check's pending changes post nothing (the form is busy); the Apply button shows the outcome
+// when the check ends.
+//
 // The shell's names for the form's flags map onto these: setup-changed is the changes-pending
 // flag (SetChangesPending), post-load is the hold flag (SetHold), history-display-stale is
 // TSettingsService::HistoryDisplayStale.

@@ -1,7 +1,10 @@
 #pragma once
 
 // The project settings dialog in the main form's settings seam: the run, the project file and
-// the main form's messages reach the dialog through it.
+// the main form's messages reach the dialog through it. Its CheckBeforeCapture replaces the main
+// form's least check; a run checks when the setup changed, then stores the diagram of the current
+// configuration. Until the application context reaches this library, main creates the service
+// from explicit managers (CreateProjectSettings).
 
 #include "app/appservices.h"
 

@@ -11,7 +11,8 @@
 // show (a missing driver, an erroneous match unit, a duration or count the analyser cannot
 // hold). The third and fifth generations write the driver's TKMCCFG, the first generation the
 // driver's trigger masks. A duration count above 20 bits or a sequencer count outside 1 to
-// 1,048,575 fails the compile; nothing is cut to its low bits.
+// 1,048,575 fails the compile; nothing is cut to its low bits. A failed compile of the schematic
+// leaves the driver's configuration as it was.
 
 #include "trigger/matchunit.h"
 #include "trigger/sequencer.h"
