@@ -37,8 +37,7 @@ int main(int argc, char **argv)
         // Every run programs the trigger of the signal manager's mode.
         kel::InstallTriggerProgramming(form.Context());
         // Every run is checked by the project settings, which program the trigger.
-        form.SetSettingsService(kel::CreateProjectSettings(form.Animan(), form.Parrot(),
-                                                           form.SigMan(), form.KMobj()));
+        kel::InstallProjectSettings(form.Context());
         // The export commands open the export dialogs.
         kel::TExportEnvironment exports;
         exports.SigMan = form.SigMan();

@@ -118,10 +118,13 @@ void TSTsetupService::Dispatch(TMessage &Msg)
     }
 }
 
-std::unique_ptr<TSettingsService> CreateProjectSettings(TAniman *Animan, TParrot *Parrot,
-                                                        TSigMan *SigMan, TKMobj *Capture)
+TSTsetup &InstallProjectSettings(TAppContext &Ctx)
 {
-    return std::make_unique<TSTsetupService>(Animan, Parrot, SigMan, Capture);
+    auto service =
+        std::make_unique<TSTsetupService>(Ctx.Animan, Ctx.Parrot, Ctx.SigMan, Ctx.Capture);
+    TSTsetup &form = service->Form();
+    Ctx.Services->SetSettingsService(std::move(service));
+    return form;
 }
 
 } // namespace kel

@@ -3,9 +3,9 @@
 // The project settings dialog in the main form's settings seam: the run, the project file and
 // the main form's messages reach the dialog through it. Its CheckBeforeCapture replaces the main
 // form's least check; a run checks when the setup changed, then stores the diagram of the current
-// configuration. Until the application context reaches this library, main creates the service
-// from explicit managers (CreateProjectSettings).
+// configuration. main installs it with the application context (InstallProjectSettings).
 
+#include "app/appcontext.h"
 #include "app/appservices.h"
 
 #include <memory>
@@ -47,8 +47,7 @@ private:
     std::unique_ptr<TSTsetup> FForm;
 };
 
-// The project settings service over the main form's managers.
-std::unique_ptr<TSettingsService> CreateProjectSettings(TAniman *Animan, TParrot *Parrot,
-                                                        TSigMan *SigMan, TKMobj *Capture);
+// Gives the context's service host the project settings over its managers; returns the dialog.
+TSTsetup &InstallProjectSettings(TAppContext &Ctx);
 
 } // namespace kel

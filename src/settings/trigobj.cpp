@@ -364,7 +364,12 @@ bool Ttrigobj::WireUnderMouse(TtrigBaseObj *&PinA, TtrigBaseObj *&PinB) const
 void Ttrigobj::ShowMatchMenu(TtrigBaseObj *Unit, int32_t X, int32_t Y)
 {
     if (Host)
-        Host->PopupMatchMenu(Unit, FPaintBox->mapToGlobal(QPoint(X, Y)));
+        Host->PopupMatchMenu(Unit, MapToScreen(X, Y));
+}
+
+QPoint Ttrigobj::MapToScreen(int32_t X, int32_t Y) const
+{
+    return FPaintBox->mapToGlobal(QPoint(X, Y));
 }
 
 TtrigBaseObj *Ttrigobj::ObjectAt(int32_t X, int32_t Y) const
@@ -635,8 +640,7 @@ bool Ttrigobj::OpenLocalEditor(TtrigBaseObj *Object)
         SelectObject(Object);
     if (Object->Kind == trigkind::MatchUnit && Object->SubKind == 12) {
         if (Host)
-            Host->PopupMatchMenu(
-                Object, FPaintBox->mapToGlobal(QPoint(Object->Bounds.Left, Object->Bounds.Top)));
+            Host->PopupMatchMenu(Object, MapToScreen(Object->Bounds.Left, Object->Bounds.Top));
         return true;
     }
     EditedObject = Object;
@@ -664,8 +668,7 @@ bool Ttrigobj::OpenEditor(TtrigBaseObj *Object)
         if (SelectedObject != Object)
             SelectObject(Object);
         if (Host)
-            Host->PopupMatchMenu(
-                Object, FPaintBox->mapToGlobal(QPoint(Object->Bounds.Left, Object->Bounds.Top)));
+            Host->PopupMatchMenu(Object, MapToScreen(Object->Bounds.Left, Object->Bounds.Top));
         return true;
     }
     if (!Object->OnOpenDialogEditor)

@@ -89,6 +89,8 @@ public:
     bool WireUnderMouse(TtrigBaseObj *&PinA, TtrigBaseObj *&PinB) const override;
     void ShowMatchMenu(TtrigBaseObj *Unit, int32_t X, int32_t Y) override;
     TtrigBaseObj *SelectedObj() const override { return SelectedObject; }
+    TtrigBaseObj *ObjectInEdit() const override { return EditedObject; }
+    QPoint MapToScreen(int32_t X, int32_t Y) const override;
     virtual void ClearHighlight();
     void ShowObjectHint(int Kind, TtrigBaseObj *Object, const QString &Text);
     bool OpenLocalEditor(TtrigBaseObj *Object);

@@ -43,9 +43,7 @@ protected:
     // The program's project settings in the form, and the project as after its load.
     void install(const Tcfg &Triggers)
     {
-        Form().SetSettingsService(CreateProjectSettings(Form().Animan(), Form().Parrot(),
-                                                        Form().SigMan(), Form().KMobj()));
-        setup = &static_cast<TSTsetupService &>(Form().Settings()).Form();
+        setup = &InstallProjectSettings(Form().Context());
         Form().Settings().LoadFromCfg(Triggers, false, 0, 0);
         Form().Settings().SetHold(false);
         Form().Animan()->ModalRunner = [this](QDialog &D) {

@@ -84,6 +84,8 @@ struct DialogScript
             Texts.push_back(query->Lab_Title->text() + QLatin1Char('|') + query->Label1->text());
         else
             Texts.push_back(D.windowTitle());
+        if (!qobject_cast<QMessageBox *>(&D) && !dynamic_cast<TQueryform *>(&D))
+            D.reject(); // other dialogs (the match-unit editor) close as by Esc
         return answer.toInt();
     }
 };
