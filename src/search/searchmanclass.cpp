@@ -59,6 +59,7 @@ TSearchMan::TSearchMan()
 
 TSearchMan::~TSearchMan()
 {
+    delete EditForm.data();
     FSearches.clear();
     if (FSigMan && !QCoreApplication::closingDown())
         FSigMan->RemoveSignalList(this);

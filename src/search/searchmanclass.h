@@ -16,7 +16,9 @@
 #include "core/NotifyListClass.h"
 #include "search/searchbase.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -117,6 +119,8 @@ public:
     int32_t EditHeight = -1;
     // Opens the edit dialog on an editable search; the search is made current afterwards.
     std::function<void(TSearchMan &Manager, TSearch &Search, int32_t Index)> EditDialogHook;
+    // The one edit dialog, owned by the manager (freed with it or by the next edit).
+    QPointer<QWidget> EditForm;
     // Set while the history search runs over stored captures: signal events are not relayed.
     bool HistorySearchRunning = false;
 

@@ -1,6 +1,8 @@
 #include "search/searchservice.h"
 
 #include "core/requestqueue.h"
+#include "coreui/animateman.h"
+#include "search/searchedit.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "windows/WinManClass.h"
@@ -109,6 +111,7 @@ TSearchMan &InstallSearchManager(TAppContext &Ctx)
 {
     auto service = std::make_unique<TSearchManService>(Ctx);
     TSearchMan &man = service->Manager();
+    InstallSearchEditDialog(man, Ctx.Animan ? Ctx.Animan->MainForm() : nullptr);
     Ctx.Services->SetSearchService(std::move(service));
     Ctx.SearchMan = &man;
     return man;
