@@ -3,6 +3,7 @@
 #include "core/requestqueue.h"
 #include "coreui/animateman.h"
 #include "search/searchedit.h"
+#include "search/searchwindows.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "windows/WinManClass.h"
@@ -112,6 +113,8 @@ TSearchMan &InstallSearchManager(TAppContext &Ctx)
     auto service = std::make_unique<TSearchManService>(Ctx);
     TSearchMan &man = service->Manager();
     InstallSearchEditDialog(man, Ctx.Animan ? Ctx.Animan->MainForm() : nullptr);
+    if (Ctx.WinMan)
+        RegisterSearchWindows(*Ctx.WinMan, man);
     Ctx.Services->SetSearchService(std::move(service));
     Ctx.SearchMan = &man;
     return man;
