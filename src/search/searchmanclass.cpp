@@ -6,6 +6,7 @@
 #include "coreui/animateman.h"
 #include "platform/exception.h"
 #include "search/pattsrch.h"
+#include "search/simplesearch.h"
 #include "signals/marker.h"
 #include "signals/sigevents.h"
 #include "signals/sigman.h"
@@ -60,6 +61,8 @@ TSearchMan::TSearchMan()
 TSearchMan::~TSearchMan()
 {
     delete EditForm.data();
+    delete FSimplePopup.data();
+    FSimpleRoots.clear();
     FSearches.clear();
     if (FSigMan && !QCoreApplication::closingDown())
         FSigMan->RemoveSignalList(this);
@@ -346,6 +349,20 @@ void TSearchMan::ApplyStoredDefinitions()
 void TSearchMan::SignalListEvent(uint8_t Code, int32_t Index)
 {
     switch (Code) {
+    case SIGEV_SIGNALREFRESH:
+    case SIGEV_SIGNALCHANGED:
+    case SIGEV_ALLCHANGED:
+    case SIGEV_RENAMED:
+    case SIGEV_ADDED:
+    case SIGEV_DELETED:
+    case SIGEV_MOVED:
+        // Signals added, deleted or moved shift the signal of every later root too.
+        RebuildSimpleSearches();
+        break;
+    default:
+        break;
+    }
+    switch (Code) {
     case SIGEV_RENAMED:
     case SIGEV_COLORCHANGED:
         return;
@@ -435,6 +452,11 @@ void TSearchMan::LoadFromCfg(const Tcfg &Cfg)
     }
     const int64_t stored = Cfg.ReadInt64(QStringLiteral("Srchndx"), 0);
     SelectSearch(stored <= 0 || stored >= GetCount() ? 0 : int32_t(stored));
+    FSimpleRoots.clear();
+    RebuildSimpleSearches();
+    for (int32_t i = 0; i < SimpleSearchRootCount(); ++i)
+        if (TSSdata *root = SimpleSearchRoot(i))
+            root->LoadFromCfg(Cfg, QStringLiteral("SS") + QString::number(i));
 }
 
 } // namespace kel

@@ -18,8 +18,8 @@
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +30,10 @@ namespace kel {
 class TFocusMan;
 class TMarkers;
 class TParrot;
+class TFlyFormNM;
+class TSSdata;
 class TSigMan;
+class TSignal;
 class TSignals;
 
 // A stored search whose kind is not built here: its definition stays deferred and is
@@ -108,6 +111,21 @@ public:
     void SaveToCfg(Tcfg &Cfg) const;
     void LoadFromCfg(const Tcfg &Cfg);
 
+    // Simple-search nodes (simplesearch.h): root i belongs to signal i.
+    std::unique_ptr<TSSdata> CreateSimpleSearchNode(uint8_t Kind, TSignal *Signal, int64_t Mask,
+                                                    bool BitNode, const QString &Name,
+                                                    TSSdata *Parent);
+    void AddSimpleSearchRoot(TSignal *Signal);
+    void ResetSimpleSearchRoot(TSignal *Signal, int32_t I);
+    // Roots in line with the signal list, then WM_KM_SEARCHLINKS.
+    void RebuildSimpleSearches();
+    // The node of "root", "root:child" or "root:child:grandchild"; null when a part is missing.
+    TSSdata *FindSimpleSearch(TSignal *Signal, const QString &Path) const;
+    // Closes an open pop-up and opens the one of the signal's kind (null for other kinds).
+    TFlyFormNM *OpenSimpleSearchOptions(TSignal *Signal);
+    int32_t SimpleSearchRootCount() const { return int32_t(FSimpleRoots.size()); }
+    TSSdata *SimpleSearchRoot(int32_t I) const;
+
     TNotifyLst &NotifyList() { return FNotify; }
 
     TParrot *Parrot = nullptr;
@@ -137,6 +155,8 @@ private:
     TSigMan *FSigMan = nullptr;
     TSignals *FSignalList = nullptr;
     TNotifyLst FNotify;
+    std::vector<std::unique_ptr<TSSdata>> FSimpleRoots;
+    QPointer<QWidget> FSimplePopup;
 };
 
 } // namespace kel
