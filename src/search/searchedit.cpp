@@ -335,7 +335,7 @@ void InstallSearchEditDialog(TSearchMan &Manager, QWidget *Parent)
     Manager.EditDialogHook = [parent](TSearchMan &Man, TSearch &Search, int32_t) {
         TAniman *a = Animan();
         const int32_t status =
-            a ? a->Open(skSpinner, 250, 0, 0, QStringLiteral("Building Search Sequence"), {}) : 0;
+            a ? a->Open(skSpinner, 250, 0, 1, QStringLiteral("Building Search Sequence"), {}) : 0;
         if (auto *old = dynamic_cast<Tsearcheditform *>(Man.EditForm.data())) {
             // An earlier dialog goes first; a failure there costs only a beep.
             try {
