@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kel {
 
@@ -104,7 +105,12 @@ Tautosrchop::Tautosrchop(QWidget *Owner) : QDialog(Owner, Qt::Dialog | Qt::Frame
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }
-    ActionOpList->setFixedHeight(ActionOpList->sizeHintForRow(0) * 4 + 8);
+    ActionOpList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ActionOpList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int line = std::max(ActionOpList->sizeHintForRow(0), fontMetrics().height() + 6);
+    ActionOpList->setFixedHeight(line * 4 + 2 * ActionOpList->frameWidth() + 4);
+    ActionOpList->setMinimumWidth(fontMetrics().horizontalAdvance(ActionOpList->item(0)->text()) +
+                                  48);
     outer->addWidget(ActionOpList);
     Pansave = qualifierPanel(this, QStringLiteral("Save Qualifier"), CBsavespec, EditSaveCount);
     Panhalt = qualifierPanel(this, QStringLiteral("Halt Qualifier"), CBhaltspec, EditHaltCount);

@@ -193,14 +193,15 @@ void Tautosrchwin::fetchMatchTimes()
     const int32_t rows = std::max(RowsPerPage + 1, 1);
     if (!FSearch || FSearch->Status() != SEARCHSTAT_READY || RowCount <= 0) {
         FTimes.assign(size_t(rows), NoTime);
-        FTimesTop = TopRow;
+        FTimesTop = 0;
         return;
     }
-    if (FTimesTop == TopRow && int32_t(FTimes.size()) >= rows)
+    const int32_t top = std::clamp(TopRow, 0, RowCount - 1);
+    if (FTimesTop == top && int32_t(FTimes.size()) >= rows)
         return;
-    if (!FSearch->GetMatchTimes(TopRow, FTimes, rows - 1))
+    if (!FSearch->GetMatchTimes(top, FTimes, rows - 1))
         FTimes.assign(size_t(rows), NoTime);
-    FTimesTop = TopRow;
+    FTimesTop = top;
 }
 
 void Tautosrchwin::RefreshMatches()
@@ -270,7 +271,7 @@ void Tautosrchwin::HandleNotify(TMessage &Msg)
         return;
     switch (Msg.Msg) {
     case WM_KM_REFRESH:
-        if (FSearch && FTimesTop != TopRow)
+        if (FSearch)
             fetchMatchTimes();
         SetNeedRepaint(true);
         break;
@@ -376,8 +377,7 @@ void Tautosrchwin::BeforePaintRows(int32_t FirstRow, int32_t RowNumber, QPainter
     p.setColor(QPalette::Window, ToQColor(FMarkerPanel));
     p.setColor(QPalette::WindowText, ToQColor(FMarkerText));
     Panmrkr->setPalette(p);
-    if (FTimesTop != TopRow)
-        fetchMatchTimes();
+    fetchMatchTimes();
 }
 
 void Tautosrchwin::AfterPaintRows(int32_t FirstRow, int32_t LastRow, QPainter &Canvas,
@@ -394,7 +394,7 @@ void Tautosrchwin::AfterPaintRows(int32_t FirstRow, int32_t LastRow, QPainter &C
     FMarkerLine = QLine();
 }
 
-void Tautosrchwin::PaintLine(int32_t Line, int32_t, QPainter &Canvas, QRect &Rect)
+void Tautosrchwin::PaintLine(int32_t, int32_t Line, QPainter &Canvas, QRect &Rect)
 {
     Canvas.fillRect(Rect, ToQColor(GetThemeColor(tciWindow)));
     const auto message = [&](TStatusIcon Icon, bool WithIcon, const QString &Text) {
