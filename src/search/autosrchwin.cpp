@@ -468,6 +468,7 @@ void Tautosrchwin::PaintLine(int32_t, int32_t Line, QPainter &Canvas, QRect &Rec
     Canvas.drawLine(Rect.left(), Rect.bottom(), Rect.right(), Rect.bottom());
     Canvas.drawLine(c1.right(), Rect.top(), c1.right(), Rect.bottom());
     if (Line == CenterRow) {
+        Canvas.setBrush(Qt::NoBrush);
         Canvas.setPen(ToQColor(current ? GetThemeColor(tciGrid) : GetThemeColor(tciFont)));
         Canvas.drawRect(Rect.adjusted(0, 0, -1, -1));
     }

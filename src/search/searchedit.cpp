@@ -270,18 +270,20 @@ void Tsearcheditform::deleteClicked()
 {
     if (!FSearch)
         return;
-    bool checked = false;
-    TAniman *a = Animan();
-    const int answer =
-        a ? a->Query(this, QStringLiteral("Confirm Search Deletion"),
-                     QStringLiteral("This action will delete the selected search definition.\r\r"
-                                    "Are you Sure you want to delete this search?\r"),
-                     checked, QString())
-          : int(mrYes);
-    if (answer != mrYes)
+    if (!ConfirmSearchDeletion(this))
         return;
     FMan.PostDelete(FSearch);
     close();
+}
+
+bool ConfirmSearchDeletion(QWidget *Owner)
+{
+    bool checked = false;
+    TAniman *a = Animan();
+    return !a || a->Query(Owner, QStringLiteral("Confirm Search Deletion"),
+                          QStringLiteral("This action will delete the selected search definition."
+                                         "\r\rAre you Sure you want to delete this search?\r"),
+                          checked, QString()) == mrYes;
 }
 
 void Tsearcheditform::storePlacement()

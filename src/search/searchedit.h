@@ -89,6 +89,9 @@ private:
     bool FUpdating = false;
 };
 
+// Asks whether the selected search is to be deleted; true for Yes.
+bool ConfirmSearchDeletion(QWidget *Owner);
+
 // Makes Manager open its searches in one edit dialog under Parent: the manager's EditSearch
 // shows "Building Search Sequence" while the dialog is built, frees an earlier dialog and
 // shows the new one at the stored placement.

@@ -8,6 +8,7 @@
 #include "core/themes.h"
 #include "coreui/animateman.h"
 #include "search/searchbase.h"
+#include "search/searchedit.h"
 #include "search/searchmanclass.h"
 #include "search/searchwindows.h"
 #include "signals/sigman.h"
@@ -439,15 +440,7 @@ void TSSearch::DeleteSearch()
 {
     if (!validRow(CurrentRow))
         return;
-    bool checked = false;
-    TAniman *a = Animan();
-    const int answer =
-        a ? a->Query(this, QStringLiteral("Confirm Search Deletion"),
-                     QStringLiteral("This action will delete the selected search definition.\r\r"
-                                    "Are you Sure you want to delete this search?\r"),
-                     checked, QString())
-          : int(mrYes);
-    if (answer != mrYes)
+    if (!ConfirmSearchDeletion(this))
         return;
     FMan->DeleteSearch(CurrentRow);
     SetNeedRepaint(true);

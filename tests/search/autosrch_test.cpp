@@ -278,6 +278,15 @@ TEST_F(AutoSearchWindowTest, MarkerOnAMatchShowsItsLabelBetweenMatchesADashDotLi
     w.GetCellRect(0, 1, row1);
     w.GetCellRect(0, 0, row0);
 
+    const QImage plain = render(NoTime);
+    QRect time0;
+    w.GetCellRect(1, 0, time0);
+    int ink = 0;
+    for (int y = time0.top(); y <= time0.bottom(); ++y)
+        for (int x = time0.left(); x <= time0.right(); ++x)
+            ink += QColor(plain.pixel(x, y)).lightness() < 80 ? 1 : 0;
+    EXPECT_GT(ink, 10) << "the outlined centre row keeps its time";
+
     QImage on = render(500);
     EXPECT_EQ(w.MarkerLabel(), QStringLiteral("M1"));
     EXPECT_EQ(w.CurrentRow, 1);
