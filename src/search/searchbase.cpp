@@ -124,6 +124,7 @@ bool TSearch::CountMatches(int64_t Start)
         return false;
     const int32_t step = FCheckpointInterval;
     FCheckpoints.assign(size_t(step), 0);
+    FFine.clear();
     size_t stored = 0;
     int32_t count = 0;
     Validate();
@@ -137,6 +138,8 @@ bool TSearch::CountMatches(int64_t Start)
         const int64_t t = FindNext(1, count > 0 ? 1 : 0, position, 0);
         if (t == position)
             break;
+        if (count % FineInterval == 0)
+            FFine.push_back(t);
         if (count % step == 0) {
             if (stored == FCheckpoints.size())
                 FCheckpoints.resize(FCheckpoints.size() + size_t(step));
@@ -155,6 +158,24 @@ int64_t TSearch::MatchTime(int32_t K)
 {
     if (FCheckpoints.empty() || K < 0)
         return NoTime;
+    if (!FFine.empty()) {
+        // From the nearest stored time at or before K: a fine one or a checkpoint.
+        const int32_t d = std::min(K / FineInterval, int32_t(FFine.size()) - 1);
+        int64_t e = int64_t(d) * FineInterval;
+        int64_t t = FFine[size_t(d)];
+        const int32_t c = std::min(K / FCheckpointInterval, int32_t(FCheckpoints.size()) - 1);
+        if (int64_t(c) * FCheckpointInterval > e) {
+            e = int64_t(c) * FCheckpointInterval;
+            t = FCheckpoints[size_t(c)];
+        }
+        for (; e < K; ++e) {
+            const int64_t next = FindNext(1, 0, t, 1);
+            if (next == t)
+                break;
+            t = next;
+        }
+        return t;
+    }
     const int32_t step = FCheckpointInterval;
     int32_t d = K >= step ? K / step : 0;
     int64_t e = 0;

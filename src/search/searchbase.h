@@ -148,6 +148,10 @@ protected:
     int32_t FMatchCount = 0;
     Tcfg FStoredCfg;
     std::vector<int64_t> FCheckpoints;
+    // Every FineInterval-th match time, taken in the same count: a match time anywhere is a
+    // few steps from one (the checkpoints alone leave up to 8190 steps).
+    static constexpr int32_t FineInterval = 32;
+    std::vector<int64_t> FFine;
 };
 
 } // namespace kel

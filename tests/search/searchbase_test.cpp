@@ -87,6 +87,17 @@ TEST(SearchInterface, CheckpointMatchTimeTakesNoSearchStep)
     EXPECT_EQ(s.MatchTime(-1), NoTime);
 }
 
+TEST(SearchInterface, AMatchTimeAnywhereIsAFewStepsAway)
+{
+    FakeSearch s;
+    s.SetCount(100000);
+    for (int32_t k : {40, 50000 + 31, 99999}) {
+        s.Calls = 0;
+        EXPECT_EQ(s.GetMatchTime(k), 10 * (int64_t(k) + 1)) << k;
+        EXPECT_LE(s.Calls, 31) << k;
+    }
+}
+
 TEST(SearchInterface, CountFromAStartTimeIncludesAMatchThere)
 {
     FakeSearch s;
