@@ -93,7 +93,12 @@ TAcqOptionsPage::TAcqOptionsPage(QWidget *Parent) : QWidget(Parent)
     MarkerOpList->setFlow(QListView::LeftToRight);
     MarkerOpList->setWrapping(true);
     MarkerOpList->setGridSize(QSize(40, MarkerOpList->sizeHintForRow(0) + 2));
-    MarkerOpList->setFixedSize(130, 2 * (MarkerOpList->sizeHintForRow(0) + 2) + 6);
+    MarkerOpList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MarkerOpList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MarkerOpList->setMovement(QListView::Static);
+    MarkerOpList->setFixedSize(3 * 40 + 2 * MarkerOpList->frameWidth() + 4,
+                               2 * (MarkerOpList->sizeHintForRow(0) + 2) +
+                                   2 * MarkerOpList->frameWidth() + 4);
     mk->addWidget(MarkerOpList);
     left->addWidget(PanMarkeroption);
 
