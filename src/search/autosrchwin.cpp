@@ -677,6 +677,10 @@ void Tautosrchwin::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
     Options.HaltOp = op("haltopi");
     Options.SaveCount = count("saveopv");
     Options.HaltCount = count("haltopv");
+    // No stored name (an older project): the last search, as for a new window. A stored name
+    // that is gone chooses none.
+    if (FName.isEmpty())
+        FIndex = -3;
     RefreshSearchList();
     SetDisabled(disabled);
 }

@@ -247,6 +247,13 @@ TEST_F(AutoSearchWindowTest, OptionsAndChosenSearchRoundTrip)
     fresh.LoadFromCfg(empty, QStringLiteral("A"));
     EXPECT_TRUE(fresh.Options.UseGlobalSave);
     EXPECT_FALSE(fresh.Disabled());
+    EXPECT_EQ(fresh.Search(), Searches->GetSearch(i)) << "no stored name: the last search";
+
+    Tcfg gone;
+    gone.AddStr(QStringLiteral("Asrchname"), QStringLiteral("Removed"));
+    Tautosrchwin &lost = window();
+    lost.LoadFromCfg(gone, QStringLiteral("A"));
+    EXPECT_EQ(lost.Search(), nullptr) << "a stored search that is gone chooses none";
 }
 
 TEST_F(AutoSearchWindowTest, MarkerOnAMatchShowsItsLabelBetweenMatchesADashDotLine)
