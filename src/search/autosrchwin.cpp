@@ -118,6 +118,16 @@ void Tautosrchwin::InitColumn(int32_t Col, int32_t Width)
         Columns[1].sizable = true;
 }
 
+bool Tautosrchwin::searchAlive()
+{
+    if (FSearch && (!FMan || FMan->IndexOfSearch(FSearch) < 0)) {
+        // Freed with the searches of a project load: forgotten, chosen again by name.
+        FSearch = nullptr;
+        FIndex = -1;
+    }
+    return FSearch != nullptr;
+}
+
 void Tautosrchwin::SetSearchMan(TSearchMan *Manager)
 {
     if (FMan == Manager)
@@ -208,7 +218,7 @@ void Tautosrchwin::RefreshMatches()
 {
     if (ProjectLoading)
         return;
-    if (!FSearch) {
+    if (!searchAlive()) {
         setMatchRows(0);
         FMarkerTime = NoTime;
         FMarker = -1;
@@ -316,7 +326,7 @@ void Tautosrchwin::InvalidateView()
 {
     if (!FMan)
         return;
-    if (FMan->GetCount() != FSeen) {
+    if (FMan->GetCount() != FSeen || (FSearch && !searchAlive())) {
         RefreshSearchList();
     } else if (FSearch) {
         FSearch->Validate();
@@ -348,7 +358,7 @@ void Tautosrchwin::BeforePaintRows(int32_t FirstRow, int32_t RowNumber, QPainter
     FMarkerDrawn = false;
     FMarkerLine = QLine();
     const TMarker *m = nullptr;
-    if (FSearch && FMan && markerlist && FSearch->MarkerNum() > 0) {
+    if (searchAlive() && FMan && markerlist && FSearch->MarkerNum() > 0) {
         FMarker = FSearch->MarkerNum();
         m = markerlist->GetMarker(FMarker);
     }
@@ -514,7 +524,7 @@ bool Tautosrchwin::EditOptions()
 
 void Tautosrchwin::editCurrentSearch()
 {
-    if (!FSearch || !FMan)
+    if (!searchAlive() || !FMan)
         return;
     FMan->EditSearch(FMan->IndexOfSearch(FSearch));
 }
@@ -534,7 +544,7 @@ void Tautosrchwin::searchChosen(int Item)
 
 void Tautosrchwin::DoCommand(int32_t Command)
 {
-    if (!FSearch || !FMan)
+    if (!searchAlive() || !FMan)
         return;
     if (CurrentRow < 0 || CurrentRow >= RowCount) {
         if (Parrot)

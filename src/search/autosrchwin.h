@@ -85,6 +85,8 @@ public:
     QComboBox *SearchSelect = nullptr;
 
 private:
+    // False (and the search forgotten) when the manager no longer holds it.
+    bool searchAlive();
     void fetchMatchTimes();
     void setMatchRows(int32_t Count);
     void followMarker();

@@ -417,6 +417,8 @@ void TSearchMan::SaveToCfg(Tcfg &Cfg) const
 
 void TSearchMan::LoadFromCfg(const Tcfg &Cfg)
 {
+    // The edit dialog goes before the searches it may hold.
+    delete EditForm.data();
     FCurrent = -2;
     FSearches.clear();
     FIds.clear();

@@ -216,6 +216,20 @@ TEST_F(AutoSearchWindowTest, ADeletedSearchLeavesNoSearchSelectedAndNoDecision)
     EXPECT_TRUE(KeepCaptureRequested);
 }
 
+TEST_F(AutoSearchWindowTest, SearchesFreedByAProjectLoadAreForgotten)
+{
+    clkSearch();
+    Tautosrchwin &w = window();
+    ASSERT_NE(w.Search(), nullptr);
+    Searches->LoadFromCfg(Tcfg());
+    w.InvalidateView();
+    w.RefreshMatches();
+    w.DoCommand(8);
+    QImage img;
+    w.RenderToBitmap(img);
+    EXPECT_EQ(w.Search(), nullptr);
+}
+
 TEST_F(AutoSearchWindowTest, OptionsAndChosenSearchRoundTrip)
 {
     clkSearch();

@@ -122,4 +122,8 @@ TEST_F(SearchEditTest, DeleteCarriesTheSearchIdentityAndADeletedSearchIsReleased
     Searches->DeleteSearch(second);
     EXPECT_EQ(again.Search(), nullptr);
     EXPECT_FALSE(again.isVisible());
+
+    open(0);
+    Searches->LoadFromCfg(Tcfg());
+    EXPECT_EQ(SearchEditDialog(*Searches), nullptr) << "a project load frees the dialog first";
 }
