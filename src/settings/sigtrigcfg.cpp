@@ -10,6 +10,7 @@
 #include "core/themes.h"
 #include "coreui/animateman.h"
 #include "coreui/themewidgets.h"
+#include "settings/acqoptions.h"
 #include "settings/sigtrigcfgview.h"
 #include "signals/sigevents.h"
 #include "signals/sigman.h"
@@ -119,7 +120,8 @@ void TSTsetup::buildForm()
     QWidget *trig = buildTriggerPage();
     STpages->addTab(trig, QStringLiteral("&Hardware Triggers"));
     page("TabHW", QStringLiteral("&Analyzer Options"));
-    page("TabACQ", QStringLiteral("Ac&quisition Options"));
+    FAcqPage = new TAcqOptionsPage(STpages);
+    STpages->addTab(FAcqPage, QStringLiteral("Ac&quisition Options"));
     STpages->setCurrentIndex(stpage::Analyzer);
     outer->addWidget(STpages, 1);
 
@@ -160,7 +162,15 @@ void TSTsetup::buildForm()
             PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
         if (Index == stpage::Signals)
             RefreshSignalGrid();
+        if (Index == stpage::Acquisition)
+            FAcqPage->RefreshAcquisitionPage();
     });
+}
+
+void TSTsetup::SetHistory(TCapman *History)
+{
+    FAcqPage->SetHistory(History);
+    FAcqPage->RefreshAcquisitionPage();
 }
 
 int TSTsetup::ActivePage() const
@@ -231,6 +241,8 @@ void TSTsetup::ShowPage(int Index)
     activateWindow();
     if (same && page == stpage::Signals)
         RefreshSignalGrid();
+    if (same && page == stpage::Acquisition)
+        FAcqPage->RefreshAcquisitionPage();
 }
 
 int TSTsetup::messageBox(const QString &Text, bool WithIgnore)

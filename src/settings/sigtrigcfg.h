@@ -44,7 +44,9 @@ class QTabWidget;
 
 namespace kel {
 
+class TAcqOptionsPage;
 class TAniman;
+class TCapman;
 class Tcfg;
 class TcfgObjList;
 class TKMobj;
@@ -68,6 +70,9 @@ public:
     TSigMan *SigMan() const { return FSigMan; }
     void SetCaptureController(TKMobj *Capture);
     TKMobj *CaptureController() const { return FCapture; }
+    // The capture history the acquisition options page shows and limits.
+    void SetHistory(TCapman *History);
+    TAcqOptionsPage *AcquisitionPage() const { return FAcqPage; }
 
     // The Apply state.
     void SetChangesPending(bool Pending) override;
@@ -194,6 +199,7 @@ private:
     TSigMan *FSigMan = nullptr;
     TSignals *FSignals = nullptr;
     TKMobj *FCapture = nullptr;
+    TAcqOptionsPage *FAcqPage = nullptr;
     std::unique_ptr<TcfgObjList> FConfigs;
     int FCurrentConfig = -1;
     bool FTriggerChanged = false;

@@ -2,6 +2,7 @@
 
 #include "core/cfgclass.h"
 #include "core/kmmessages.h"
+#include "settings/acqoptions.h"
 #include "settings/sigtrigcfg.h"
 
 #include <QTabWidget>
@@ -52,6 +53,18 @@ int32_t TSTsetupService::PrepareRun()
 void TSTsetupService::SetHold(bool Hold)
 {
     FForm->SetHold(Hold);
+    if (!Hold) // the end of a project load
+        FForm->AcquisitionPage()->RefreshAcquisitionPage();
+}
+
+void TSTsetupService::UpdateHistoryStats()
+{
+    FForm->AcquisitionPage()->UpdateHistoryStats();
+}
+
+void TSTsetupService::UpdateHistoryButtons()
+{
+    FForm->AcquisitionPage()->UpdateHistoryButtons();
 }
 
 void TSTsetupService::RefreshSignalGrid()
@@ -111,6 +124,7 @@ void TSTsetupService::Dispatch(TMessage &Msg)
         FForm->RefreshSignals(false);
         break;
     case WM_KM_THEMECHANGED:
+        FForm->AcquisitionPage()->RefreshAcquisitionPage();
         FForm->update();
         break;
     default:
@@ -123,6 +137,7 @@ TSTsetup &InstallProjectSettings(TAppContext &Ctx)
     auto service =
         std::make_unique<TSTsetupService>(Ctx.Animan, Ctx.Parrot, Ctx.SigMan, Ctx.Capture);
     TSTsetup &form = service->Form();
+    form.SetHistory(Ctx.History);
     Ctx.Services->SetSettingsService(std::move(service));
     return form;
 }

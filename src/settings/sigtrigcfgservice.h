@@ -33,6 +33,8 @@ public:
     int32_t PrepareRun() override;
     bool ShellChecksCapture() const override { return false; }
     void SetHold(bool Hold) override;
+    void UpdateHistoryStats() override;
+    void UpdateHistoryButtons() override;
     void RefreshSignalGrid() override;
     void SetChangesPending(bool Pending) override;
     void RebuildMatchUnits() override;

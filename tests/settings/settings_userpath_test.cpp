@@ -2,9 +2,11 @@
 // diagram of the project, wiring by mouse changes the formula, and Run captures with the
 // trigger the diagram describes. Without signals Run asks first.
 
+#include "acquisition/Captureman.h"
 #include "app/simroadfixture.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
+#include "settings/acqoptions.h"
 #include "settings/sigtrigcfg.h"
 #include "settings/sigtrigcfgservice.h"
 #include "settings/sigtrigcfgview.h"
@@ -153,6 +155,26 @@ TEST_P(SettingsUserPath, WithoutSignalsRunAsksOkOpensTheSignalPageIgnoreRuns)
     EXPECT_TRUE(Form().KMobj()->InRun()) << "Ignore runs";
     Form().KMobj()->Command(RUNCMD_STOP);
     runUntilIdle();
+}
+
+TEST_P(SettingsUserPath, TheAcquisitionPageShowsTheProgramsHistory)
+{
+    connect(GetParam());
+    install(patternProject());
+    TAcqOptionsPage *page = setup->AcquisitionPage();
+    ASSERT_EQ(setup->STpages->widget(stpage::Acquisition), page);
+    TCapman *history = Form().Context().History;
+    EXPECT_EQ(page->History(), history);
+
+    Form().Settings().ShowPage(stpage::Acquisition);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->BclearCapOp->isEnabled()) << "nothing stored yet";
+    // What the shell says after a capture was stored reaches the page.
+    history->StoredCount = 1;
+    history->Position = 1;
+    Form().Settings().UpdateHistoryButtons();
+    EXPECT_TRUE(page->BclearCapOp->isEnabled());
+    EXPECT_TRUE(page->BclearDisplayed->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Analysers, SettingsUserPath, ::testing::Values("KMC20", "KME18"),
