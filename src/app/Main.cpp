@@ -16,6 +16,7 @@
 #include "app/kmprefs.h"
 #include "app/listwindowcommands.h"
 #include "app/listwindowlinks.h"
+#include "app/pinout.h"
 #include "app/sigcolorselector.h"
 #include "app/slides.h"
 #include "app/usbcounts.h"
@@ -342,6 +343,7 @@ void TForm1::FormCreate()
     FContext.Plugins = FPlugins.get();
     FContext.Requests = &FRequests;
     FContext.Services = this;
+    FContext.ShowPinout = [this] { ShowPinoutWindow(this); };
     RegisterRequests();
 
     // Session registration has no counterpart on Linux.

@@ -85,6 +85,8 @@ struct TAppContext
     TServiceHost *Services = nullptr;
     // Filled by InstallSearchManager; null before.
     TSearchMan *SearchMan = nullptr;
+    // Shows the main form's cable pin-out window, created on first use.
+    std::function<void()> ShowPinout;
 
     // The analyser's driver of the moment (null without a controller or driver).
     TKMHW *Driver() const;

@@ -130,6 +130,10 @@ void TSTsetup::buildForm()
     auto *pinout = new QPushButton(QStringLiteral("Cable Connector Pinout"), this);
     pinout->setObjectName(QStringLiteral("Bpinout"));
     pinout->setToolTip(QStringLiteral("Show Analyzer Channel Layout"));
+    connect(pinout, &QPushButton::clicked, this, [this] {
+        if (ShowPinout)
+            ShowPinout();
+    });
     bottom->addWidget(pinout);
     bottom->addStretch(1);
     Bapplynow = new QPushButton(QStringLiteral("Apply Changes Now"), this);

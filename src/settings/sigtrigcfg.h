@@ -33,6 +33,7 @@
 #include "signals/sigmanhooks.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -72,6 +73,8 @@ public:
     TKMobj *CaptureController() const { return FCapture; }
     // The capture history the acquisition options page shows and limits.
     void SetHistory(TCapman *History);
+    // Shows the cable pin-out window ("Cable Connector Pinout").
+    std::function<void()> ShowPinout;
     TAcqOptionsPage *AcquisitionPage() const { return FAcqPage; }
 
     // The Apply state.

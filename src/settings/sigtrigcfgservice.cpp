@@ -138,6 +138,7 @@ TSTsetup &InstallProjectSettings(TAppContext &Ctx)
         std::make_unique<TSTsetupService>(Ctx.Animan, Ctx.Parrot, Ctx.SigMan, Ctx.Capture);
     TSTsetup &form = service->Form();
     form.SetHistory(Ctx.History);
+    form.ShowPinout = Ctx.ShowPinout;
     Ctx.Services->SetSettingsService(std::move(service));
     return form;
 }

@@ -3,6 +3,7 @@
 // trigger the diagram describes. Without signals Run asks first.
 
 #include "acquisition/Captureman.h"
+#include "app/pinout.h"
 #include "app/simroadfixture.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
@@ -175,6 +176,19 @@ TEST_P(SettingsUserPath, TheAcquisitionPageShowsTheProgramsHistory)
     Form().Settings().UpdateHistoryButtons();
     EXPECT_TRUE(page->BclearCapOp->isEnabled());
     EXPECT_TRUE(page->BclearDisplayed->isEnabled());
+}
+
+TEST_P(SettingsUserPath, CableConnectorPinoutShowsThePinoutWindow)
+{
+    connect(GetParam());
+    install(patternProject());
+    Form().BconfigureClick();
+    auto *button = setup->findChild<QPushButton *>(QStringLiteral("Bpinout"));
+    ASSERT_TRUE(button);
+    button->click();
+    ASSERT_TRUE(PinoutWindow());
+    EXPECT_TRUE(PinoutWindow()->isVisible());
+    EXPECT_EQ(PinoutWindow()->windowTitle(), QStringLiteral("Data Cable PIN-OUT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Analysers, SettingsUserPath, ::testing::Values("KMC20", "KME18"),
