@@ -12,6 +12,7 @@
 #include "search/searchservice.h"
 #include "settings/exportdialogs.h"
 #include "settings/sigtrigcfgservice.h"
+#include "trigger/flytriggersel.h"
 #include "trigger/trigprogram.h"
 
 int main(int argc, char **argv)
@@ -64,6 +65,8 @@ int main(int argc, char **argv)
             return form.RunFileDialog(s);
         };
         kel::InstallExportDialogs(exports);
+        // The waveform rows open the trigger-mode and simple-trigger pop-ups.
+        kel::InstallTriggerPopups(*form.SigMan());
         kel::TProjectStore projects(form);
         projects.Install();
         kel::InstallProjectSelection(form);

@@ -3,7 +3,13 @@
 
 #include "app/simkmcfixture.h"
 
+#include "coreui/themebutton.h"
+#include "trigger/flysimplecfg.h"
+#include "trigger/flytriggersel.h"
 #include "trigger/trigprogram.h"
+#include "waveview/kmwavegridwin.h"
+
+#include <QLabel>
 
 namespace kel::test {
 namespace {
@@ -49,6 +55,56 @@ TEST_F(TriggerRunTest, RunTriggersWhereTheSimpleTriggerHolds)
     // Only the enabled signals' channels take part.
     auto *kmc = dynamic_cast<TKMC *>(Form().KMobj()->Driver());
     EXPECT_EQ(kmc->Config->ChannelEnableMask, 0x1FFu);
+}
+
+// The waveform rows' pop-ups: Simple chosen in the mode pop-up, a rising edge set on the
+// serial line in its simple-trigger pop-up, and the capture triggers on that edge.
+TEST_F(TriggerRunTest, SimpleTriggerSetFromTheWaveformRowsTriggersOnItsEdge)
+{
+    connectKmc();
+    TSigMan &man = *Form().SigMan();
+    InstallTriggerPopups(man);
+    auto *view = dynamic_cast<Twavegridwin *>(Form().MainWaveView());
+    ASSERT_NE(view, nullptr);
+    Form().resize(1400, 700);
+    Form().show();
+    QCoreApplication::processEvents();
+    const auto clickCell = [&](int Row, int Dx, int DyFromTop, int DyFromBottom) {
+        QRect r;
+        view->GetCellRect(2, Row, r);
+        const QPoint at(r.left() + Dx, DyFromTop >= 0 ? r.top() + DyFromTop : r.bottom() - DyFromBottom);
+        QTest::mouseClick(view->CRTbox, Qt::LeftButton, {}, at);
+    };
+
+    clickCell(0, 10, -1, 12); // the trigger-mode button of the header
+    auto *modes = dynamic_cast<TFlyTrigSel *>(man.FlyForm.data());
+    ASSERT_NE(modes, nullptr) << "the mode pop-up opens";
+    EXPECT_TRUE(modes->isVisible());
+    QTest::mouseClick(modes->Labsimple, Qt::LeftButton, {}, modes->Labsimple->rect().center());
+    ASSERT_EQ(man.TriggerMode, TRIGMODE_SIMPLE);
+    EXPECT_TRUE(man.FlyForm.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const int serialRow = view->SignalList()->IndexOfSignal(man.GetSignal(1)) + 1;
+    clickCell(serialRow, 10, 9, -1); // the row's simple-trigger button
+    auto *simple = dynamic_cast<TFlySmpCfg *>(man.FlyForm.data());
+    ASSERT_NE(simple, nullptr) << "the simple-trigger pop-up opens";
+    ASSERT_EQ(simple->Signal(), man.GetSignal(1));
+    ASSERT_TRUE(simple->SelBtn[SMPL_RISING]->isVisible());
+    QTest::mouseClick(simple->SelBtn[SMPL_RISING], Qt::LeftButton, {},
+                      simple->SelBtn[SMPL_RISING]->rect().center());
+    EXPECT_TRUE(man.FlyForm.isNull());
+    EXPECT_EQ(man.GetSimpleTriggerState(0x100), SMPL_RISING);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    run();
+    ASSERT_FALSE(Form().KMobj()->InRun());
+    ASSERT_TRUE(dialogTexts.isEmpty()) << dialogTexts.join(QLatin1Char('|')).toStdString();
+    TLADataBuff &store = *Form().LAData()->Buffer();
+    const int32_t t = store.TriggerIndex;
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(store.GetState(t) & 0x100, 0x100);
+    EXPECT_EQ(store.GetState(t - 1) & 0x100, 0) << "the serial line rose at the trigger";
 }
 
 TEST_F(TriggerRunTest, TheNeverTriggerWaitsAndTheAdvancedModeAsksFirst)
