@@ -577,6 +577,8 @@ void TSigDefsPage::RefreshSignalGrid()
     ChanSelHdr11->SetPods(PodCount);
     ChanSelHdr11->PodGrid1->move(podgrid::HeaderStripX, 0);
     ChanSelHdr11->Relayout();
+    ChanSelHdr11->setFixedHeight(ChanSelHdr11->PodGrid1->height());
+    ChanSelHdr11->setMinimumWidth(ChanSelHdr11->Panel3->width());
     if (TKMobj *controller = KMobj(); controller && controller->Driver())
         ChanSelHdr11->PodGrid1->SetMarkMask(int64_t(controller->Driver()->ChannelMask));
     ChanSelHdr11->PodGrid1->SetShadeMask(ChannelModeMask(0, PodCount * ProbesPerPod));
