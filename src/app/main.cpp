@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         };
         kel::InstallExportDialogs(exports);
         // The waveform rows open the trigger-mode and simple-trigger pop-ups.
-        kel::InstallTriggerPopups(*form.SigMan());
+        kel::InstallTriggerPopups(form.Context());
         kel::TProjectStore projects(form);
         projects.Install();
         kel::InstallProjectSelection(form);

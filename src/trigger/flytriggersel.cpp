@@ -1,5 +1,6 @@
 #include "trigger/flytriggersel.h"
 
+#include "app/appcontext.h"
 #include "core/canvas.h"
 #include "core/tcolor.h"
 #include "core/themebuttons.h"
@@ -145,6 +146,12 @@ void InstallTriggerPopups(TSigMan &Manager)
         };
         return form;
     };
+}
+
+void InstallTriggerPopups(TAppContext &Ctx)
+{
+    if (Ctx.SigMan)
+        InstallTriggerPopups(*Ctx.SigMan);
 }
 
 } // namespace kel

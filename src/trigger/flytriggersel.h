@@ -13,6 +13,7 @@ class QLabel;
 
 namespace kel {
 
+struct TAppContext;
 class TSigMan;
 class TthemeButton;
 
@@ -54,5 +55,6 @@ private:
 
 // Fills the signal manager's pop-up hooks with TFlyTrigSel and TFlySmpCfg.
 void InstallTriggerPopups(TSigMan &Manager);
+void InstallTriggerPopups(TAppContext &Ctx);
 
 } // namespace kel
