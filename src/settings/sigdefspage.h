@@ -135,6 +135,7 @@ public:
     // Dialog: the object that edit requests name (the project settings dialog).
     TSigDefsPage(TSigMan *SigMan, QObject *Dialog, QWidget *Parent = nullptr);
 
+    void SetSigMan(TSigMan *SigMan) { FSigMan = SigMan; }
     // Fills the type list (when the dialog is shown).
     void FillTypeList();
     void RefreshSignalGrid();
