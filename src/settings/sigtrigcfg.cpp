@@ -3,6 +3,7 @@
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
 #include "core/cfgclass.h"
+#include "core/channelmodes.h"
 #include "core/dialogtypes.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
@@ -11,6 +12,8 @@
 #include "coreui/animateman.h"
 #include "coreui/themewidgets.h"
 #include "settings/acqoptions.h"
+#include "settings/matchremap.h"
+#include "settings/sigdefspage.h"
 #include "settings/sigtrigcfgview.h"
 #include "signals/sigevents.h"
 #include "signals/sigman.h"
@@ -59,7 +62,8 @@ public:
 } // namespace
 
 TSTsetup::TSTsetup(TAniman *Animan, TParrot *Parrot, QWidget *Parent)
-    : QWidget(Parent, Qt::Window | Qt::FramelessWindowHint), FAniman(Animan), FParrot(Parrot)
+    : QWidget(Parent, Qt::Window | Qt::FramelessWindowHint), FAniman(Animan), FParrot(Parrot),
+      FRemap(std::make_unique<TMatchRemap>())
 {
     setObjectName(QStringLiteral("STsetup"));
     setWindowTitle(QStringLiteral("Project Settings"));
@@ -116,7 +120,9 @@ void TSTsetup::buildForm()
         STpages->addTab(w, Caption);
         return w;
     };
-    page("TabSig", QStringLiteral("&Signal Definitions"));
+    SigPage = new TSigDefsPage(nullptr, this, STpages);
+    STpages->addTab(SigPage, QStringLiteral("&Signal Definitions"));
+    SigPage->OnChangesPending = [this](bool Pending) { SetChangesPending(Pending); };
     QWidget *trig = buildTriggerPage();
     STpages->addTab(trig, QStringLiteral("&Hardware Triggers"));
     page("TabHW", QStringLiteral("&Analyzer Options"));
@@ -200,6 +206,7 @@ void TSTsetup::SetSigMan(TSigMan *SigMan)
     FSignals->TakesRowEvents = false;
     FSignals->OnListEvent = [this](uint8_t Code, int32_t Index) { SignalListEvent(Code, Index); };
     FSigMan->Setup = this;
+    SigPage->SetSigMan(FSigMan);
     // Match units name their signals by row of this list.
     SetTriggerSignalList(FSignals);
 }
@@ -468,9 +475,12 @@ void TSTsetup::RefreshSignals(bool Quiet)
     FSignals->Clear();
     FGridVisible = FSigMan->SignalCount() > 0;
     for (int32_t n = 0; n < FSigMan->SignalCount(); ++n) {
-        FSignals->AddSignal(n);
-        if (TSignal *s = FSigMan->GetSignal(n))
+        const int32_t row = FSignals->AddSignal(n);
+        if (TSignal *s = FSigMan->GetSignal(n)) {
             s->ValidateDefinition();
+            if (s->Expandable && row >= 0)
+                ExpandChildRows(*FSignals, row);
+        }
     }
     if (!Quiet) {
         RebuildMatchUnits();
@@ -478,30 +488,6 @@ void TSTsetup::RefreshSignals(bool Quiet)
     }
     FSignals->TakesRowEvents = true;
 }
-
-bool TSTsetup::SaveSignalNames()
-{
-    return FSignals && FSignals->Count() > 0;
-}
-
-bool TSTsetup::RenameSignal(int32_t, const QString &)
-{
-    return FSignals != nullptr;
-}
-
-// The match units' signal indexes follow the signals once their remap exists; until then
-// the current configuration is reloaded so the diagram shows the signals that are left.
-void TSTsetup::RemapTriggerSignals()
-{
-    if (FConfigs && FCurrentConfig >= 0 && FCurrentConfig < FConfigs->Count())
-        LoadTriggerConfig(*FConfigs->GetItem(FCurrentConfig));
-}
-
-void TSTsetup::RecomputeAllMatchUnits() {}
-
-void TSTsetup::RebuildMatchUnits() {}
-
-void TSTsetup::RefreshSignalGrid() {}
 
 // Persistence.
 
@@ -518,7 +504,8 @@ void TSTsetup::SaveToCfg(Tcfg &Section)
     FConfigs->SaveToCfg(QString(), QStringLiteral("ATC"), &Section);
 }
 
-void TSTsetup::LoadFromCfg(const Tcfg &Section, bool, uint32_t, uint32_t)
+void TSTsetup::LoadFromCfg(const Tcfg &Section, bool HardwareChanged, uint32_t HardwareId,
+                           uint32_t FileHardwareId)
 {
     FBusy = true;
     RefreshSignals(false);
@@ -537,6 +524,10 @@ void TSTsetup::LoadFromCfg(const Tcfg &Section, bool, uint32_t, uint32_t)
             FConfigs->Delete(i);
     }
     FHold = true;
+    FRemap->UpgradeOnLoad(
+        FConfigs.get(), FSignals, ProjectFileFormat, HardwareChanged, HardwareId, FileHardwareId,
+        PodCount * ProbesPerPod, [&] { RestoreSelection(Section); },
+        [this] { return FMatchUnitCount; });
     RestoreSelection(Section);
     ShowTriggerMode();
     RefreshSignalGrid();

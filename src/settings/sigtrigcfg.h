@@ -54,6 +54,8 @@ class TKMobj;
 class TParrot;
 class TSigMan;
 class TSignals;
+class TMatchRemap;
+class TSigDefsPage;
 
 // Page indexes of STpages.
 namespace stpage {
@@ -129,8 +131,14 @@ public:
     bool RenameSignal(int32_t Row, const QString &NewName) override;
     void RemapTriggerSignals() override;
     void RefreshSignals(bool Quiet) override;
+    bool SaveNewSignalNames();
+    int32_t LookupNewSignalIndex(int32_t OldRow) const;
     void RecomputeAllMatchUnits();
     void RefreshSignalGrid();
+    // Older projects and other hardware.
+    void BuildSignalIndexMap(bool OldLayout);
+    void UpgradeMatchUnits();
+    TMatchRemap &Remap() { return *FRemap; }
     bool SignalGridVisible() const { return FGridVisible; }
 
     // Hardware triggers page.
@@ -164,6 +172,7 @@ public:
     bool ConfirmUnsavedOptions() const { return false; }
 
     Ttrigobj *trigobj1 = nullptr;
+    TSigDefsPage *SigPage = nullptr;
     QTabWidget *STpages = nullptr;
     QPushButton *Bapplynow = nullptr;
     QPushButton *bok = nullptr;
@@ -181,6 +190,7 @@ public:
     QMenu *KMCMatchpop = nullptr;
 
 protected:
+    void showEvent(QShowEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
@@ -204,6 +214,7 @@ private:
     TKMobj *FCapture = nullptr;
     TAcqOptionsPage *FAcqPage = nullptr;
     std::unique_ptr<TcfgObjList> FConfigs;
+    std::unique_ptr<TMatchRemap> FRemap;
     int FCurrentConfig = -1;
     bool FTriggerChanged = false;
     bool FChangesPending = false;

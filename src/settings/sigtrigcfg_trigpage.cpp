@@ -6,6 +6,7 @@
 #include "settings/sigtrigcfg.h"
 #include "settings/sigtrigcfgview.h"
 #include "signals/sigman.h"
+#include "trigger/flytriggersel.h"
 #include "trigger/matchunit.h"
 #include "trigger/trigmaster.h"
 
@@ -116,9 +117,19 @@ QWidget *TSTsetup::buildTriggerPage()
     boxMode->setToolTip(QStringLiteral("Select Trigger Mode"));
     modeRow->addWidget(boxMode);
     col->addLayout(modeRow);
-    connect(boxMode, &QPushButton::clicked, this, [this] {
-        if (FSigMan)
-            FSigMan->ShowTriggerModeSelector();
+    connect(boxMode, &QPushButton::clicked, this, [this, boxMode] {
+        if (!FSigMan)
+            return;
+        // A second click closes the open selector.
+        if (dynamic_cast<TFlyTrigSel *>(FSigMan->FlyForm.data())) {
+            FSigMan->FlyForm->close();
+            return;
+        }
+        FSigMan->ShowTriggerModeSelector();
+        if (auto *fly = qobject_cast<TFlyFormNM *>(FSigMan->FlyForm.data())) {
+            const QPoint at = boxMode->mapToGlobal(QPoint(boxMode->width(), boxMode->height() / 2));
+            fly->PopupAt(flyRight, at.x(), 4, at.y());
+        }
     });
 
     Panadvcfgs = new QWidget(left);

@@ -77,6 +77,16 @@ void TSTsetupService::SetChangesPending(bool Pending)
     FForm->SetChangesPending(Pending);
 }
 
+void TSTsetupService::BuildSignalIndexMap(bool OldLayout)
+{
+    FForm->BuildSignalIndexMap(OldLayout);
+}
+
+void TSTsetupService::UpgradeMatchUnits()
+{
+    FForm->UpgradeMatchUnits();
+}
+
 void TSTsetupService::RebuildMatchUnits()
 {
     FForm->RebuildMatchUnits();

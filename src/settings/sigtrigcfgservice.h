@@ -38,6 +38,8 @@ public:
     void RefreshSignalGrid() override;
     void SetChangesPending(bool Pending) override;
     void RebuildMatchUnits() override;
+    void BuildSignalIndexMap(bool OldLayout) override;
+    void UpgradeMatchUnits() override;
     void ApplyStoredFormulaMode() override;
     void AttachHardwareOptions() override;
     bool SaveToCfg(Tcfg &Cfg) override;

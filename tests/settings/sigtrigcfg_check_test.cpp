@@ -186,9 +186,9 @@ TEST_F(SettingsFixture, SignalEventsRouteByCode)
         {"added without index", SIGEV_ADDED, -1, false, false, 0},
         {"deleting", SIGEV_DELETING, 0, false, true, 0},
         {"moving", SIGEV_MOVING, 0, false, false, 0},
-        {"after delete", SIGEV_AFTERDELETE, 0, false, true, 1},
+        {"after delete", SIGEV_AFTERDELETE, 0, false, true, 0}, // no unit changed: no reload
         {"after delete held", SIGEV_AFTERDELETE, 0, true, false, 0},
-        {"moved", SIGEV_MOVED, 1, false, false, 1},
+        {"moved", SIGEV_MOVED, 1, false, false, 0},
         {"moved held", SIGEV_MOVED, 1, true, false, 0},
         {"colour", SIGEV_COLORCHANGED, 0, false, false, 0},
     };
