@@ -6,6 +6,7 @@
 #include "app/simroadfixture.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
+#include "core/requestqueue.h"
 #include "coreui/themebutton.h"
 #include "settings/sigdefspage.h"
 #include "settings/sigtrigcfg.h"
@@ -16,6 +17,7 @@
 #include "waveview/kmwavegridwin.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace kel::test {
@@ -119,6 +121,21 @@ TEST_F(SigDefsUserPath, SimpleTriggerFromThePopupsThenADeletedSignalLeavesTheOth
     EXPECT_EQ(unit.ReadInt64("sig1U2mask", -1), 1);
     EXPECT_EQ(unit.ReadStr("sig2wndx", "none"), "none");
     EXPECT_TRUE(setup->ChangesPending());
+
+    // A bus made with "Create Signal" from the type list.
+    TSigTypeList *types = setup->SigPage->SigListBox;
+    ASSERT_GE(types->Items().size(), 2);
+    QTest::mouseClick(types, Qt::LeftButton, {}, types->ItemRect(1).center());
+    ASSERT_EQ(types->ItemIndex(), 1);
+    click(setup->SigPage->BaddSig);
+    Tick(3);
+    ASSERT_EQ(man.SignalCount(), 3);
+    EXPECT_EQ(man.GetSignal(2)->GetSigType(), SIGTYPE_BUS);
+    EXPECT_EQ(grid->RowCount(), 3 + 15);
+    const int32_t edit = FindRequest(REQ_EDITSIGNAL);
+    ASSERT_GE(edit, 0) << "the new signal's editor is asked for";
+    EXPECT_EQ(RequestRing[size_t(edit)].Value, 2);
+    EXPECT_EQ(RequestRing[size_t(edit)].Obj.data(), setup);
 }
 
 } // namespace
