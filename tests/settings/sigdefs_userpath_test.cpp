@@ -48,12 +48,10 @@ protected:
     }
     void install(const Tcfg &Triggers)
     {
-        Form().SetSettingsService(CreateProjectSettings(Form().Animan(), Form().Parrot(),
-                                                        Form().SigMan(), Form().KMobj()));
-        setup = &static_cast<TSTsetupService &>(Form().Settings()).Form();
+        setup = &InstallProjectSettings(Form().Context());
         Form().Settings().LoadFromCfg(Triggers, false, 0, 0);
         Form().Settings().SetHold(false);
-        InstallTriggerPopups(*Form().SigMan());
+        InstallTriggerPopups(Form().Context());
     }
     TSTsetup *setup = nullptr;
 };
