@@ -11,6 +11,7 @@
 #include "platform/sim/kmesim.h"
 #include "search/searchservice.h"
 #include "settings/exportdialogs.h"
+#include "settings/signaleditbase.h"
 #include "settings/sigtrigcfgservice.h"
 #include "trigger/flytriggersel.h"
 #include "trigger/trigprogram.h"
@@ -67,6 +68,15 @@ int main(int argc, char **argv)
         kel::InstallExportDialogs(exports);
         // The waveform rows open the trigger-mode and simple-trigger pop-ups.
         kel::InstallTriggerPopups(form.Context());
+        // The signal editors answer the signals' property edits.
+        kel::TSigEditEnvironment editors;
+        editors.SigMan = form.SigMan();
+        editors.Parrot = form.Parrot();
+        editors.PinoutOwner = &form;
+        editors.PreviewView = [&form] {
+            return kel::SignalEditorPreviewView(form.FocusMan(), form.MainWaveView());
+        };
+        kel::InstallSignalEditors(editors);
         kel::TProjectStore projects(form);
         projects.Install();
         kel::InstallProjectSelection(form);

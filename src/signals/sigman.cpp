@@ -308,12 +308,13 @@ private:
 bool TSigMan::EditSignal(QWidget *Owner, bool &Changed, int32_t X, int32_t Y, int32_t Number)
 {
     TSignal *s = GetSignal(Number);
-    if (!s || !Setup)
+    if (!s)
         return false;
     const QString oldName = s->Name;
-    TSignals *setupList = Setup->SignalList();
+    // Without a settings form there are no recorded names to keep in step.
+    TSignals *setupList = Setup ? Setup->SignalList() : nullptr;
     const int32_t row = setupList ? setupList->IndexOfSignal(s) : -1;
-    if (!Setup->SaveSignalNames())
+    if (Setup && !Setup->SaveSignalNames())
         return false;
 
     s->PreviewDecoding = true;
@@ -339,9 +340,11 @@ bool TSigMan::EditSignal(QWidget *Owner, bool &Changed, int32_t X, int32_t Y, in
             s->Name = QStringLiteral("Renaming...");
             s->Name = MakeUniqueName(wanted);
         }
-        Setup->RefreshSignals(true);
-        Setup->RenameSignal(row, s->Name);
-        Setup->RemapTriggerSignals();
+        if (Setup) {
+            Setup->RefreshSignals(true);
+            Setup->RenameSignal(row, s->Name);
+            Setup->RemapTriggerSignals();
+        }
     }
     return confirmed;
 }

@@ -111,6 +111,8 @@ public:
     void DeleteSignal(int32_t Number);
     void DeleteAllSignals();
     void MoveSignal(int32_t From, int32_t To);
+    // Runs the signal's editor in preview mode; with a settings form, keeps its recorded names
+    // in step (and opens nothing when it has none to record).
     bool EditSignal(QWidget *Owner, bool &Changed, int32_t X, int32_t Y, int32_t Number);
     QString MakeUniqueName(const QString &Name) const;
     void SignalChanged(int32_t Number, uint8_t Code);
