@@ -91,7 +91,6 @@ TSigParseEdit::TSigParseEdit(const TSigEditEnvironment &Env_, QWidget *Owner)
                                      ToQColor(GetThemeColor(tciFont)).name()));
     static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(BtnPanel), InfoBox1);
     CScrollbox->show();
-    CScrollbox->setMinimumHeight(120);
     TKMobj *k = KMobj();
     Panstateclock->setVisible(k && k->Driver() && k->Driver()->HasStateMode());
     Paninvert->hide();
@@ -135,7 +134,8 @@ void TSigParseEdit::BuildOptionEditors(const QStringList &Lines)
         Chkstateclock->setChecked(StateMode);
         FHoldState = false;
     }
-    const int columnWidth = std::max(120, (CScrollbox->viewport()->width() - 20) / 3);
+    // The box is not laid out yet: its width follows the form's.
+    const int columnWidth = std::max(160, (width() - 24 - 20) / 3);
     const int64_t used = Env.SigMan ? Env.SigMan->GetUsedChannelsExcept(Signal) : 0;
     // Make every frame first (its height depends on its parameters), then place them.
     const int32_t n = std::min<int32_t>(Parsed->OptionCount(), int32_t(Lines.size()));
@@ -168,6 +168,11 @@ void TSigParseEdit::BuildOptionEditors(const QStringList &Lines)
         }
         f->Setup(name, i, params);
         f->SetValues(values);
+        if (auto *c = dynamic_cast<TMyChanSelect1 *>(f)) {
+            // The strip under the header's channel columns.
+            c->ChanSelGrid1->move(ChanSelHdr11->PodGrid1->x(), c->ChanSelGrid1->y());
+            c->UpdateWidth();
+        }
         f->OnOptionChange = [this](int32_t I, const TValArray &V) { OptionChanged(I, V); };
         frames[size_t(i)] = f;
         optionSlots[size_t(i)].Height = f->height();
@@ -191,6 +196,7 @@ void TSigParseEdit::BuildOptionEditors(const QStringList &Lines)
     }
     const int h = *std::max_element(layout.ColumnHeights.begin(), layout.ColumnHeights.end());
     COptions->resize(columnWidth * 3, std::max(h, 10));
+    CScrollbox->setMinimumHeight(std::clamp(h + 4, 40, 240));
     int chanWidth = 10;
     for (TMyChanSelect1 *c : StackedFrames)
         chanWidth = std::max(chanWidth, c->width());

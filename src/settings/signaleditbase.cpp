@@ -298,8 +298,15 @@ TSigBaseEdit::TSigBaseEdit(const TSigEditEnvironment &Env_, QWidget *Owner)
     });
     connect(Bresetsigcolors, &QPushButton::clicked, this, [this] { ResetColors(); });
     connect(Bhelp, &QPushButton::clicked, this, [this] { ShowHelp(); });
-    connect(Bpinout, &QPushButton::clicked, this,
-            [this] { ShowPinoutWindow(Env.PinoutOwner ? Env.PinoutOwner : parentWidget()); });
+    connect(Bpinout, &QPushButton::clicked, this, [this] {
+        Tfpinout *p = ShowPinoutWindow(Env.PinoutOwner ? Env.PinoutOwner : parentWidget());
+        // Beside the modal editor the window must stay usable: it goes with the editor, which
+        // frees it anyway.
+        if (p && isModal() && p->parentWidget() != this) {
+            p->setParent(this, p->windowFlags());
+            p->show();
+        }
+    });
     resize(760, 640);
 }
 
@@ -415,6 +422,8 @@ void TSigBaseEdit::CreateBitSelectors()
                  single ? Signal->BitMask : Signal->GetChanGroupMask(g));
         s->updateHint = [this](const QString &T) { ShowChannelHint(T); };
         s->updateMask = [this](int64_t M) { SetChannelMask(M); };
+        s->ChanSelGrid1->move(ChanSelHdr11->PodGrid1->x(), s->ChanSelGrid1->y());
+        s->adjustDisplayWidth();
         s->move(0, top);
         s->show();
         top += s->height() + 1;
