@@ -2,6 +2,7 @@
 #include "app/Main_templates.h"
 #include "app/appservices.h"
 #include "app/kelapp.h"
+#include "app/pinout.h"
 #include "app/projectselect.h"
 #include "app/projectstore.h"
 #include "core/savefile.h"
@@ -69,10 +70,9 @@ int main(int argc, char **argv)
         // The waveform rows open the trigger-mode and simple-trigger pop-ups.
         kel::InstallTriggerPopups(form.Context());
         // The signal editors answer the signals' property edits.
-        kel::TSigEditEnvironment editors;
-        editors.SigMan = form.SigMan();
-        editors.Parrot = form.Parrot();
-        editors.PinoutOwner = &form;
+        kel::TSigEditEnvironment editors = kel::SigEditEnvironmentOf(form.Context());
+        editors.ShowPinout = [&form]() -> QWidget * { return kel::ShowPinoutWindow(&form); };
+        editors.ClosePinout = [] { delete kel::PinoutWindow(); };
         editors.PreviewView = [&form] {
             return kel::SignalEditorPreviewView(form.FocusMan(), form.MainWaveView());
         };

@@ -2,7 +2,6 @@
 
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
-#include "app/pinout.h"
 #include "core/LAData.h"
 #include "core/channelmodes.h"
 #include "core/dialogtypes.h"
@@ -299,7 +298,7 @@ TSigBaseEdit::TSigBaseEdit(const TSigEditEnvironment &Env_, QWidget *Owner)
     connect(Bresetsigcolors, &QPushButton::clicked, this, [this] { ResetColors(); });
     connect(Bhelp, &QPushButton::clicked, this, [this] { ShowHelp(); });
     connect(Bpinout, &QPushButton::clicked, this, [this] {
-        Tfpinout *p = ShowPinoutWindow(Env.PinoutOwner ? Env.PinoutOwner : parentWidget());
+        QWidget *p = Env.ShowPinout ? Env.ShowPinout() : nullptr;
         // Beside the modal editor the window must stay usable: it goes with the editor, which
         // frees it anyway.
         if (p && isModal() && p->parentWidget() != this) {
@@ -312,8 +311,8 @@ TSigBaseEdit::TSigBaseEdit(const TSigEditEnvironment &Env_, QWidget *Owner)
 
 TSigBaseEdit::~TSigBaseEdit()
 {
-    if (Tfpinout *p = PinoutWindow())
-        delete p;
+    if (Env.ClosePinout)
+        Env.ClosePinout();
     if (LiveLevelsReceiver == ChanSelHdr11)
         LiveLevelsReceiver = nullptr;
 }
@@ -353,6 +352,7 @@ void TSigBaseEdit::LoadControls()
         return;
     EditName->setText(Signal->Name);
     EditName->selectAll();
+    FLastName = Signal->Name;
     CreatePreviewStrip();
     ChkInvert->setChecked(Signal->Inverted);
     Chkdisable->setChecked(!Signal->Enabled);
@@ -510,7 +510,12 @@ void TSigBaseEdit::NameEdited(const QString &Text)
     if (!Signal)
         return;
     const int caret = EditName->cursorPosition();
-    const QString clean = SanitizeFileName(Text);
+    // A typed full stop or blank at the end stays (the next character may follow it); a
+    // pasted text and the name at OK lose a trailing one.
+    const bool pasted = Text.size() > FLastName.size() + 1;
+    const QString clean =
+        pasted ? SanitizeFileName(Text) : SanitizeFileName(Text + QLatin1Char('x')).chopped(1);
+    FLastName = clean;
     if (clean != Text) {
         EditName->setText(clean);
         EditName->setCursorPosition(std::min(caret, int(clean.size())));
@@ -590,6 +595,10 @@ bool TSigBaseEdit::TryAccept()
     }
     if (Signal->Enabled && stillToProcess(*Signal))
         RedecodePending = true;
+    if (const QString clean = SanitizeFileName(Signal->Name); clean != Signal->Name) {
+        Signal->Name = clean;
+        EditName->setText(clean);
+    }
     Signal->GetBitCount();
     const int groups = Signal->GetChanGroupCount();
     for (int g = 0; g < groups; ++g) {
@@ -653,8 +662,8 @@ void TSigBaseEdit::showEvent(QShowEvent *Event)
     if (FShown)
         return;
     FShown = true;
-    if (Tfpinout *p = PinoutWindow())
-        delete p;
+    if (Env.ClosePinout)
+        Env.ClosePinout();
     struct Finish
     {
         TSigBaseEdit *E;

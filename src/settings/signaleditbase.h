@@ -7,8 +7,15 @@
 // channel counts of every group; Cancel and Escape close with Cancel. The opener keeps the
 // signal's definition and restores it after Cancel; the editor never reverts anything.
 //
-// InstallSignalEditors makes the editors answer TSignal::EditProperties (the Boolean and bus
-// hook and the parsed-signal editor).
+// Units: SEbitSel.h (channel bit selector), modeexframe.h (preview strip), plotoptionedit.h and
+// ploteditseries.h (plot-series pages), sigeditparse.h (parsed-signal editor), rtfviewer.h (notes
+// viewer), signaleditinstall.cpp (the installer). InstallSignalEditors makes the editors answer
+// TSignal::EditProperties (the Boolean and bus hook and the parsed-signal editor); the program
+// (app/main.cpp) fills the environment from the application context and adds the views and the
+// pin-out window.
+//
+// Name edits: the 12 characters a file name cannot hold become "_" as they are typed; a pasted
+// text and the name at OK also lose a trailing full stop or blank ("_"), so "v1.2" can be typed.
 
 #include "core/tcolor.h"
 
@@ -46,9 +53,14 @@ struct TSigEditEnvironment
     // The view the preview strip copies its window from: the focused waveform view when it
     // belongs to a link group, else the main one (null: no preview window).
     std::function<Twavegridwin *()> PreviewView;
-    // Owner of the cable pin-out window (the main form).
-    QWidget *PinoutOwner = nullptr;
+    // Opens the cable pin-out window of the main form and returns it; closes (frees) it.
+    std::function<QWidget *()> ShowPinout;
+    std::function<void()> ClosePinout;
 };
+
+struct TAppContext;
+// The managers of the context; the shell adds the views and the pin-out window.
+TSigEditEnvironment SigEditEnvironmentOf(const TAppContext &Context);
 
 class TFocusMan;
 // The focused waveform view when it belongs to a link group, else MainView's.
@@ -146,6 +158,7 @@ protected:
 
 private:
     bool FShown = false;
+    QString FLastName; // the name field's text after the last edit
     QPoint FDragAnchor{-1, -1};
 };
 

@@ -1,3 +1,4 @@
+#include "app/appcontext.h"
 #include "core/NotifyListClass.h"
 #include "core/dialogtypes.h"
 #include "coreui/animateman.h"
@@ -25,6 +26,14 @@ bool runEditor(TSigBaseEdit &D, bool &Changed)
 }
 
 } // namespace
+
+TSigEditEnvironment SigEditEnvironmentOf(const TAppContext &Context)
+{
+    TSigEditEnvironment env;
+    env.SigMan = Context.SigMan;
+    env.Parrot = Context.Parrot;
+    return env;
+}
 
 Twavegridwin *SignalEditorPreviewView(TFocusMan *Focus, QWidget *MainView)
 {

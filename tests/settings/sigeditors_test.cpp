@@ -10,6 +10,7 @@
 #include "core/zoomtable.h"
 #include "coreui/animateman.h"
 #include "coreui/themebutton.h"
+#include "decoding/sigtypeparse.h"
 #include "settings/SEbitSel.h"
 #include "settings/modeexframe.h"
 #include "settings/ploteditseries.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -338,6 +340,16 @@ TEST_F(SigEditorTest, CaptionPlotPagesAndTheNameField)
     EXPECT_EQ(bus->Name, QStringLiteral("a_bX_"));
     EXPECT_EQ(d.EditName->text(), QStringLiteral("a_bX_"));
     EXPECT_EQ(count(SIGEV_RENAMED), 4);
+    // Typed, a full stop may be followed by more; left at the end, OK makes it "_".
+    QTest::keyClicks(d.EditName, " v1.2.");
+    EXPECT_EQ(bus->Name, QStringLiteral("a_bX_ v1.2."));
+    d.TryAccept();
+    EXPECT_EQ(bus->Name, QStringLiteral("a_bX_ v1.2_"));
+
+    // Without a notes file, Help says so.
+    d.Bhelp->click();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(), QStringLiteral("Additional information is not available."));
 
     // A channel dropped in the selector reaches the signal.
     d.BitSelectors[0]->ToggleChannel(4);
@@ -409,6 +421,17 @@ TEST_F(SigEditorTest, PreviewStripClickMarkersScrollBarAndCentreLine)
     // The centre line lies in the middle column.
     EXPECT_EQ(strip.TimeToX(double(strip.Span) / w, strip.Centre), w / 2);
 
+    strip.PaintBitmap();
+    const QRgb line = ToQColor(GetThemeColor(tciGrid)).lighter(150).rgb();
+    const auto columnHasLine = [&](int X) {
+        for (int y = 3; y < strip.Bitmap.height() / 3; ++y)
+            if (strip.Bitmap.pixel(X, y) == line)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(columnHasLine(w / 2));
+    EXPECT_FALSE(columnHasLine(w / 2 + 9));
+
     // A marker inside the window draws in its colour; disabled, it draws nothing.
     TMarker *m = markers.GetMarker(1);
     m->enabled = true;
@@ -453,5 +476,26 @@ TEST_F(SigEditorTest, PreviewStripClickMarkersScrollBarAndCentreLine)
     EXPECT_EQ(strip.Centre, scrolled + 3 * div);
     clk->PreviewDecoding = false;
 }
+} // namespace
+} // namespace kel::test
+
+namespace kel::test {
+namespace {
+
+TEST_F(SigEditorTest, ParsedEditorWithoutDecoderHidesStateModeAndSaysThereIsNoDescription)
+{
+    TParsedSignal i2c(QStringLiteral("I2C"), false);
+    TSigParseEdit d(env, nullptr);
+    d.SetSignal(&i2c);
+    d.BuildOptionEditors({});
+    d.show();
+    EXPECT_TRUE(d.Panstateclock->isHidden());
+    EXPECT_TRUE(d.Paninvert->isHidden());
+    EXPECT_TRUE(d.OptionFrames.empty());
+    ASSERT_EQ(d.InfoBox1->count(), 1);
+    EXPECT_EQ(d.InfoBox1->item(0)->text(), QStringLiteral("No Decoder Description Available"));
+    EXPECT_TRUE(d.BitSelectors.empty());
+}
+
 } // namespace
 } // namespace kel::test

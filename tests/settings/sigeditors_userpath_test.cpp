@@ -3,6 +3,8 @@
 
 #include "app/simkmcfixture.h"
 
+#include "app/pinout.h"
+
 #include "core/capturescale.h"
 #include "decoding/sigtypeparse.h"
 #include "settings/SEbitSel.h"
@@ -37,10 +39,9 @@ protected:
     void install()
     {
         TForm1 &f = Form();
-        TSigEditEnvironment env;
-        env.SigMan = f.SigMan();
-        env.Parrot = f.Parrot();
-        env.PinoutOwner = &f;
+        TSigEditEnvironment env = SigEditEnvironmentOf(f.Context());
+        env.ShowPinout = [&f]() -> QWidget * { return ShowPinoutWindow(&f); };
+        env.ClosePinout = [] { delete PinoutWindow(); };
         env.PreviewView = [&f] { return SignalEditorPreviewView(f.FocusMan(), f.MainWaveView()); };
         InstallSignalEditors(env);
         auto boxes = f.Animan()->ModalRunner;
@@ -131,6 +132,10 @@ TEST_F(SigEditorUserPath, EditTheCounterFromItsRowMenuThenCancelRestoresIt)
         D.BitSelectors[0]->ToggleChannel(7);
         EXPECT_EQ(counter->BitMask, 0x7F);
         D.Brefresh->click();
+        // The pin-out window opens beside the editor and goes with it.
+        D.Bpinout->click();
+        ASSERT_NE(PinoutWindow(), nullptr);
+        EXPECT_TRUE(PinoutWindow()->isVisible());
         D.Btn_ok->click();
     };
     editRow(0);
@@ -141,6 +146,7 @@ TEST_F(SigEditorUserPath, EditTheCounterFromItsRowMenuThenCancelRestoresIt)
     EXPECT_EQ(counter->GetValueAt(t), before & 0x7F);
     EXPECT_EQ(view().SignalList()->GetSignal(0)->Name, "Low7");
     EXPECT_FALSE(counter->PreviewDecoding);
+    EXPECT_EQ(PinoutWindow(), nullptr);
 
     // The same edits with Cancel: the name, the channels and the values come back.
     OnEdit = [&](TSigBaseEdit &D) {
