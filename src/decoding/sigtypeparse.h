@@ -179,6 +179,8 @@ public:
     // The first record from Record up to Last whose slices 0..High all hold Ops[i] against
     // Values[i] (format Format, or any when below 0). Ops: 0 any, 1 >, 2 <, 3 >=, 4 <=, 5 =,
     // 6 <>, 1000 + t lookup table t with Values[i] - 1 its entry (0 any entry).
+    bool FindFieldMatch(int32_t &Record, int32_t Last, std::span<const int64_t> Values,
+                        int32_t High, std::span<const int32_t> Ops, int32_t Format);
     bool FindFieldMatch(int32_t &Record, int32_t Last, std::span<const int32_t> Values,
                         int32_t High, std::span<const int32_t> Ops, int32_t Format);
     // The records of a frame; -1 and -1 for an invalid frame number.

@@ -115,6 +115,13 @@ bool SliceMatches(const TSliceFormat &Slice, uint64_t RecordValue, int32_t Op, i
 bool TParsedSignal::FindFieldMatch(int32_t &Record, int32_t Last, std::span<const int32_t> Values,
                                    int32_t High, std::span<const int32_t> Ops, int32_t Format)
 {
+    const std::vector<int64_t> wide(Values.begin(), Values.end());
+    return FindFieldMatch(Record, Last, std::span<const int64_t>(wide), High, Ops, Format);
+}
+
+bool TParsedSignal::FindFieldMatch(int32_t &Record, int32_t Last, std::span<const int64_t> Values,
+                                   int32_t High, std::span<const int32_t> Ops, int32_t Format)
+{
     Record = std::max(Record, 0);
     StepForward(Record, 0, 1);
     const int32_t end = std::min(Last, Store.RecordCount - 1);

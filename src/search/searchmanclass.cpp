@@ -5,6 +5,7 @@
 #include "core/utils_messages.h"
 #include "coreui/animateman.h"
 #include "platform/exception.h"
+#include "search/ParsedSeq.h"
 #include "search/pattsrch.h"
 #include "search/simplesearch.h"
 #include "signals/marker.h"
@@ -48,6 +49,14 @@ void TStoredSearch::Validate()
 {
     SetStatus(SEARCHSTAT_DEFINITIONERROR);
     FStatusText = QStringLiteral("Protocol Search Not Available");
+}
+
+QString SearchKeyPrefix(int32_t Index, int32_t Count)
+{
+    QString prefix = QStringLiteral("S") + QString::number(Index);
+    if (Count >= 10)
+        prefix += u'_';
+    return prefix;
 }
 
 // TSearchMan
@@ -181,14 +190,24 @@ int32_t TSearchMan::append(std::unique_ptr<TSearch> Search)
 
 int32_t TSearchMan::NewSearch(int32_t Type, TSearch *CopyFrom)
 {
-    if ((Type & 0xFF) != 0)
+    const int32_t kind = Type & 0xFF;
+    std::unique_ptr<TSearch> search;
+    if (kind == 0)
+        search = std::make_unique<TSearchPatt>(FSigMan);
+    else if (kind >= 1 && kind <= SEARCHTYPE_PARSEDSEQ)
+        search = std::make_unique<TParsedSeqSrch>(FSigMan);
+    else
         return -1;
-    auto search = std::make_unique<TSearchPatt>(FSigMan);
-    UniqueName(QStringLiteral("Search"), search->Name);
+    UniqueName(kind == 0 ? QStringLiteral("Search") : QStringLiteral("Protocol Search"),
+               search->Name);
     TSearch *s = search.get();
     const int32_t index = append(std::move(search));
-    if (CopyFrom)
+    if (CopyFrom) {
+        auto *parsed = dynamic_cast<TParsedSeqSrch *>(s);
+        if (parsed && FSigMan && CopyFrom->BoundSignal())
+            parsed->SetParsedSignal(FSigMan->IndexOfSignal(CopyFrom->BoundSignal()));
         CopyFrom->CopyTo(*s);
+    }
     return index;
 }
 
@@ -408,7 +427,7 @@ void TSearchMan::SaveToCfg(Tcfg &Cfg) const
     Cfg.AddInt64(QStringLiteral("EFY"), EditTop);
     Cfg.AddInt64(QStringLiteral("EFH"), EditHeight);
     for (int32_t i = 0; i < GetCount(); ++i) {
-        const QString prefix = QStringLiteral("S") + QString::number(i);
+        const QString prefix = SearchKeyPrefix(i, GetCount());
         TSearch &s = *FSearches[size_t(i)];
         Cfg.AddInt64(prefix + QStringLiteral("SearchType"), s.GetSearchType() & 0x7F);
         s.SaveToCfg(Cfg, prefix);
@@ -433,16 +452,19 @@ void TSearchMan::LoadFromCfg(const Tcfg &Cfg)
         // A count beyond the entries the section holds makes no search.
         const std::set<int64_t> entries = Cfg.NumberedEntries(QStringLiteral("S"));
         for (int64_t i = 0; i < count && i < 100000; ++i) {
-            const QString prefix = QStringLiteral("S") + QString::number(i);
             if (!entries.contains(i))
                 break;
+            // Either key form reads: the separated one when its type key is there.
+            QString prefix = SearchKeyPrefix(i, 10);
+            if (Cfg.ReadInt64(prefix + QStringLiteral("SearchType"), INT64_MIN) == INT64_MIN)
+                prefix = SearchKeyPrefix(i, 1);
             const int32_t type =
                 int32_t(Cfg.ReadInt64(prefix + QStringLiteral("SearchType"), 0) & 0xFFFF);
             std::unique_ptr<TSearch> s;
             if ((type & 0xFF) == 0)
                 s = std::make_unique<TSearchPatt>(FSigMan);
-            else if ((type & 0xFF) <= 6)
-                s = std::make_unique<TStoredSearch>(FSigMan, type & 0xFF);
+            else if ((type & 0xFF) <= SEARCHTYPE_PARSEDSEQ)
+                s = std::make_unique<TParsedSeqSrch>(FSigMan);
             if (!s)
                 continue;
             TSearch *raw = s.get();

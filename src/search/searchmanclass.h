@@ -8,8 +8,11 @@
 //   (`PostDelete`, request REQ_DELETESEARCH) carries that number and is resolved when it runs,
 //   so it never deletes whichever search happens to sit at the old index.
 // - A failure while deleting a search is reported through the status-window service.
-// - Stored searches of a kind this program does not build (protocol searches, types 1 to 6)
-//   are kept as they were read and written back unchanged, so a save never drops them.
+// - Protocol searches (types 1 to 6) are TParsedSeqSrch; those of older versions (1 to 5)
+//   are converted when their signal comes, and written back unchanged until then.
+// - Search keys: a project of up to nine searches writes search i's keys under "S" + i; one
+//   of ten or more under "S" + i + "_", so the field terms of search 1 ("S1" + "0" + key)
+//   never read as keys of search 10. Loading takes either form, per search.
 // - Opening the edit dialog goes through `EditDialogHook`; without it an editable search is
 //   only made current.
 
@@ -35,6 +38,9 @@ class TSSdata;
 class TSigMan;
 class TSignal;
 class TSignals;
+
+// The key prefix of search Index in a project of Count searches.
+QString SearchKeyPrefix(int32_t Index, int32_t Count);
 
 // A stored search whose kind is not built here: its definition stays deferred and is
 // written back unchanged; it never runs.
@@ -85,7 +91,7 @@ public:
     void UniqueName(const QString &Base, QString &Name) const;
     int32_t CurrentIndex() const { return FCurrent; }
 
-    // Type 0 pattern search, 1 to 6 protocol search (not built here: -1); the new index or -1.
+    // Type 0 pattern search, 1 to 6 protocol search; the new index or -1.
     int32_t NewSearch(int32_t Type, TSearch *CopyFrom);
     // Appends a search made elsewhere (a kind of its own) as NewSearch would; its index.
     int32_t AdoptSearch(std::unique_ptr<TSearch> Search);

@@ -1,5 +1,7 @@
 #include "search/searchservice.h"
 
+#include "search/ParsedSeq.h"
+
 #include "core/requestqueue.h"
 #include "coreui/animateman.h"
 #include "search/searchedit.h"
@@ -62,7 +64,10 @@ void TSearchManService::NewSearchForSignal(int32_t SignalIndex)
     if (!search)
         return;
     FMan.NotifyList().Notify(TNotifySender(), WM_KM_SEARCHADDED, 0);
-    search->AssignSignal(SignalIndex);
+    if (auto *parsed = dynamic_cast<TParsedSeqSrch *>(search))
+        parsed->SetParsedSignal(SignalIndex);
+    else
+        search->AssignSignal(SignalIndex);
     FMan.EditSearch(i);
     PostRequest(REQ_VIEWCHANGED);
 }

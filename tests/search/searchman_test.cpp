@@ -185,7 +185,8 @@ TEST_F(SearchManTest, SectionRoundTripKeepsEverySearchApart)
         cfg.AddInt64(p + "WF0", i == 1 ? 9 : 1);
         cfg.AddStr(p + "P0", QString::number(i % 2));
     }
-    // A protocol search is kept as it was; an unknown type is skipped.
+    // A protocol search whose signal type never comes is kept as it was; an unknown type is
+    // skipped.
     cfg.AddInt64(QStringLiteral("S12SearchType"), 6);
     cfg.AddStr(QStringLiteral("S12name"), QStringLiteral("Proto"));
     cfg.AddStr(QStringLiteral("S12signame"), QStringLiteral("I2C"));
@@ -212,10 +213,11 @@ TEST_F(SearchManTest, SectionRoundTripKeepsEverySearchApart)
         EXPECT_EQ(Searches->GetSearch(12)->GetSearchType(), 6);
         Tcfg saved;
         Searches->SaveToCfg(saved);
-        EXPECT_EQ(saved.ReadInt64(QStringLiteral("S1WF0"), -1), 9);
-        EXPECT_EQ(saved.ReadStr(QStringLiteral("S10name"), {}), QStringLiteral("Find 10"));
-        EXPECT_EQ(saved.ReadStr(QStringLiteral("S12signame"), {}), QStringLiteral("I2C"));
-        EXPECT_EQ(saved.ReadInt64(QStringLiteral("S12SearchType"), -1), 6);
+        // Thirteen searches are written in the separated key form.
+        EXPECT_EQ(saved.ReadInt64(QStringLiteral("S1_WF0"), -1), 9);
+        EXPECT_EQ(saved.ReadStr(QStringLiteral("S10_name"), {}), QStringLiteral("Find 10"));
+        EXPECT_EQ(saved.ReadStr(QStringLiteral("S12_signame"), {}), QStringLiteral("I2C"));
+        EXPECT_EQ(saved.ReadInt64(QStringLiteral("S12_SearchType"), -1), 6);
         if (pass == 1) {
             EXPECT_EQ(saved.Lines(), cfg.Lines()); // a second save changes nothing
         }
