@@ -1,6 +1,7 @@
 #include "search/searchservice.h"
 
 #include "search/ParsedSeq.h"
+#include "search/autohistsrch.h"
 
 #include "core/requestqueue.h"
 #include "coreui/animateman.h"
@@ -70,6 +71,16 @@ void TSearchManService::NewSearchForSignal(int32_t SignalIndex)
         search->AssignSignal(SignalIndex);
     FMan.EditSearch(i);
     PostRequest(REQ_VIEWCHANGED);
+}
+
+void TSearchManService::ShowHistorySearch(const QPoint &At)
+{
+    if (!FCtx.SigMan || !FCtx.History)
+        return;
+    THistsrch dialog;
+    dialog.Services = FCtx.Services;
+    dialog.SetManagers(&FMan, FCtx.History, FCtx.SigMan);
+    dialog.ShowAt(At);
 }
 
 void TSearchManService::EditSearch(int32_t Index)

@@ -27,6 +27,8 @@ public:
     // Value is the identity a posted delete carries (TSearchMan::PostDelete).
     void DeleteSearch(int32_t Value) override;
     void Dispatch(TMessage &Msg) override;
+    // The "Auto Search History" dialog over the context's history, run modally.
+    void ShowHistorySearch(const QPoint &At) override;
     bool Available() const override { return true; }
     QStringList GetNames() const override;
     // A new search of the kind the signal asks for, bound to it and opened for editing.

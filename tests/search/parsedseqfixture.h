@@ -17,6 +17,13 @@ public:
     int32_t GetBitCount() override { return 1; }
     int32_t GetMinBits() override { return 1; }
     int32_t GetChanGroupCount() override { return 0; }
+    // Re-deriving keeps the hand-made store unless a test loads one of its own.
+    void ProcessCapture() override
+    {
+        if (OnProcess)
+            OnProcess(*this);
+    }
+    std::function<void(TParsedSignal &)> OnProcess;
 };
 
 // The search fixture's signals (Bus 0, Clk 1) and decoded signals "dec" (2) and "dec2" (3)
