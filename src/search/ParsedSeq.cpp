@@ -1,6 +1,7 @@
 #include "search/ParsedSeq.h"
 
 #include "decoding/sigtypeparse.h"
+#include "search/parsedsrchedit.h"
 #include "signals/sigevents.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"
@@ -28,10 +29,6 @@ QString typeNameOf(TSignal &S)
 }
 
 } // namespace
-
-std::function<QWidget *(TParsedSeqSrch &)> TParsedSeqSrch::EditorFactory;
-std::function<void(QWidget &)> TParsedSeqSrch::EditorTheme;
-std::function<void(QWidget &)> TParsedSeqSrch::EditorRefresh;
 
 TParsedSeqSrch::TParsedSeqSrch(TSigMan *SigMan)
     : TSearch(SigMan), FSignalName(kNoMatching), FTypeName(kNoMatching)
@@ -299,21 +296,36 @@ QWidget *TParsedSeqSrch::CreateEditor(TSearchMan *Manager)
 {
     manager = Manager;
     FreeEditor();
-    if (EditorFactory)
-        FEditor = EditorFactory(*this);
+    FEditor = new TParsedSrchEdit(*this);
     return FEditor;
 }
 
 void TParsedSeqSrch::EditorShow()
 {
-    if (FEditor && sigman && EditorRefresh)
-        EditorRefresh(*FEditor);
+    if (auto *e = static_cast<TParsedSrchEdit *>(FEditor.data()); e && sigman)
+        e->RefreshForShow();
 }
 
 void TParsedSeqSrch::ApplyTheme()
 {
-    if (FEditor && EditorTheme)
-        EditorTheme(*FEditor);
+    if (auto *e = static_cast<TParsedSrchEdit *>(FEditor.data()))
+        e->ApplyTheme();
+}
+
+int64_t TParsedSeqSrch::GetSliceMax(int32_t Format, int32_t Slice) const
+{
+    TParsedSignal *p = boundParsed();
+    if (!p || Slice < 0)
+        return INT64_MAX;
+    int32_t width = 0;
+    for (int32_t f = 0; f < int32_t(p->SliceFormats.size()); ++f) {
+        if (Format >= 0 && f != Format)
+            continue;
+        const TSliceFormats &slices = p->SliceFormats[size_t(f)];
+        if (size_t(Slice) < slices.size())
+            width = std::max(width, slices[size_t(Slice)].width);
+    }
+    return width <= 0 || width >= 63 ? INT64_MAX : (int64_t(1) << width) - 1;
 }
 
 void TParsedSeqSrch::FreeEditor()

@@ -12,6 +12,7 @@
 #include "search/searchbase.h"
 #include "search/seqterms.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     int32_t GetSliceCount(int32_t Format) const;
     std::vector<int32_t> GetSliceTables(int32_t Format) const;
     void FillTableChoices(int32_t Table, QStringList &List) const;
+    // The largest value slice Slice of a format holds (-1 any format: the widest); INT64_MAX
+    // when unknown.
+    int64_t GetSliceMax(int32_t Format, int32_t Slice) const;
 
     TSeqFrameList &Frames() { return *FFrames; }
     const QString &SignalName() const { return FSignalName; }
@@ -70,12 +74,7 @@ public:
     int32_t BoundIndex() const { return FBoundIndex; }
     TParsedSignal *SearchSignal() const { return FSearchSignal; }
 
-    // Makes the editor frame; the edit dialog's unit fills it (none without one).
-    static std::function<QWidget *(TParsedSeqSrch &Search)> EditorFactory;
-    // Gives an editor frame the theme colours.
-    static std::function<void(QWidget &Editor)> EditorTheme;
-    // Refreshes the editor for showing.
-    static std::function<void(QWidget &Editor)> EditorRefresh;
+    QWidget *Editor() const { return FEditor.data(); }
 
 private:
     bool matchFrames(int32_t A, int32_t B, int32_t Level, int32_t Limit);
@@ -88,7 +87,7 @@ private:
     bool FFieldMode = true;
     int32_t FMarkerRecord = INT32_MIN;
     TParsedSignal *FSearchSignal = nullptr;
-    QWidget *FEditor = nullptr;
+    QPointer<QWidget> FEditor;
     std::unique_ptr<TSeqFrameList> FFrames;
     QStringList FFormatNames;
     std::vector<std::vector<int32_t>> FSliceTables;
