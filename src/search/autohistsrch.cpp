@@ -117,7 +117,8 @@ THistsrch::THistsrch(QWidget *Owner) : QDialog(Owner, Qt::Dialog | Qt::Frameless
 
     QPalette p = palette();
     p.setColor(QPalette::Window, ToQColor(GetThemeColor(tciFrame)));
-    p.setColor(QPalette::WindowText, ToQColor(GetThemeColor(tciFont)));
+    p.setColor(QPalette::WindowText, ToQColor(GetThemeColor(tciFrameText)));
+    p.setColor(QPalette::Text, ToQColor(GetThemeColor(tciFrameText)));
     setPalette(p);
     setAutoFillBackground(true);
     ApplyThemeToComboBox(SearchSelect, true);

@@ -112,6 +112,15 @@ bool TSeqEditFrame1::eventFilter(QObject *Watched, QEvent *Event)
     return QFrame::eventFilter(Watched, Event);
 }
 
+void TSeqEditFrame1::resizeEvent(QResizeEvent *Event)
+{
+    QFrame::resizeEvent(Event);
+    // The term editors span the frame's width.
+    for (int32_t k = 0; Frameobj && k < Frameobj->fields.Count(); ++k)
+        if (QWidget *e = Frameobj->fields.GetItem(k)->editor)
+            e->resize(PanTermsBox->width(), e->height());
+}
+
 TSeqEditFieldTerm *TSeqEditFrame1::CreateTermEditor(TFieldObj &Term)
 {
     return new TSeqEditFieldTerm(PanTermsBox, Term, this);
