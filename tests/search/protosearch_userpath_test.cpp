@@ -1,5 +1,5 @@
 // User path: a protocol search over the simulator's serial line decoded as ASYNC, made from
-// the Search menu and defined in its editor, moves the marker and the link group to the
+// the Search menu and defined in the edit dialog, moves the marker and the link group to the
 // second byte of the stimulus text; the history search over three stored captures halts on
 // the first capture with a match.
 
@@ -11,6 +11,7 @@
 #include "search/ParsedSeq.h"
 #include "search/autohistsrch.h"
 #include "search/parsedsrchedit.h"
+#include "search/searchedit.h"
 #include "search/searchservice.h"
 #include "search/seqfieldedit.h"
 #include "signals/marker.h"
@@ -115,11 +116,12 @@ TEST_F(ProtoSearchUserPathTest, SerialTextIsFoundAndTheHistorySearchHaltsOnIt)
     EXPECT_EQ(search->Name, QStringLiteral("Protocol Search"));
     EXPECT_EQ(search->SignalTypeName(), QStringLiteral("ASYNC"));
 
-    // Its editor, as the edit dialog shows it: 'K' then at once 'e', the marker on 'e'.
-    auto *editor = static_cast<TParsedSrchEdit *>(search->CreateEditor(&man));
-    editor->resize(700, 500);
-    editor->show();
-    search->EditorShow();
+    // The edit dialog opens on it with its editor: 'K' then at once 'e', the marker on 'e'.
+    Tsearcheditform *edit = SearchEditDialog(man);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    auto *editor = edit->ObjPanel->findChild<TParsedSrchEdit *>();
+    ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->SigSelect->currentText(), serial->Name);
     TSeqFieldList &fields = search->Frames().GetItem(0)->fields;
     dataTerm(*static_cast<TSeqEditFieldTerm *>(fields.GetItem(0)->editor), QStringLiteral("'K'"));
@@ -168,7 +170,6 @@ TEST_F(ProtoSearchUserPathTest, SerialTextIsFoundAndTheHistorySearchHaltsOnIt)
               QStringLiteral("Count Matched in Capture #%1 @ position 1")
                   .arg(Form().Capman()->CurrentId));
     EXPECT_FALSE(dialog.CBincludestart->isChecked());
-    search->FreeEditor();
 }
 
 } // namespace kel::test
