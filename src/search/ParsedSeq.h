@@ -13,6 +13,7 @@
 #include "search/seqterms.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <QStringList>
 #include <memory>
 #include <vector>

@@ -327,6 +327,7 @@ TParsedSrchEdit::TParsedSrchEdit(TParsedSeqSrch &Search, QWidget *Parent)
     PanFrameBox->setObjectName(QStringLiteral("PanFrameBox"));
     FrameBox->setWidget(PanFrameBox);
     FrameBox->setWidgetResizable(false);
+    FrameBox->setMinimumHeight(240);
     col->addWidget(FrameBox, 1);
     StaticText1 = new QLabel(
         QStringLiteral("Value format (Decimal, HEX, Binary, ASCII):  (10, 0xA, b1010, 'A')"), this);
@@ -472,6 +473,10 @@ void TParsedSrchEdit::AddFrameTerm(int32_t Index, bool Insert, const TFrameObj *
     e->show();
     e->Refresh();
     e->BuildTerms();
+    // The host dialog grows to show a whole frame-term editor.
+    const int wide = e->sizeHint().width() + FrameBox->verticalScrollBar()->sizeHint().width() + 4;
+    if (minimumWidth() < wide)
+        setMinimumWidth(wide);
     if (Focus) {
         LayoutFrames(Index);
         FrameBox->ensureWidgetVisible(e);
