@@ -13,8 +13,8 @@
 #include "search/seqterms.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
