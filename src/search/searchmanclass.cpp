@@ -29,28 +29,6 @@ void inform(const QString &Text)
 
 } // namespace
 
-// TStoredSearch
-
-TStoredSearch::TStoredSearch(TSigMan *SigMan, int32_t Type) : TSearch(SigMan), FType(Type) {}
-
-void TStoredSearch::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
-{
-    TSearch::SaveToCfg(Cfg, Prefix);
-    WriteBackStored(FStoredCfg, Prefix, Cfg);
-}
-
-void TStoredSearch::LoadFromCfg(const Tcfg &Cfg, int32_t StoredType, const QString &Prefix)
-{
-    TSearch::LoadFromCfg(Cfg, StoredType, Prefix);
-    ExtractOwnKeys(Cfg, Prefix, FStoredCfg);
-}
-
-void TStoredSearch::Validate()
-{
-    SetStatus(SEARCHSTAT_DEFINITIONERROR);
-    FStatusText = QStringLiteral("Protocol Search Not Available");
-}
-
 QString SearchKeyPrefix(int32_t Index, int32_t Count)
 {
     QString prefix = QStringLiteral("S") + QString::number(Index);

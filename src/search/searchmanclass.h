@@ -42,28 +42,6 @@ class TSignals;
 // The key prefix of search Index in a project of Count searches.
 QString SearchKeyPrefix(int32_t Index, int32_t Count);
 
-// A stored search whose kind is not built here: its definition stays deferred and is
-// written back unchanged; it never runs.
-class TStoredSearch : public TSearch
-{
-public:
-    TStoredSearch(TSigMan *SigMan, int32_t Type);
-
-    void SigManEvent(uint8_t, int32_t) override {}
-    void SaveToCfg(Tcfg &Cfg, const QString &Prefix) override;
-    void LoadFromCfg(const Tcfg &Cfg, int32_t StoredType, const QString &Prefix) override;
-    void ApplyStoredCfg() override {}
-    int32_t GetSearchType() override { return FType; }
-    QWidget *CreateEditor(TSearchMan *) override { return nullptr; }
-    void ApplyTheme() override {}
-    void FreeEditor() override {}
-    int64_t FindNext(uint8_t, uint8_t, int64_t Start, uint8_t) override { return Start; }
-    void Validate() override;
-
-private:
-    int32_t FType;
-};
-
 // The program's one search manager: owns the project's searches, knows the current one,
 // creates, copies, deletes, selects and runs them, moves the search marker to a result and
 // centres the link group there, relays signal events and new captures, and stores it all
