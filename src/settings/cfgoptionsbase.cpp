@@ -7,6 +7,7 @@
 #include "core/themes.h"
 #include "coreui/animateman.h"
 #include "coreui/themebutton.h"
+#include "settings/hwchanop.h"
 #include "settings/hwopobframe.h"
 #include "settings/hwthresholdop.h"
 #include "settings/hwvalueops.h"
@@ -94,8 +95,10 @@ THWOpObBase1 *TGroupStats::CreateFrame(THWOptionRecClass *Record)
         break;
     case HWO_PLAIN:
     case HWO_PLAIN2:
-    case HWO_CHANNELS:
         frame = std::make_unique<THWOpObBase1>(ScrollBox, Record, driver);
+        break;
+    case HWO_CHANNELS:
+        frame = std::make_unique<THWOpChannels>(ScrollBox, Record, driver);
         break;
     case HWO_THRESHOLD:
         frame = std::make_unique<THWOpThreshold>(ScrollBox, Record, driver);
