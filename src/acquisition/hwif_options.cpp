@@ -118,8 +118,9 @@ std::unique_ptr<ThwoRangeCheckRec> NewPrefillOption(THWOptionCallback Apply)
     prefill->Max = 100;
     prefill->Step = 1;
     prefill->Value = 50;
-    prefill->CheckedText = QStringLiteral("(Early Trigger Allowed)");
-    prefill->UncheckedText = QStringLiteral("(Triggers Ignored Until Prefilled)");
+    // Checked enforces the prefill: the driver then ignores early triggers.
+    prefill->CheckedText = QStringLiteral("(Triggers Ignored Until Prefilled)");
+    prefill->UncheckedText = QStringLiteral("(Early Trigger Allowed)");
     prefill->CheckCaption = QStringLiteral("Enforce Prefill");
     prefill->Checked = 0;
     prefill->Unit = HWU_PERCENT;
