@@ -46,6 +46,7 @@ protected:
         auto device = std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20"));
         device->TriggerFromConfig = TriggerFromConfig;
         backend.Plug(device);
+        kmcDevice = device;
         ASSERT_TRUE(Form().CreateHardware("$5A3C1003", "1"));
         Form().KMobj()->Wait = [](int32_t) {};
         auto *kmc = dynamic_cast<TKMC *>(Form().KMobj()->Driver());
@@ -75,6 +76,7 @@ protected:
     }
 
     TSimUsbBackend backend;
+    std::shared_ptr<TSimKmcAnalyser> kmcDevice; // the analyser connectKmc plugged in
     // The simulated analyser triggers where its downloaded trigger says (else at once).
     bool TriggerFromConfig = false;
 };
