@@ -273,6 +273,8 @@ Tcfgopframe1::Tcfgopframe1(TAniman *Animan, QWidget *Parent) : QWidget(Parent), 
     BCancel->OnClick = [this] { CancelChanges(); };
     Bapply->setEnabled(false);
     BCancel->setEnabled(false);
+    Bapply->installEventFilter(this);
+    BCancel->installEventFilter(this);
     setHighlight(false);
     resizeEvent(nullptr);
     ApplyTheme();
@@ -289,6 +291,17 @@ void Tcfgopframe1::resizeEvent(QResizeEvent *)
     USBox1->setGeometry(0, 0, 185, height());
     ScrollBox1->setGeometry(185, 0, std::max(width() - 185, 0), std::max(height() - 33, 0));
     PanButtons->setGeometry(185, height() - 33 + 3, 172, 30);
+}
+
+bool Tcfgopframe1::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The mouse over an enabled button gives it the focus.
+    if ((Watched == Bapply || Watched == BCancel) && Event->type() == QEvent::Enter) {
+        auto *button = static_cast<QWidget *>(Watched);
+        if (PanButtons->isVisible() && button->isEnabled() && !button->hasFocus())
+            button->setFocus(Qt::MouseFocusReason);
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void Tcfgopframe1::setHighlight(bool Red)

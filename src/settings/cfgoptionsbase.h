@@ -147,6 +147,7 @@ public:
 
 private:
     void resizeEvent(QResizeEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void setHighlight(bool Red);
 
     TAniman *FAniman;
