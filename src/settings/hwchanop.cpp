@@ -107,11 +107,11 @@ THWOpChannels::THWOpChannels(QWidget *Owner, THWOptionRecClass *Record, TKMHW *D
     filterbar->setPageStep(1);
     filterbar->setToolTip(QStringLiteral("Change Filter for selected channel(s)"));
     auto *panel = new QWidget(wallboard);
-    panel->setGeometry(24, 182, 321, 332);
+    panel->setGeometry(24, 182, 340, 332);
     int x = 0;
     const char *heads[] = {"CH#", "Channel ID:", "Skew", "Filter", "Virtual Logic"};
     for (int k = 0; k < 5; ++k) {
-        const int w = k < 4 ? kCellWidths[k] : 321 - x;
+        const int w = k < 4 ? kCellWidths[k] : 340 - x;
         NewTextLabel(panel, QRect(x + 2, 0, w - 2, 18), QString::fromLatin1(heads[k]), true);
         x += w;
     }
