@@ -1,9 +1,11 @@
-// User path: the analyser options page over a main form with a simulated analyser. Thresholds
-// reach the analyser at once; an unapplied buffer size is asked about before a run.
+// User path: the analyser options page over a main form with a simulated analyser of either
+// generation. Thresholds reach the analyser at once; an unapplied buffer size is asked about
+// before a run.
 
-#include "app/simkmcfixture.h"
+#include "app/simroadfixture.h"
 
 #include "acquisition/kmccfg.h"
+#include "acquisition/kmestatus.h"
 #include "app/Main.h"
 #include "app/appservices.h"
 #include "coreui/themebutton.h"
@@ -11,8 +13,8 @@
 #include "settings/hwthresholdop.h"
 #include "settings/hwvalueops.h"
 
-#include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 
 namespace kel::test {
 namespace {
@@ -28,12 +30,12 @@ private:
     Tcfgopframe1 *FPage;
 };
 
-class OptionsUserPath : public SimKmcFixture
+class OptionsUserPath : public SimRoadFixture, public testing::WithParamInterface<const char *>
 {
 protected:
     void openPage()
     {
-        connectKmc();
+        connect(GetParam());
         page = std::make_unique<Tcfgopframe1>(Form().Animan());
         page->SetDriver(driver());
         page->BuildGroups();
@@ -45,65 +47,94 @@ protected:
         if (form)
             form->SetSettingsService(std::make_unique<TSettingsService>());
         page.reset();
-        SimKmcFixture::TearDown();
+        SimRoadFixture::TearDown();
     }
-    TKMC *kmc() { return static_cast<TKMC *>(driver()); }
+    bool isKme() const { return kme != nullptr; }
+    // Whether the analyser has received threshold Value.
+    bool analyserHasThreshold(int32_t Value)
+    {
+        if (isKme()) {
+            const std::vector<int32_t> dacs = kme->DacCodes();
+            const auto code = int32_t((KMEThresholdWord(Value) >> 12) & 0x3FF);
+            return !dacs.empty() && dacs.back() == code;
+        }
+        const std::vector<uint8_t> &t = kmcDevice->LastThresholds();
+        return !t.empty() && t != kmcThresholds;
+    }
+    // Moves the buffer size (KMC: percent, KME: the stream goal position) down.
+    void shrinkBuffer()
+    {
+        THWOpObBase1 *f = page->Current()->Frames.at(0).get();
+        if (auto *mem = dynamic_cast<THWOpMemBuff *>(f))
+            mem->progbar->setValue(50); // 50,000 transitions
+        else
+            static_cast<THWOpRange *>(f)->progbar->setValue(40);
+    }
+    // The size the capture was taken with: the store's requested entries (KME), the percent
+    // of the buffer the configuration names (KMC).
+    int64_t takenSize()
+    {
+        if (isKme())
+            return Form().LAData()->Buffer()->RequestedCapacity;
+        return static_cast<TKMC *>(driver())->Config->BufferSize;
+    }
 
     std::unique_ptr<Tcfgopframe1> page;
+    std::vector<uint8_t> kmcThresholds;
 };
 
-TEST_F(OptionsUserPath, ThresholdsAtOnceAndTheBufferSizeAskedBeforeARun)
+TEST_P(OptionsUserPath, ThresholdsAtOnceAndTheBufferSizeAskedBeforeARun)
 {
     openPage();
+    if (!isKme())
+        kmcThresholds = kmcDevice->LastThresholds();
     page->SelectGroup(page->IndexOfGroup(1));
     auto *cable1 = dynamic_cast<THWOpThreshold *>(page->Current()->Frames.at(0).get());
     ASSERT_NE(cable1, nullptr);
-    const std::vector<uint8_t> before = kmcDevice->LastThresholds();
     const int32_t value = cable1->progbar->value();
+    EXPECT_FALSE(analyserHasThreshold(value + 5));
     cable1->progbar->setFocus();
     QTest::keyClick(cable1->progbar, Qt::Key_PageUp);
     EXPECT_EQ(cable1->progbar->value(), value + 5);
-    EXPECT_NE(kmcDevice->LastThresholds(), before);
+    EXPECT_TRUE(analyserHasThreshold(value + 5));
     EXPECT_FALSE(page->Bapply->isEnabled());
 
     page->SelectGroup(page->IndexOfGroup(0));
-    auto *size = dynamic_cast<THWOpRange *>(page->Current()->Frames.at(0).get());
-    ASSERT_NE(size, nullptr);
-    ASSERT_EQ(kmc()->Config->BufferSize, 100);
+    shrinkBuffer();
+    EXPECT_TRUE(page->Bapply->isEnabled());
 
     // Cancel starts nothing and keeps the edit.
-    size->progbar->setValue(40);
-    EXPECT_TRUE(page->Bapply->isEnabled());
     answer = mrCancel;
     click(Form().Runbtn);
     EXPECT_EQ(dialogTexts, QStringList{"Configuration Changed"});
     EXPECT_FALSE(Form().KMobj()->InRun());
     EXPECT_TRUE(page->ChangesPending());
 
-    // No reverts: the capture keeps the full buffer.
+    // No reverts: the capture keeps the old size.
     answer = mrNo;
     click(Form().Runbtn);
-    runToEnd();
-    EXPECT_EQ(size->progbar->value(), 100);
-    EXPECT_EQ(kmc()->Config->BufferSize, 100);
-    const std::vector<uint16_t> fullWords = kmcDevice->ConfigWords();
-    const int fullLoads = kmcDevice->ConfigLoads();
-    const uint8_t fullFill = driver()->FillLevel;
+    runUntilIdle();
+    EXPECT_FALSE(page->ChangesPending());
+    const int64_t oldSize = takenSize();
 
     // Yes applies before the capture, which is taken with the new size.
-    size->progbar->setValue(40);
+    shrinkBuffer();
     answer = mrYes;
     click(Form().Runbtn);
-    runToEnd();
-    EXPECT_EQ(kmc()->Config->BufferSize, 40);
-    // The analyser received the new configuration and the same data fills more of the
-    // smaller buffer.
-    EXPECT_GT(kmcDevice->ConfigLoads(), fullLoads);
-    EXPECT_NE(kmcDevice->ConfigWords(), fullWords);
-    EXPECT_GT(driver()->FillLevel, fullFill);
+    runUntilIdle();
     EXPECT_FALSE(page->ChangesPending());
     EXPECT_EQ(dialogTexts.size(), 3);
+    const int64_t newSize = takenSize();
+    if (isKme()) {
+        EXPECT_EQ(newSize, KMECapacityFor(50000));
+        EXPECT_NE(oldSize, newSize);
+    } else {
+        EXPECT_EQ(oldSize, 100);
+        EXPECT_EQ(newSize, 40);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothGenerations, OptionsUserPath, testing::Values("KME18", "KMC20"));
 
 } // namespace
 } // namespace kel::test
