@@ -222,6 +222,10 @@ void TGroupMODE::OptionEdited(THWOptionRecClass *Copy)
         TGroupStats::OptionEdited(Copy);
         return;
     }
+    if (!Page->Animan()) {
+        RevertFrames();
+        return;
+    }
     bool checked = false;
     const QString cr = QStringLiteral("\r");
     const int answer = Page->Animan()->Query(
@@ -524,6 +528,9 @@ bool Tcfgopframe1::ConfirmUnsavedChanges()
         ApplyChanges();
         return false;
     }
+    // Without the dialog service nobody can be asked: the edits stay and nothing is refused.
+    if (!FAniman)
+        return false;
     const QString text = QStringLiteral("You have made changes to the   [") + FChangedCaption +
                          QStringLiteral("]   Configuration.\r\rSave Configuration Changes before "
                                         "continuing? ");

@@ -12,6 +12,7 @@
 #include "coreui/animateman.h"
 #include "coreui/themewidgets.h"
 #include "settings/acqoptions.h"
+#include "settings/cfgoptionsbase.h"
 #include "settings/matchremap.h"
 #include "settings/sigdefspage.h"
 #include "settings/sigtrigcfgview.h"
@@ -125,7 +126,13 @@ void TSTsetup::buildForm()
     SigPage->OnChangesPending = [this](bool Pending) { SetChangesPending(Pending); };
     QWidget *trig = buildTriggerPage();
     STpages->addTab(trig, QStringLiteral("&Hardware Triggers"));
-    page("TabHW", QStringLiteral("&Analyzer Options"));
+    {
+        QWidget *hw = page("TabHW", QStringLiteral("&Analyzer Options"));
+        auto *hwLayout = new QVBoxLayout(hw);
+        hwLayout->setContentsMargins(0, 0, 0, 0);
+        cfgopframe11 = new Tcfgopframe1(FAniman, hw);
+        hwLayout->addWidget(cfgopframe11);
+    }
     FAcqPage = new TAcqOptionsPage(STpages);
     STpages->addTab(FAcqPage, QStringLiteral("Ac&quisition Options"));
     STpages->setCurrentIndex(stpage::Analyzer);
@@ -167,13 +174,27 @@ void TSTsetup::buildForm()
     };
     connect(bok, &QPushButton::clicked, this, closeClick);
     connect(Bclose, &QPushButton::clicked, this, closeClick);
+    FShownPage = STpages->currentIndex();
     connect(STpages, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (FRefusingPage)
+            return;
+        // Leaving the analyser options with unapplied changes asks first; Cancel stays.
+        if (FShownPage == stpage::Analyzer && Index != stpage::Analyzer &&
+            ConfirmUnsavedOptions()) {
+            FRefusingPage = true;
+            STpages->setCurrentIndex(stpage::Analyzer);
+            FRefusingPage = false;
+            return;
+        }
+        FShownPage = Index;
         if (!ProjectLoading)
             PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
         if (Index == stpage::Signals)
             RefreshSignalGrid();
         if (Index == stpage::Acquisition)
             FAcqPage->RefreshAcquisitionPage();
+        if (Index == stpage::Analyzer)
+            RefreshAnalyzerOptions();
     });
 }
 
@@ -254,6 +275,48 @@ void TSTsetup::ShowPage(int Index)
         RefreshSignalGrid();
     if (same && page == stpage::Acquisition)
         FAcqPage->RefreshAcquisitionPage();
+    if (same && page == stpage::Analyzer)
+        RefreshAnalyzerOptions();
+}
+
+bool TSTsetup::ConfirmUnsavedOptions()
+{
+    return cfgopframe11 && cfgopframe11->ConfirmUnsavedChanges();
+}
+
+void TSTsetup::AttachHardwareOptions()
+{
+    cfgopframe11->SetDriver(FCapture ? FCapture->Driver() : nullptr);
+    cfgopframe11->BuildGroups();
+    cfgopframe11->OnApplied = [this](Tcfgopframe1 *) { AnalyzerOptionsApplied(); };
+}
+
+void TSTsetup::ClearAnalyzerOptions()
+{
+    cfgopframe11->ClearGroups();
+    cfgopframe11->SetDriver(nullptr);
+}
+
+void TSTsetup::RefreshAnalyzerOptions()
+{
+    if (!isVisible() || STpages->currentIndex() != stpage::Analyzer ||
+        cfgopframe11->Groups().empty())
+        return;
+    const TKMHW *driver = cfgopframe11->Driver();
+    cfgopframe11->SelectGroup(cfgopframe11->IndexOfGroup(driver ? driver->LastGroupId : 0));
+    cfgopframe11->update();
+}
+
+void TSTsetup::RunStateChanged()
+{
+    if (STpages->currentIndex() == stpage::Analyzer)
+        cfgopframe11->ReloadBufferOptions();
+}
+
+void TSTsetup::AnalyzerOptionsApplied()
+{
+    SetTriggerChanged(true);
+    ApplyNow();
 }
 
 int TSTsetup::messageBox(const QString &Text, bool WithIgnore)

@@ -48,6 +48,7 @@ namespace kel {
 class TAcqOptionsPage;
 class TAniman;
 class TCapman;
+class Tcfgopframe1;
 class Tcfg;
 class TcfgObjList;
 class TKMobj;
@@ -167,12 +168,21 @@ public:
     // Highlight class per formula line.
     const std::vector<int> &FormulaClasses() const { return FFormulaClasses; }
 
-    // Called when an operation wants the analyser options page; until that page exists it
-    // holds nothing unapplied.
-    bool ConfirmUnsavedOptions() const { return false; }
+    // The analyser options page's question about unapplied option changes (the run buttons,
+    // the tab switch, OK and the close ask it); true: the user stays.
+    bool ConfirmUnsavedOptions();
+    // Analyser options page glue: the driver's groups after it was created, freed before it
+    // is replaced, the driver's last group shown with the page, buffer options reloaded after a
+    // run state change, and the page's Apply, which applies the project settings.
+    void AttachHardwareOptions();
+    void ClearAnalyzerOptions();
+    void RefreshAnalyzerOptions();
+    void RunStateChanged();
+    void AnalyzerOptionsApplied();
 
     Ttrigobj *trigobj1 = nullptr;
     TSigDefsPage *SigPage = nullptr;
+    Tcfgopframe1 *cfgopframe11 = nullptr;
     QTabWidget *STpages = nullptr;
     QPushButton *Bapplynow = nullptr;
     QPushButton *bok = nullptr;
@@ -224,6 +234,8 @@ private:
     bool FUpdating = false;
     bool FGridVisible = false;
     bool FHintsOff = false;
+    int FShownPage = -1;        // the page before a switch, to refuse it
+    bool FRefusingPage = false; // the switch back is under way
     int FMatchUnitCount = 0;
     int FOpenEditors = 0;
     bool FEditing = false;

@@ -3,6 +3,7 @@
 #include "core/cfgclass.h"
 #include "core/kmmessages.h"
 #include "settings/acqoptions.h"
+#include "settings/cfgoptionsbase.h"
 #include "settings/sigtrigcfg.h"
 
 #include <QTabWidget>
@@ -101,6 +102,7 @@ void TSTsetupService::ApplyStoredFormulaMode()
 // master.
 void TSTsetupService::AttachHardwareOptions()
 {
+    FForm->AttachHardwareOptions();
     TcfgObjList *configs = FForm->Configs();
     const int current = FForm->CurrentConfig();
     if (!configs || current < 0 || current >= configs->Count())
@@ -108,6 +110,21 @@ void TSTsetupService::AttachHardwareOptions()
     if (FForm->TriggerChanged())
         FForm->SaveDiagramToConfig(*configs->GetItem(current));
     FForm->LoadTriggerConfig(*configs->GetItem(current));
+}
+
+void TSTsetupService::ClearAnalyzerOptions()
+{
+    FForm->ClearAnalyzerOptions();
+}
+
+void TSTsetupService::RefreshAnalyzerOptions()
+{
+    FForm->RefreshAnalyzerOptions();
+}
+
+void TSTsetupService::RunStateChanged()
+{
+    FForm->RunStateChanged();
 }
 
 bool TSTsetupService::SaveToCfg(Tcfg &Cfg)
@@ -135,7 +152,12 @@ void TSTsetupService::Dispatch(TMessage &Msg)
         break;
     case WM_KM_THEMECHANGED:
         FForm->AcquisitionPage()->RefreshAcquisitionPage();
+        FForm->cfgopframe11->ApplyTheme();
         FForm->update();
+        break;
+    case WM_KM_CHANNELLEVELS:
+        if (FForm->ActivePage() == stpage::Analyzer)
+            FForm->cfgopframe11->RefreshLevels();
         break;
     default:
         break;

@@ -42,6 +42,9 @@ public:
     void UpgradeMatchUnits() override;
     void ApplyStoredFormulaMode() override;
     void AttachHardwareOptions() override;
+    void ClearAnalyzerOptions() override;
+    void RefreshAnalyzerOptions() override;
+    void RunStateChanged() override;
     bool SaveToCfg(Tcfg &Cfg) override;
     bool LoadFromCfg(const Tcfg &Cfg, bool Convert, uint32_t TargetId, uint32_t StoredId) override;
     void Dispatch(TMessage &Msg) override;

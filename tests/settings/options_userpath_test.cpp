@@ -1,17 +1,18 @@
-// User path: the analyser options page over a main form with a simulated analyser of either
-// generation. Thresholds reach the analyser at once; an unapplied buffer size is asked about
-// before a run.
+// User path: the analyser options page of the project settings over a main form with a
+// simulated analyser of either generation. Thresholds reach the analyser at once; an unapplied
+// buffer size is asked about before a run.
 
 #include "app/simroadfixture.h"
 
 #include "acquisition/kmccfg.h"
 #include "acquisition/kmestatus.h"
 #include "app/Main.h"
-#include "app/appservices.h"
 #include "coreui/themebutton.h"
 #include "settings/cfgoptionsbase.h"
 #include "settings/hwthresholdop.h"
 #include "settings/hwvalueops.h"
+#include "settings/sigtrigcfg.h"
+#include "settings/sigtrigcfgservice.h"
 
 #include <QSlider>
 #include <algorithm>
@@ -19,35 +20,18 @@
 namespace kel::test {
 namespace {
 
-// The run buttons' question, as the project settings put it before every capture.
-class TOptionsPageRunCheck : public TSettingsService
-{
-public:
-    explicit TOptionsPageRunCheck(Tcfgopframe1 *Page) : FPage(Page) {}
-    int32_t CheckBeforeCapture(bool) override { return FPage->ConfirmUnsavedChanges() ? 1 : 0; }
-
-private:
-    Tcfgopframe1 *FPage;
-};
-
 class OptionsUserPath : public SimRoadFixture, public testing::WithParamInterface<const char *>
 {
 protected:
     void openPage()
     {
         connect(GetParam());
-        page = std::make_unique<Tcfgopframe1>(Form().Animan());
-        page->SetDriver(driver());
-        page->BuildGroups();
-        page->show();
-        Form().SetSettingsService(std::make_unique<TOptionsPageRunCheck>(page.get()));
-    }
-    void TearDown() override
-    {
-        if (form)
-            form->SetSettingsService(std::make_unique<TSettingsService>());
-        page.reset();
-        SimRoadFixture::TearDown();
+        setup = &InstallProjectSettings(Form().Context());
+        Form().Settings().SetHold(false);
+        // As after the driver's creation.
+        Form().Settings().AttachHardwareOptions();
+        setup->ShowPage(stpage::Analyzer);
+        page = setup->cfgopframe11;
     }
     bool isKme() const { return kme != nullptr; }
     // Whether the analyser has received threshold Value.
@@ -79,13 +63,16 @@ protected:
         return static_cast<TKMC *>(driver())->Config->BufferSize;
     }
 
-    std::unique_ptr<Tcfgopframe1> page;
+    TSTsetup *setup = nullptr;
+    Tcfgopframe1 *page = nullptr;
     std::vector<uint8_t> kmcThresholds;
 };
 
 TEST_P(OptionsUserPath, ThresholdsAtOnceAndTheBufferSizeAskedBeforeARun)
 {
     openPage();
+    // Showing the page shows the driver's last group, the buffer settings.
+    EXPECT_EQ(page->CurrentGroup(), 0);
     if (!isKme())
         kmcThresholds = kmcDevice->LastThresholds();
     page->SelectGroup(page->IndexOfGroup(1));
@@ -106,7 +93,8 @@ TEST_P(OptionsUserPath, ThresholdsAtOnceAndTheBufferSizeAskedBeforeARun)
     // Cancel starts nothing and keeps the edit.
     answer = mrCancel;
     click(Form().Runbtn);
-    EXPECT_EQ(dialogTexts, QStringList{"Configuration Changed"});
+    EXPECT_EQ(dialogTexts.size(), 1);
+    EXPECT_EQ(dialogTexts.value(0), QStringLiteral("Configuration Changed"));
     EXPECT_FALSE(Form().KMobj()->InRun());
     EXPECT_TRUE(page->ChangesPending());
 
@@ -123,7 +111,7 @@ TEST_P(OptionsUserPath, ThresholdsAtOnceAndTheBufferSizeAskedBeforeARun)
     click(Form().Runbtn);
     runUntilIdle();
     EXPECT_FALSE(page->ChangesPending());
-    EXPECT_EQ(dialogTexts.size(), 3);
+    EXPECT_EQ(dialogTexts.count(QStringLiteral("Configuration Changed")), 3);
     const int64_t newSize = takenSize();
     if (isKme()) {
         EXPECT_EQ(newSize, KMECapacityFor(50000));
