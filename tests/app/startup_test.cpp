@@ -87,7 +87,7 @@ TEST_F(StartupTest, LeftoversOfInterruptedSavesAreRemoved)
     const QString prefs = root + "/.config/Quorbanix/Kelmorat/8.0/";
     const QString temp = root + "/Documents/Quorbanix/Kelmorat/Tempfiles/";
     const QString templates = root + "/opt/kel/Templates/";
-    const QString project = root + "/Documents/work/";
+    const QString project = root + "/Documents/projects/";
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     const auto make = [](const QString &Path, const QDateTime &Time) {
         QDir().mkpath(QFileInfo(Path).path());
