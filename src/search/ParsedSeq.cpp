@@ -139,31 +139,14 @@ void TParsedSeqSrch::Validate()
     s->UpdateStatus();
     const int32_t code = s->StatusCode();
     SetStatus(code);
-    const QString n = s->Name;
-    const QString t = s->StatusText();
-    switch (code) {
-    case 0:
+    if (code == 0) {
         FStatusText = QStringLiteral("Ready");
-        break;
-    case 1:
-        FStatusText = QStringLiteral("INVALID - ") + n + QStringLiteral(": No Data Available");
-        break;
-    case 2:
-    case 4:
-        FStatusText = QStringLiteral("INVALID - ") + n + QStringLiteral(":") + t;
-        break;
-    case 3:
-    case 5:
-        FStatusText = QStringLiteral("UNAVAILABLE - ") + n + QStringLiteral(":") + t;
-        break;
-    case 6:
-    case 7:
-        FStatusText = QStringLiteral("DISABLED - ") + n + QStringLiteral(":") + t;
-        break;
-    default:
+        return;
+    }
+    FStatusText = SignalStatusText(code, s->Name, s->StatusText());
+    if (FStatusText.isEmpty()) {
         SetStatus(SEARCHSTAT_DEFINITIONERROR);
         FStatusText = QStringLiteral("Signal Definition Error");
-        break;
     }
 }
 

@@ -356,30 +356,11 @@ void TSearchPatt::Validate()
             continue;
         }
         SetStatus(code);
-        const QString &n = s->Name;
-        const QString &t = s->StatusText();
-        switch (code) {
-        case 1:
-            FStatusText = QStringLiteral("INVALID - ") + n + QStringLiteral(": No Data Available");
-            break;
-        case 2:
-        case 4:
-            FStatusText = QStringLiteral("INVALID - ") + n + QStringLiteral(":") + t;
-            break;
-        case 3:
-        case 5:
-            FStatusText = QStringLiteral("UNAVAILABLE - ") + n + QStringLiteral(":") + t;
-            break;
-        case 6:
-        case 7:
-            FStatusText = QStringLiteral("DISABLED - ") + n + QStringLiteral(":") + t;
-            break;
-        case 8:
+        const QString text = SignalStatusText(code, s->Name, s->StatusText());
+        if (!text.isEmpty())
+            FStatusText = text;
+        else if (code == SEARCHSTAT_DEFINITIONERROR)
             FStatusText = QStringLiteral("Signal Definition Error");
-            break;
-        default:
-            break;
-        }
         return;
     }
 }

@@ -10,6 +10,25 @@
 
 namespace kel {
 
+QString SignalStatusText(int32_t Code, const QString &Name, const QString &Text)
+{
+    switch (Code) {
+    case 1:
+        return QStringLiteral("INVALID - ") + Name + QStringLiteral(": No Data Available");
+    case 2:
+    case 4:
+        return QStringLiteral("INVALID - ") + Name + QStringLiteral(":") + Text;
+    case 3:
+    case 5:
+        return QStringLiteral("UNAVAILABLE - ") + Name + QStringLiteral(":") + Text;
+    case 6:
+    case 7:
+        return QStringLiteral("DISABLED - ") + Name + QStringLiteral(":") + Text;
+    default:
+        return {};
+    }
+}
+
 void ExtractOwnKeys(const Tcfg &Source, const QString &Prefix, Tcfg &Target)
 {
     Target.Clear();

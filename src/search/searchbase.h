@@ -34,6 +34,10 @@ constexpr int32_t CheckpointInterval = 8191;
 constexpr int32_t SEARCHSTAT_READY = 0;
 constexpr int32_t SEARCHSTAT_DEFINITIONERROR = 8;
 
+// The status text of a search whose deciding signal is not usable (signal status codes 1
+// to 7; Name and Text are the signal's name and status text); empty for any other code.
+QString SignalStatusText(int32_t Code, const QString &Name, const QString &Text);
+
 // Lines of Source named Prefix + a key that does not begin with a digit, the prefix cut
 // off. A digit after the prefix belongs to another item's number ("S1" never takes the
 // lines of "S10" or "S123").
