@@ -351,10 +351,13 @@ void TSearchMan::SignalListEvent(uint8_t Code, int32_t Index)
     case SIGEV_ALLCHANGED:
     case SIGEV_RENAMED:
     case SIGEV_ADDED:
-    case SIGEV_DELETED:
     case SIGEV_MOVED:
         // Signals added, deleted or moved shift the signal of every later root too.
         RebuildSimpleSearches();
+        break;
+    case SIGEV_DELETED:
+        // Sent while the signal is still in the list: its root must not stay bound to it.
+        RebuildSimpleSearches(Index);
         break;
     default:
         break;

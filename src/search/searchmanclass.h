@@ -101,12 +101,15 @@ public:
                                                     TSSdata *Parent);
     void AddSimpleSearchRoot(TSignal *Signal);
     void ResetSimpleSearchRoot(TSignal *Signal, int32_t I);
-    // Roots in line with the signal list, then WM_KM_SEARCHLINKS.
-    void RebuildSimpleSearches();
+    // Roots in line with the signal list, then WM_KM_SEARCHLINKS. Leaving: the number of a
+    // signal that is being deleted (still in the list); its root goes.
+    void RebuildSimpleSearches(int32_t Leaving = -1);
     // The node of "root", "root:child" or "root:child:grandchild"; null when a part is missing.
     TSSdata *FindSimpleSearch(TSignal *Signal, const QString &Path) const;
     // Closes an open pop-up and opens the one of the signal's kind (null for other kinds).
     TFlyFormNM *OpenSimpleSearchOptions(TSignal *Signal);
+    // The open simple-search pop-up, null when none is open.
+    TFlyFormNM *SimpleSearchPopup() const;
     int32_t SimpleSearchRootCount() const { return int32_t(FSimpleRoots.size()); }
     TSSdata *SimpleSearchRoot(int32_t I) const;
 

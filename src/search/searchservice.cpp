@@ -9,6 +9,7 @@
 #include "search/searchwindows.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
+#include "waveview/wavesearchhooks.h"
 #include "windows/WinManClass.h"
 
 namespace kel {
@@ -24,6 +25,8 @@ TSearchManService::TSearchManService(const TAppContext &Ctx) : FCtx(Ctx)
 
 TSearchManService::~TSearchManService()
 {
+    if (WaveSearchHooks.Owner == &FMan)
+        WaveSearchHooks = TWaveSearchHooks();
     FMan.NotifyList().Remove(this);
 }
 
@@ -118,7 +121,8 @@ void TSearchManService::LoadFromCfg(const Tcfg &Cfg)
 
 void TSearchManService::DispatchNotify(TMessage &Msg)
 {
-    if (Msg.Msg != WM_KM_SEARCHEDITED && Msg.Msg != WM_KM_SEARCHSELECTED)
+    if (Msg.Msg != WM_KM_SEARCHEDITED && Msg.Msg != WM_KM_SEARCHSELECTED &&
+        Msg.Msg != WM_KM_SEARCHLINKS)
         return;
     if (TWinMan *windows = FCtx.WinMan)
         windows->SendToWindows(Msg.Msg, Msg.WParam, Msg.LParam);
@@ -131,8 +135,19 @@ TSearchMan &InstallSearchManager(TAppContext &Ctx)
     InstallSearchEditDialog(man, Ctx.Animan ? Ctx.Animan->MainForm() : nullptr);
     if (Ctx.WinMan)
         RegisterSearchWindows(*Ctx.WinMan, man);
+    // The waveform rows' simple-search nodes and quick-search pop-ups.
+    WaveSearchHooks.FindSimpleSearch = [&man](TSignal *Root, const QString &Path) {
+        return man.FindSimpleSearch(Root, Path);
+    };
+    WaveSearchHooks.OpenSimpleSearchOptions = [&man](TSignal *Signal) {
+        return man.OpenSimpleSearchOptions(Signal);
+    };
+    WaveSearchHooks.SimpleSearchPopup = [&man] { return man.SimpleSearchPopup(); };
+    WaveSearchHooks.Owner = &man;
     Ctx.Services->SetSearchService(std::move(service));
     Ctx.SearchMan = &man;
+    // Nodes for the signals defined so far; the views look their rows' nodes up.
+    man.RebuildSimpleSearches();
     return man;
 }
 

@@ -191,11 +191,22 @@ TFlySSbase::TFlySSbase(const QString &Caption, QWidget *Parent) : TFlyFormNM(Par
     setAttribute(Qt::WA_DeleteOnClose, true);
 }
 
-TFlySSbool::TFlySSbool(QWidget *Parent) : TFlySSbase(QStringLiteral("FlySSbool"), Parent) {}
+void TFlySSbase::TakeContentSize()
+{
+    // The shells keep the base's content size (the form's own), so the form is made as large
+    // as its content panel; otherwise the pop-up would clip it.
+    resize(ConPanel->size());
+}
+
+TFlySSbool::TFlySSbool(QWidget *Parent) : TFlySSbase(QStringLiteral("FlySSbool"), Parent)
+{
+    TakeContentSize();
+}
 
 TFlySSbus::TFlySSbus(QWidget *Parent) : TFlySSbase(QStringLiteral("FlySSbus"), Parent)
 {
     ConPanel->setMinimumWidth(513);
+    TakeContentSize();
 }
 
 TFlySSparsed::TFlySSparsed(QWidget *Parent) : TFlySSbase(QStringLiteral("FlySSparsed"), Parent)
@@ -218,6 +229,7 @@ TFlySSparsed::TFlySSparsed(QWidget *Parent) : TFlySSbase(QStringLiteral("FlySSpa
     col->addLayout(row);
     col->addWidget(splices);
     col->addStretch();
+    TakeContentSize();
 }
 
 // The manager's part
@@ -280,12 +292,19 @@ void TSearchMan::ResetSimpleSearchRoot(TSignal *Signal, int32_t I)
     root.Reset(true);
 }
 
-void TSearchMan::RebuildSimpleSearches()
+void TSearchMan::RebuildSimpleSearches(int32_t Leaving)
 {
-    const int32_t n = FSigMan ? FSigMan->SignalCount() : 0;
+    std::vector<TSignal *> remaining;
+    for (int32_t i = 0; FSigMan && i < FSigMan->SignalCount(); ++i)
+        if (i != Leaving)
+            remaining.push_back(FSigMan->GetSignal(i));
+    // The leaving signal's root goes with it, so the later roots keep their own settings.
+    if (Leaving >= 0 && Leaving < SimpleSearchRootCount())
+        FSimpleRoots.erase(FSimpleRoots.begin() + Leaving);
+    const int32_t n = int32_t(remaining.size());
     // Root i belongs to signal i; a signal of a kind without nodes keeps an empty place.
     for (int32_t i = 0; i < n; ++i) {
-        TSignal *s = FSigMan->GetSignal(i);
+        TSignal *s = remaining[size_t(i)];
         if (i < SimpleSearchRootCount() && FSimpleRoots[size_t(i)]) {
             ResetSimpleSearchRoot(s, i);
             continue;
@@ -355,6 +374,11 @@ TFlyFormNM *TSearchMan::OpenSimpleSearchOptions(TSignal *Signal)
             *slot = nullptr;
     };
     return popup;
+}
+
+TFlyFormNM *TSearchMan::SimpleSearchPopup() const
+{
+    return qobject_cast<TFlyFormNM *>(FSimplePopup.data());
 }
 
 } // namespace kel

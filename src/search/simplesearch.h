@@ -89,6 +89,10 @@ class TFlySSbase : public TFlyFormNM
 {
 public:
     explicit TFlySSbase(const QString &Caption, QWidget *Parent = nullptr);
+
+protected:
+    // The form takes the size of its content panel (its designed size is its content size).
+    void TakeContentSize();
 };
 
 class TFlySSbool : public TFlySSbase

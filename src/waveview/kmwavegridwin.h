@@ -10,7 +10,10 @@
 // (always sent with -1) empties the grid, SIGEV_AFTERDELETE rebuilds the grid rows (the deleted
 // signal's row is gone), and SIGEV_ROWCOLLAPSED with -1 clears every row's expanded flag. The
 // focused view publishes FocusedViewStart/Span/Center (core/shellglobals.h), the time references,
-// WM_KM_VIEWSPANCHANGED and the mouse time through MarkerWindowHooks.SendToWindows.
+// WM_KM_VIEWSPANCHANGED and the mouse time through MarkerWindowHooks.SendToWindows. Each row keeps
+// its simple-search node (WaveSearchHooks): looked up when the row is added or expanded and for
+// every row on WM_KM_SEARCHLINKS; a new signal's row keeps the node its addition found. Every
+// event and every notification but WM_KM_FOCUSCHANGED closes an open quick-search pop-up.
 //
 // Keys and toolbar (wavekeys.cpp): the eight speed buttons (tags 4..11, text glyphs) report presses
 // of either button; repeating ones arm the form's TParrot. Shift + a number key also arrives as its
@@ -114,6 +117,8 @@ public:
     void ScrollRowToView(int32_t Row);
     // Called after the view joined a link group.
     void SyncToLinkGroup(int32_t Group);
+    // Every row's simple-search node looked up again (after the search manager rebuilt them).
+    void RelinkSimpleSearches();
     // Publishes the time under the mouse as the mouse-position time reference.
     void SetMouseTime(int64_t Time);
     void RefreshRowCount();
@@ -291,7 +296,8 @@ private:
     void syncColumnsToAxis();
     void syncColumnsFromAxis();
     void repaint();
-    void closePopups(bool KeepTriggerPopup);
+    void closePopups(bool KeepTriggerPopup, bool KeepQuickSearch);
+    void openQuickSearch(int32_t Row);
     void buildToolbar();
     void installScrollSteps();
     void buildWaveMenus();

@@ -42,6 +42,8 @@ int32_t WaveAreaAt(const TWaveAreaCell &C, int32_t X, int32_t Y)
     case 1:
         if (C.Header)
             return inBox(X, Y, l, t, r - 2, b - 24) ? waHeaderText : waNone;
+        if (inRect(C.SearchRect, X, Y))
+            return waQuickSearch;
         if (C.Expandable && inRect(C.GlyphRect, X, Y))
             return waRowGlyph;
         if ((C.TopLevel || C.Expandable) && inRect(C.MenuRect, X, Y))
@@ -220,6 +222,8 @@ QString WaveAreaHint(int32_t Area, const TWaveHintState &S)
         return QStringLiteral("Click to Open Signal's Menu");
     case waRowGlyph:
         return QStringLiteral("Click to Expand or Collapse Sub-signals");
+    case waQuickSearch:
+        return QStringLiteral("Quick Search Options for this Signal");
     case waMouseHelp:
         return QStringLiteral("Quick Help: Mouse Functions");
     case waKeyHelp:

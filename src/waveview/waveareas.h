@@ -35,7 +35,8 @@ enum TWaveArea : int32_t
     waHandleHeader = 20,
     waMouseHelp = 21,
     waKeyHelp = 22,
-    waTimePerDiv = 23
+    waTimePerDiv = 23,
+    waQuickSearch = 24 // the quick-search hot spot of a row with a simple-search node
 };
 
 // Marker flags in the ruler: 7 flags (trigger and M1..M6) of 16 pixels, then the
@@ -54,6 +55,7 @@ struct TWaveAreaCell
     QRect GlyphRect;
     QRect MenuRect;
     QRect MeasureRect;
+    QRect SearchRect;
     bool Expandable = false;
     bool TopLevel = true;
     bool Measurable = false; // enabled and not ignored

@@ -33,6 +33,7 @@ enum : int32_t
     HotSimpleTrigger = 4,
     HotMouseHelp = 21,
     HotKeyboardHelp = 22,
+    HotQuickSearch = 24,
 };
 
 // A small keyboard: a key board with two rows of keys and a space bar.
@@ -59,6 +60,21 @@ void drawMouseGlyph(QPainter &P, const QRect &R, const QColor &Ink)
     P.drawLine(body.left(), body.top() + 4, body.right(), body.top() + 4);
     P.drawLine(body.center().x(), body.top(), body.center().x(), body.top() + 4);
     P.drawLine(body.center().x(), body.top(), body.center().x(), R.top() + 1);
+}
+
+// A small magnifying glass: a round lens with a short handle towards the lower right.
+void drawMagnifierGlyph(QPainter &P, const QRect &R, const QColor &Ink)
+{
+    P.save();
+    P.setRenderHint(QPainter::Antialiasing, true);
+    P.setBrush(Qt::NoBrush);
+    P.setPen(QPen(Ink, 1.6));
+    const QRectF lens(R.left() + 2.5, R.top() + 2.5, 7, 7);
+    P.drawEllipse(lens);
+    P.setPen(QPen(Ink, 2.4, Qt::SolidLine, Qt::RoundCap));
+    P.drawLine(QPointF(lens.right() - 0.5, lens.bottom() - 0.5),
+               QPointF(R.right() - 1.5, R.bottom() - 1.5));
+    P.restore();
 }
 
 void roundedBox(TCanvas &Canvas, const QRect &R, TColor Fill, TColor Outline, bool Filled)
@@ -88,6 +104,16 @@ void TWaveViewPainter::paintHelpButtons(TCanvas &Canvas, const QRect &Cell)
         else
             drawMouseGlyph(*Canvas.Painter(), rect, ToQColor(ink));
     }
+}
+
+void TWaveViewPainter::paintQuickSearchSpot(int32_t Row, TCanvas &Canvas, const QRect &Spot)
+{
+    const bool hot = m_model.HotItem == HotQuickSearch && m_model.HotItemRow == Row + 1;
+    if (hot)
+        roundedBox(Canvas, Spot.adjusted(-1, -1, 1, 1), GetThemeColor(tciFrame),
+                   GetThemeColor(tciMarkerText), false);
+    drawMagnifierGlyph(*Canvas.Painter(), Spot,
+                       ToQColor(GetThemeColor(hot ? tciMarkerText : tciFrameText)));
 }
 
 void TWaveViewPainter::paintTriggerModeButton(TCanvas &Canvas, const QRect &Cell)

@@ -12,6 +12,8 @@
 #include "signals/marker.h"
 #include "signals/sigevents.h"
 #include "signals/signaltypes.h"
+#include "waveview/wavesearchhooks.h"
+#include "windows/flyingformnm.h"
 
 #include <QCursor>
 #include <QToolButton>
@@ -59,10 +61,21 @@ void Twavegridwin::signalRowChanged(int32_t Number, bool Cell, bool Repaint)
         repaint();
 }
 
-void Twavegridwin::closePopups(bool KeepTriggerPopup)
+void Twavegridwin::closePopups(bool KeepTriggerPopup, bool KeepQuickSearch)
 {
     if (SigMan() && SigMan()->FlyForm && !KeepTriggerPopup)
         SigMan()->FlyForm->close();
+    if (!KeepQuickSearch && WaveSearchHooks.SimpleSearchPopup)
+        if (TFlyFormNM *popup = WaveSearchHooks.SimpleSearchPopup())
+            popup->close();
+}
+
+void Twavegridwin::RelinkSimpleSearches()
+{
+    if (!WaveSearchHooks.FindSimpleSearch)
+        return;
+    FModel.RelinkSimpleSearches();
+    repaint();
 }
 
 void Twavegridwin::SignalsChanged(uint8_t Event, int32_t Row)
@@ -70,7 +83,7 @@ void Twavegridwin::SignalsChanged(uint8_t Event, int32_t Row)
     TSignals *list = SignalList();
     if (!SigMan() || !list || BeingDestroyed())
         return;
-    closePopups(Event == SIGEV_TRIGGERMODE || Event == SIGEV_SIMPLETRIGGER);
+    closePopups(Event == SIGEV_TRIGGERMODE || Event == SIGEV_SIMPLETRIGGER, false);
     // A signal that left the list must not stay measured.
     if (FModel.Instant.Signal && list->IndexOfSignal(FModel.Instant.Signal) < 0)
         FModel.Instant = TInstantMeasureData{};
@@ -241,7 +254,7 @@ void Twavegridwin::HandleNotify(TMessage &Msg)
 {
     if (ProjectLoading)
         return;
-    closePopups(Msg.Msg == WM_KM_FOCUSCHANGED);
+    closePopups(Msg.Msg == WM_KM_FOCUSCHANGED, Msg.Msg == WM_KM_FOCUSCHANGED);
     switch (Msg.Msg) {
     case WM_KM_CENTERTIME: {
         const int64_t t = MessageParam64(Msg);
@@ -275,6 +288,9 @@ void Twavegridwin::HandleNotify(TMessage &Msg)
         if (CurrentSearchName && ToolButton(4))
             ToolButton(4)->setToolTip(QStringLiteral("Search: ") + CurrentSearchName() +
                                       QStringLiteral("(Left/Right)"));
+        break;
+    case WM_KM_SEARCHLINKS:
+        RelinkSimpleSearches();
         break;
     case WM_KM_NEWCAPTURE:
         newCapture();

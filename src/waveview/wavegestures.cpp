@@ -9,6 +9,7 @@
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
 #include "waveview/waveareas.h"
+#include "waveview/wavesearchhooks.h"
 #include "windows/flyingformnm.h"
 #include "windows/parrot.h"
 
@@ -200,9 +201,18 @@ void Twavegridwin::GridMouseMove(QWidget *, Qt::KeyboardModifiers Shift, int X, 
         return;
     }
     Mouse.CenterGrabZone = false;
+    const int32_t hotArea = Mouse.HotArea, hotRow = FModel.HotItemRow;
     int32_t gridRow = -1, col = -1;
     const int32_t area = HitTestArea(X, Y, false, gridRow, col);
     trackHotSignal(gridRow);
+    // The quick-search hot spot shows whether the pointer is on it.
+    if ((area == waQuickSearch || hotArea == waQuickSearch) &&
+        (area != hotArea || gridRow != hotRow)) {
+        if (hotArea == waQuickSearch)
+            RedrawPart(2, hotRow, 1);
+        if (area == waQuickSearch)
+            RedrawPart(2, gridRow, 1);
+    }
     Mouse.PrevMouseTime = Mouse.MouseTime;
     Mouse.MouseTime = FModel.Axis.TimeAtMouseX(X);
     if (area == waWaveform && Mouse.MouseTime != Mouse.PrevMouseTime)
@@ -252,7 +262,8 @@ void Twavegridwin::GridMouseMove(QWidget *, Qt::KeyboardModifiers Shift, int X, 
     } else if (area == waWaveform && Mouse.Buttons == Qt::NoButton &&
                PlotHandleHit(gridRow, X, Y)) {
         cursor = wcSizeAll;
-    } else if (area == waRowName || area == waRowMenu || area == waRowGlyph) {
+    } else if (area == waRowName || area == waRowMenu || area == waRowGlyph ||
+               area == waQuickSearch) {
         cursor = Mouse.Buttons == Qt::NoButton ? wcHandPoint : wcDefault;
     } else if (area == waRowHandle) {
         cursor = RowSignal(gridRow) && FModel.TopRowOf(gridRow - 1) == gridRow - 1 ? wcMoveRow
@@ -670,7 +681,11 @@ void Twavegridwin::GridMouseUp(QWidget *, Qt::MouseButton Button, Qt::KeyboardMo
             if (PressedRow >= 0)
                 RedrawPart(2, PressedRow + 1, 0);
         } else if (col == 1) {
-            if (sig && gridRow - 1 == PressedRow && Mouse.PressedCol == 1 && area == waRowName) {
+            if (sig && left && gridRow - 1 == PressedRow && Mouse.PressedCol == 1 &&
+                area == waQuickSearch) {
+                Mouse.PendingPopup = 3;
+            } else if (sig && gridRow - 1 == PressedRow && Mouse.PressedCol == 1 &&
+                       area == waRowName) {
                 if (right) {
                     PrepareSignalMenu();
                     if (SigPOP1 && CRTbox)
@@ -721,7 +736,9 @@ void Twavegridwin::GridMouseUp(QWidget *, Qt::MouseButton Button, Qt::KeyboardMo
     ApplyCursor(wcDefault);
     const int32_t pending = Mouse.PendingPopup;
     Mouse.PendingPopup = 0;
-    if (pending && SigMan() && CRTbox) {
+    if (pending == 3 && CRTbox) {
+        openQuickSearch(PressedRow);
+    } else if (pending && SigMan() && CRTbox) {
         TSigMan *man = SigMan();
         if (pending == 1)
             man->ShowTriggerModeSelector();
@@ -735,6 +752,17 @@ void Twavegridwin::GridMouseUp(QWidget *, Qt::MouseButton Button, Qt::KeyboardMo
         repaint();
     }
     PressedRow = -1;
+}
+
+void Twavegridwin::openQuickSearch(int32_t Row)
+{
+    TSignal *sig = RowSignal(Row + 1);
+    if (!sig || !WaveSearchHooks.OpenSimpleSearchOptions)
+        return;
+    if (TFlyFormNM *fly = WaveSearchHooks.OpenSimpleSearchOptions(sig)) {
+        const QPoint at = CRTbox->mapToGlobal(Mouse.PressPoint);
+        fly->PopupAt(flyRight, at.x(), 4, at.y());
+    }
 }
 
 void Twavegridwin::ClickOnWaveform(int32_t GridRow, int32_t X, Qt::KeyboardModifiers Shift)

@@ -10,6 +10,7 @@
 
 namespace kel {
 
+class TSSdata;
 class TSignal;
 
 // Remembered settings of one child row (one channel group) of an expandable row.
@@ -26,7 +27,8 @@ struct SigExpandArray
 };
 
 // The row data a waveform view keeps for each of its rows: settings, hit areas of the name
-// and measurement cells (placed by every paint) and the cached waveform bitmap.
+// and measurement cells (placed by every paint), the cached waveform bitmap and the row's
+// simple-search node (the search manager's, looked up by the row's name path).
 class TGridSig : public TRowData
 {
 public:
@@ -38,6 +40,8 @@ public:
     QRect GlyphRect;
     QRect MenuRect;
     QRect MeasureRect;
+    // The quick-search hot spot; empty when the row has no simple-search node.
+    QRect SearchRect;
     int32_t Plotndx = 0;
     int32_t rowheight = 0;
     bool swap = true;
@@ -51,6 +55,7 @@ public:
     int64_t DrawnStart = 0;
     int64_t DrawnSpan = -1;
     std::vector<SigExpandArray> ChildSettings;
+    TSSdata *SimpleSearch = nullptr;
 };
 
 // The measurement under the mouse (instant measurement).

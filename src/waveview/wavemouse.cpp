@@ -13,6 +13,7 @@
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
 #include "waveview/waveareas.h"
+#include "waveview/wavesearchhooks.h"
 #include "windows/parrot.h"
 
 #include <QCursor>
@@ -108,6 +109,8 @@ TWaveAreaCell Twavegridwin::AreaCell(int32_t Col, int32_t GridRow)
         c.GlyphRect = g->GlyphRect;
         c.MenuRect = g->MenuRect;
         c.MeasureRect = g->MeasureRect;
+        if (WaveSearchHooks.OpenSimpleSearchOptions)
+            c.SearchRect = g->SearchRect;
         const TSignal *s = RowSignal(GridRow);
         c.Expandable = s && s->Expandable;
         c.TopLevel = FModel.TopRowOf(GridRow - 1) == GridRow - 1;

@@ -49,7 +49,7 @@ struct TWaveMouseState
     bool AllMarkersArmed = false;
     bool MarkerAssignedAtPress = false;
     bool PopupClosedByPress = false;
-    int32_t PendingPopup = 0; // 1 trigger-mode selector, 2 simple-trigger editor
+    int32_t PendingPopup = 0; // 1 trigger-mode selector, 2 simple-trigger editor, 3 quick search
     int32_t Cursor = wcDefault;
     QString Hint;
     // Drag gestures.

@@ -11,6 +11,7 @@
 #include "waveview/instantmeasure.h"
 #include "waveview/timeruler.h"
 #include "waveview/wavedraw.h"
+#include "waveview/wavesearchhooks.h"
 #include "waveview/waveviewmodel.h"
 
 #include <QPainter>
@@ -513,9 +514,21 @@ void TWaveViewPainter::paintNameCell(int32_t Row, TCanvas &Canvas, const QRect &
     p.setPen(ToQColor(frame));
     p.setBrush(ToQColor(frame));
     p.drawRoundedRect(box.adjusted(0, 0, -1, -1), 4, 4);
+    // A row with a simple-search node has its quick-search hot spot at the box's right end,
+    // when the box leaves room for some of the name beside it.
+    g->SearchRect = QRect();
+    int32_t textRight = RectRight(Cell);
+    const int32_t spotLeft = RectRight(Cell) - 3 - QuickSearchSpotSize;
+    if (g->SimpleSearch && WaveSearchHooks.FindSimpleSearch &&
+        spotLeft - box.left() >= 2 * QuickSearchSpotSize) {
+        const int32_t top = (box.top() + RectBottom(box) - QuickSearchSpotSize) / 2;
+        g->SearchRect = QRect(spotLeft, top, QuickSearchSpotSize, QuickSearchSpotSize);
+        textRight = spotLeft - 2;
+        paintQuickSearchSpot(Row, Canvas, g->SearchRect);
+    }
     Canvas.Font = MakeFont(QStringLiteral("Arial"), 10, true);
     Canvas.FontColor = GetThemeColor(tciFrameText);
-    Canvas.TextRect(RectLTRB(box.left() + 4, box.top(), RectRight(Cell), RectBottom(box)), s->Name,
+    Canvas.TextRect(RectLTRB(box.left() + 4, box.top(), textRight, RectBottom(box)), s->Name,
                     tfVCenter | tfSingleLine | tfEndEllipsis);
     paintDropLines(Row + 1, Canvas, Cell);
 }

@@ -22,6 +22,8 @@ class TWaveViewModel;
 
 inline constexpr int32_t GutterHeight = 16;
 inline constexpr int32_t WaveHeaderHeight = 44;
+// The side of a row's quick-search hot spot.
+inline constexpr int32_t QuickSearchSpotSize = 14;
 
 // Paints a waveform view's grid: the header row (readout, buttons, time ruler) and one row
 // per signal, each waveform from the row's cached bitmap, which the signal draws only when
@@ -64,6 +66,7 @@ private:
     void paintHelpButtons(TCanvas &Canvas, const QRect &Cell);
     void paintTriggerCell(int32_t Row, TCanvas &Canvas, const QRect &Cell);
     void paintTriggerModeButton(TCanvas &Canvas, const QRect &Cell);
+    void paintQuickSearchSpot(int32_t Row, TCanvas &Canvas, const QRect &Spot);
     void paintDropLines(int32_t GridRow, TCanvas &Canvas, const QRect &Cell);
     void paintQuickMeasure(int32_t GridRow, TCanvas &Canvas, const QRect &Cell);
     void paintDragPreview(TSignal *S, TCanvas &Canvas, int32_t Top, int32_t Bottom);

@@ -6,10 +6,13 @@
 #include "core/shellglobals.h"
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
+#include "waveview/wavesearchhooks.h"
 
 #include <algorithm>
 
 namespace kel {
+
+TWaveSearchHooks WaveSearchHooks;
 
 namespace {
 
@@ -68,6 +71,27 @@ void TWaveViewModel::InitChildRow(int32_t Row)
         return;
     auto data = std::make_unique<TGridSig>(QRect(), DefaultRowHeight, true, 0, 0, false);
     FSignals->SetRowData(Row, std::move(data));
+    LinkSimpleSearch(Row);
+}
+
+void TWaveViewModel::LinkSimpleSearch(int32_t Row)
+{
+    TGridSig *g = RowData(Row);
+    TSignal *s = g ? FSignals->GetSignal(Row) : nullptr;
+    if (!s)
+        return;
+    g->SimpleSearch = nullptr;
+    if (!WaveSearchHooks.FindSimpleSearch)
+        return;
+    QString path;
+    s->GetFullName(path);
+    g->SimpleSearch = WaveSearchHooks.FindSimpleSearch(FSignals->GetRootSignal(Row), path);
+}
+
+void TWaveViewModel::RelinkSimpleSearches()
+{
+    for (int32_t r = 0; FSignals && r < FSignals->Count(); ++r)
+        LinkSimpleSearch(r);
 }
 
 void TWaveViewModel::StoreChildRowStates(int32_t Row, bool Collapse)
@@ -114,6 +138,7 @@ void TWaveViewModel::ExpandSignalRow(int32_t Row, bool ExpandAll)
     if (!s || !g)
         return;
     TExpanding expanding(*this);
+    LinkSimpleSearch(Row);
     int32_t restore = -1;
     const int32_t parent = s->IsChildRow ? FSignals->GetParentRow(Row) : Row;
     if (parent != Row) {
@@ -146,6 +171,7 @@ void TWaveViewModel::restoreChildRows(int32_t Parent, bool ExpandAll, int32_t St
         TGridSig *cg = RowData(c);
         child->SetDataValid((child->BitMask & ~captured) == 0);
         child->SetEnabled(ps->Enabled);
+        LinkSimpleSearch(c);
         SigExpandArray *e = settingNamed(*pg, child->Name);
         if (!e)
             continue;
@@ -158,9 +184,11 @@ void TWaveViewModel::restoreChildRows(int32_t Parent, bool ExpandAll, int32_t St
         if (child->Expandable && !cg->exp && (ExpandAll || e->Expanded || c == StartRow)) {
             cg->exp = FSignals->ExpandRow(c, cg->swap, true, ChildPrefix);
             e->Expanded = false;
-            for (int32_t gc = c + 1; FSignals->FindChildRow(child, gc); ++gc)
+            for (int32_t gc = c + 1; FSignals->FindChildRow(child, gc); ++gc) {
                 if (!RowData(gc))
                     InitChildRow(gc);
+                LinkSimpleSearch(gc);
+            }
         }
     }
 }

@@ -152,9 +152,12 @@ int32_t TWaveViewModel::AddSignalRow(int32_t Number, bool Swap, int32_t Position
     else if (Format == 5)
         Format = 0;
     auto data = std::make_unique<TGridSig>(QRect(), Height, Swap, Format, Mode, Measure);
-    if (Position < 0 || Position >= FSignals->Count())
-        return FSignals->AddSignalWithData(Number, std::move(data));
-    return FSignals->InsertSignalWithData(Number, std::move(data), Position);
+    const int32_t row = Position < 0 || Position >= FSignals->Count()
+                            ? FSignals->AddSignalWithData(Number, std::move(data))
+                            : FSignals->InsertSignalWithData(Number, std::move(data), Position);
+    if (row >= 0)
+        LinkSimpleSearch(row);
+    return row;
 }
 
 void TWaveViewModel::AddAllSignals()

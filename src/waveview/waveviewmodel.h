@@ -77,6 +77,10 @@ public:
     void CopyColorsToChildRows(int32_t Row);
     // A fresh row entry for a child row inserted by an expansion.
     void InitChildRow(int32_t Row);
+    // The row's simple-search node, looked up again by its top-level signal and full name
+    // (none without a search manager); RelinkSimpleSearches does it for every row.
+    void LinkSimpleSearch(int32_t Row);
+    void RelinkSimpleSearches();
     // The measurement band adds MeasureBandHeight pixels to the row.
     void SetRowMeasure(int32_t Row, bool On);
     void ToggleRowMeasure(int32_t Row);

@@ -90,6 +90,19 @@ TEST_F(SimpleSearchTest, RebuildFollowsRenamesAndInsertionsAndTellsTheViews)
         EXPECT_EQ(Searches->SimpleSearchRoot(i)->Name, Man.GetSignal(i)->Name) << i;
 }
 
+TEST_F(SimpleSearchTest, ADeletedSignalTakesItsRootAlongAndTheLaterRootsMoveUp)
+{
+    Searches->RebuildSimpleSearches();
+    TSSdata *clk = Searches->SimpleSearchRoot(1);
+    ASSERT_NE(clk, nullptr);
+    Man.DeleteSignal(0);
+    ASSERT_EQ(Man.SignalCount(), 1);
+    ASSERT_EQ(Searches->SimpleSearchRootCount(), 1) << "no root is left bound to the deleted bus";
+    EXPECT_EQ(Searches->SimpleSearchRoot(0), clk) << "the line's root with its settings";
+    EXPECT_EQ(clk->Signal, Man.GetSignal(0));
+    EXPECT_EQ(Searches->FindSimpleSearch(nullptr, QStringLiteral("Bus")), nullptr);
+}
+
 TEST_F(SimpleSearchTest, DecodedNodeSettingsTakeDefaultsWithoutSSKeys)
 {
     GroupedBus bus;

@@ -26,6 +26,7 @@ TWaveAreaCell cellFor(int32_t Col, bool Header)
     c.GlyphRect = QRect(26, 72, 17, 8);
     c.MenuRect = QRect(26, 50, 17, 14);
     c.MeasureRect = QRect(244, 60, 20, 20);
+    c.SearchRect = QRect(125, 63, 14, 14);
     c.Expandable = true;
     c.Measurable = true;
     return c;
@@ -45,6 +46,10 @@ TEST(WaveAreas, HitTestTable)
         {1, false, 30, 75, waRowGlyph},
         {1, false, 30, 55, waRowMenu},
         {1, false, 80, 60, waRowName},
+        {1, false, 125, 63, waQuickSearch},
+        {1, false, 138, 76, waQuickSearch},
+        {1, false, 124, 70, waRowName},
+        {1, false, 130, 77, waRowName},
         {1, false, 23, 85, waNone},
         // Trigger column.
         {2, true, 150, 30, waTriggerMode},
