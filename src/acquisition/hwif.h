@@ -203,6 +203,10 @@ public:
     uint8_t ClearOnSuspend = 0;
     uint64_t ChannelMask = 0; // one bit per channel of the current mode
     uint16_t StatusBits = 0;
+    // The channels' live logic levels (bit set = high), valid while ReportsLiveLevels is set;
+    // no device protocol of the current drivers carries them.
+    uint64_t LiveLevels = 0;
+    uint8_t ReportsLiveLevels = 0;
     uint8_t State = HWS_NODEVICE;
     uint8_t Fetching = 0; // set by the controller during an upload
     uint8_t Busy = 0;     // the driver rebuilds itself; the controller keeps away

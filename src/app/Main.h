@@ -381,7 +381,6 @@ public:
 
     // Seams to the subsystems built above this one; each may stay empty.
     std::function<void()> TickParrot;                      // the auto-repeat driver's tick
-    std::function<bool(uint64_t &Levels)> LiveLevelSource; // the driver's live levels
     std::function<void(bool Modified)> OnModifiedChanged;  // the "Save Project" button
     std::function<void()> OnHistoryChanged;                // redraw the capture-history bar
     std::function<void()> OnNewCaptureShown; // WM_KM_NEWCAPTURE to the views and measurements

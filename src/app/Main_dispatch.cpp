@@ -120,9 +120,9 @@ void TForm1::Timer1Timer()
             } restore{FLiveLevelGuard};
             if (!HardwareReady || !driver || driver->State < HWS_IDLE) {
                 LiveLevelMask = 0;
-            } else if (LiveLevelsReceiver && LiveLevelSource) {
-                uint64_t levels = 0;
-                if (LiveLevelSource(levels) && levels != LiveLevelMask) {
+            } else if (LiveLevelsReceiver && driver->ReportsLiveLevels) {
+                const uint64_t levels = driver->LiveLevels;
+                if (levels != LiveLevelMask) {
                     LiveLevelMask = levels;
                     TMessage msg = MakeMessage(WM_KM_CHANNELLEVELS, static_cast<int64_t>(levels));
                     if (auto *r = dynamic_cast<TNotifyReceiver *>(LiveLevelsReceiver.data()))

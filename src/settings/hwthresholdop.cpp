@@ -138,6 +138,8 @@ void THWOpThreshold::SetupControls()
     PodGrid1->ChannelCount = std::max(rec->LastChannel - rec->FirstChannel + 1, 0);
     if (Driver())
         PodGrid1->SetMarkMask(int64_t(Driver()->ChannelMask));
+    // The levels known now; later changes arrive through UpdateLevels.
+    PodGrid1->SetLevelMask(int64_t(LiveLevelMask));
     PodGrid1->Relayout();
     PodGrid1->update();
 }
@@ -166,6 +168,7 @@ void THWOpThreshold::RefreshControls()
         return;
     progbar->setValue(copy->Value);
     if (isEnabled()) {
+        progbar->SetSelection(progbar->value(), progbar->value());
         positiontext->setText(FormatVolts(progbar->value()));
         MarkStandardLevel();
     }

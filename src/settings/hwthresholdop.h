@@ -6,13 +6,13 @@
 // only a send that left the driver's configuration dirty marks the frame changed.
 
 #include "settings/hwopobframe.h"
+#include "settings/hwoptionlooks.h"
 
 #include <array>
 #include <vector>
 
 class QLabel;
 class QListWidget;
-class QSlider;
 class QFrame;
 
 namespace kel {
@@ -54,7 +54,7 @@ public:
     QLabel *positiontext = nullptr;
     QListWidget *SelectList = nullptr;
     QFrame *Panel1 = nullptr;
-    QSlider *progbar = nullptr;
+    TSelTrackbar *progbar = nullptr;
     QLabel *Labmin = nullptr;
     QLabel *Labmax = nullptr;
 

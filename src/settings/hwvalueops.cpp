@@ -100,6 +100,7 @@ void THWOpRange::RefreshControls()
 {
     if (auto *copy = CopyAs<ThwoRangeRec>()) {
         progbar->setValue(copy->Value);
+        progbar->SetSelection(progbar->value(), progbar->value());
         positiontext->setText(valueText(progbar->value()));
     }
     update();
@@ -287,6 +288,7 @@ void THWOpChkSlider::RefreshControls()
     if (auto *copy = CopyAs<ThwoChkSlideRec>()) {
         checkbox1->setChecked(copy->Checked != 0);
         progbar->setValue(copy->Value);
+        progbar->SetSelection(progbar->value(), progbar->value());
         const QString n = QString::number(progbar->value());
         positiontext->setText(n + QStringLiteral(" ns"));
         Labposresult->setText(QStringLiteral("< ") + n + QStringLiteral("ns wide"));
@@ -343,7 +345,7 @@ void THWOpMemBuff::SetupControls()
     if (!rec)
         return;
     Caplabel->setText(rec->Caption);
-    for (QSlider *bar : {progbar, allocbar}) {
+    for (TSelTrackbar *bar : {progbar, allocbar}) {
         bar->setMaximum(rec->Max);
         bar->setMinimum(rec->Min);
         bar->setSingleStep(std::max(rec->Step, 1));

@@ -6,6 +6,7 @@
 // commits (hwopobframe.h).
 
 #include "settings/hwopobframe.h"
+#include "settings/hwoptionlooks.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -13,7 +14,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QSlider;
 
 namespace kel {
 
@@ -34,7 +34,7 @@ public:
     void FocusEditor() override;
 
     QLabel *Caplabel = nullptr;
-    QSlider *progbar = nullptr;
+    TSelTrackbar *progbar = nullptr;
     QLabel *positiontext = nullptr;
     QFrame *Bevel1 = nullptr;
 
@@ -88,7 +88,7 @@ public:
     QCheckBox *checkbox1 = nullptr;
     QLabel *positiontext = nullptr;
     QLabel *Labposresult = nullptr;
-    QSlider *progbar = nullptr;
+    TSelTrackbar *progbar = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *chkmodecap = nullptr;
@@ -107,9 +107,9 @@ public:
     void FocusEditor() override;
 
     QLabel *Caplabel = nullptr;
-    QSlider *progbar = nullptr;
+    TSelTrackbar *progbar = nullptr;
     QLabel *positiontext = nullptr;
-    QSlider *allocbar = nullptr;
+    TSelTrackbar *allocbar = nullptr;
     QLabel *alloctext = nullptr;
 
 protected:

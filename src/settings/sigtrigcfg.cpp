@@ -5,6 +5,7 @@
 #include "core/cfgclass.h"
 #include "core/channelmodes.h"
 #include "core/dialogtypes.h"
+#include "core/kmmessages.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
 #include "core/tcolor.h"
@@ -21,6 +22,7 @@
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
 #include "trigger/matchunit.h"
+#include "windows/ChanSelhdr.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -305,6 +307,17 @@ void TSTsetup::RefreshAnalyzerOptions()
     const TKMHW *driver = cfgopframe11->Driver();
     cfgopframe11->SelectGroup(cfgopframe11->IndexOfGroup(driver ? driver->LastGroupId : 0));
     cfgopframe11->update();
+    LiveLevelsReceiver = this;
+}
+
+void TSTsetup::DispatchNotify(TMessage &Msg)
+{
+    if (Msg.Msg != WM_KM_CHANNELLEVELS)
+        return;
+    if (STpages->currentIndex() == stpage::Signals)
+        SigPage->ChanSelHdr11->DispatchNotify(Msg);
+    else if (STpages->currentIndex() == stpage::Analyzer)
+        cfgopframe11->RefreshLevels();
 }
 
 void TSTsetup::RunStateChanged()
@@ -430,9 +443,10 @@ bool TSTsetup::CloseQuery()
 
 void TSTsetup::closeEvent(QCloseEvent *Event)
 {
-    if (CloseQuery())
+    if (CloseQuery()) {
+        LiveLevelsReceiver = nullptr;
         Event->accept();
-    else
+    } else
         Event->ignore();
 }
 

@@ -29,6 +29,7 @@
 // Message boxes, the save query and the rename box run through TAniman, so tests answer them
 // with its ModalRunner.
 
+#include "core/NotifyListClass.h"
 #include "settings/trigobj.h"
 #include "signals/sigmanhooks.h"
 
@@ -63,7 +64,7 @@ namespace stpage {
 constexpr int Signals = 0, Triggers = 1, Analyzer = 2, Acquisition = 3;
 } // namespace stpage
 
-class TSTsetup : public QWidget, public TtrigobjHost, public TSetupForm
+class TSTsetup : public QWidget, public TtrigobjHost, public TSetupForm, public TNotifyReceiver
 {
 public:
     TSTsetup(TAniman *Animan, TParrot *Parrot, QWidget *Parent = nullptr);
@@ -179,6 +180,9 @@ public:
     void RefreshAnalyzerOptions();
     void RunStateChanged();
     void AnalyzerOptionsApplied();
+    // WM_KM_CHANNELLEVELS while the dialog is the live-levels receiver: the signal page's
+    // channel header or the analyser options page's threshold strips show the levels.
+    void DispatchNotify(TMessage &Msg) override;
 
     Ttrigobj *trigobj1 = nullptr;
     TSigDefsPage *SigPage = nullptr;

@@ -156,8 +156,7 @@ void TSTsetupService::Dispatch(TMessage &Msg)
         FForm->update();
         break;
     case WM_KM_CHANNELLEVELS:
-        if (FForm->ActivePage() == stpage::Analyzer)
-            FForm->cfgopframe11->RefreshLevels();
+        FForm->DispatchNotify(Msg);
         break;
     default:
         break;

@@ -2,11 +2,13 @@
 
 #include "acquisition/fakedriver.h"
 #include "settings/hwopobframe.h"
+#include "settings/hwthresholdop.h"
 #include "settings/hwvalueops.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -341,6 +343,86 @@ TEST(OptionFrames, RadioLayoutWithoutChoicesOrWithWideTexts)
     f.Buttons->button(3)->click();
     EXPECT_EQ(static_cast<ThwoRadialRec *>(f.Edit.Copy())->Selected, 3);
     EXPECT_TRUE(f.Changed());
+}
+
+// The band covers the groove between its ends only, with a triangle at each end.
+TEST(OptionFrames, TrackbarPaintsItsSelectionBand)
+{
+    TSelTrackbar bar;
+    bar.setGeometry(0, 0, 400, 41);
+    bar.setTickPosition(QSlider::NoTicks);
+    bar.setRange(0, 100);
+    bar.setValue(0);
+    QPalette p = bar.palette();
+    p.setColor(QPalette::Highlight, Qt::red);
+    p.setColor(QPalette::WindowText, Qt::blue);
+    bar.setPalette(p);
+    const auto count = [&bar](int Value, QColor Colour) {
+        const QImage img = bar.grab().toImage();
+        const int x = bar.ValueX(Value);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            n += img.pixelColor(x, y) == Colour;
+        return n;
+    };
+    EXPECT_EQ(count(60, Qt::red), 0);
+    bar.SetSelection(80, 40);
+    EXPECT_EQ(bar.SelStart(), 40);
+    EXPECT_EQ(bar.SelEnd(), 80);
+    EXPECT_GT(count(60, Qt::red), 0);
+    EXPECT_EQ(count(90, Qt::red), 0);
+    EXPECT_EQ(count(30, Qt::red), 0);
+    EXPECT_GT(count(40, Qt::blue), 0);
+    EXPECT_GT(count(80, Qt::blue), 0);
+    EXPECT_EQ(count(60, Qt::blue), 0);
+    bar.ClearSelection();
+    EXPECT_EQ(count(60, Qt::red), 0);
+    EXPECT_EQ(count(80, Qt::blue), 0);
+}
+
+// The range, check-slider and threshold frames keep the selection at the (snapped) position.
+TEST(OptionFrames, TrackbarSelectionFollowsThePosition)
+{
+    ThwoRangeRec range;
+    range.Min = 1;
+    range.Max = 100;
+    range.Step = 10;
+    range.Value = 50;
+    range.OnApply = [](int32_t, int32_t) {};
+    ThwoChkSlideRec glitch;
+    glitch.Min = 4;
+    glitch.Max = 32;
+    glitch.Step = 1;
+    glitch.Value = 10;
+    glitch.OnApply = [](int32_t, int32_t) {};
+    ThwoThreshAdjRec cable;
+    cable.Min = 50;
+    cable.Max = 280;
+    cable.LineStep = 1;
+    cable.PageStep = 5;
+    cable.Value = 165;
+    cable.LastChannel = 17;
+    cable.OnImmediateChange = [](int32_t, int32_t) {};
+    THWOpRange r(nullptr, &range, nullptr);
+    THWOpChkSlider g(nullptr, &glitch, nullptr);
+    THWOpThreshold t(nullptr, &cable, nullptr);
+    struct
+    {
+        THWOpObBase1 *Frame;
+        TSelTrackbar *Bar;
+        int Loaded, Moved, Shown;
+    } cases[] = {{&r, r.progbar, 50, 44, 40}, {&g, g.progbar, 10, 21, 21}, {&t, t.progbar, 165, 200, 200}};
+    for (auto &c : cases) {
+        c.Frame->AfterConstruction();
+        EXPECT_TRUE(c.Bar->HasSelection()) << c.Loaded;
+        EXPECT_EQ(c.Bar->SelStart(), c.Loaded);
+        EXPECT_EQ(c.Bar->SelEnd(), c.Loaded);
+        c.Bar->setValue(c.Moved);
+        EXPECT_EQ(c.Bar->SelStart(), c.Shown) << c.Loaded;
+        EXPECT_EQ(c.Bar->SelEnd(), c.Shown) << c.Loaded;
+        c.Frame->Revert();
+        EXPECT_EQ(c.Bar->SelStart(), c.Frame == &t ? c.Shown : c.Loaded);
+    }
 }
 
 } // namespace

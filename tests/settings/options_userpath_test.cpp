@@ -12,9 +12,15 @@
 #include "settings/hwthresholdop.h"
 #include "settings/hwvalueops.h"
 #include "settings/sigtrigcfg.h"
+#include "settings/sigdefspage.h"
 #include "settings/sigtrigcfgservice.h"
+#include "windows/ChanSelhdr.h"
+#include "windows/GraphicBox.h"
 
 #include <QSlider>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <algorithm>
 
 namespace kel::test {
@@ -120,6 +126,60 @@ TEST_P(OptionsUserPath, ThresholdsAtOnceAndTheBufferSizeAskedBeforeARun)
         EXPECT_EQ(oldSize, 100);
         EXPECT_EQ(newSize, 40);
     }
+}
+
+// The analyser's live levels reach the strips of the threshold group through the main timer
+// while the page shows, the signal page's header when that page shows, and nothing once the
+// dialog is closed.
+TEST_P(OptionsUserPath, LiveLevelsShowInTheThresholdStrips)
+{
+    connect(GetParam());
+    setup = &InstallProjectSettings(Form().Context());
+    Form().Settings().SetHold(false);
+    Form().Settings().AttachHardwareOptions();
+    Form().BconfigureClick();
+    QTabBar *tabs = setup->STpages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(stpage::Analyzer).center());
+    ASSERT_EQ(setup->ActivePage(), stpage::Analyzer);
+    page = setup->cfgopframe11;
+    const int group = page->IndexOfGroup(1);
+    ASSERT_GE(group, 0);
+    QTest::mouseClick(page->USBox1, Qt::LeftButton, {},
+                      page->Groups()[size_t(group)]->ItemRect.center());
+    ASSERT_EQ(page->CurrentGroup(), group);
+    std::vector<THWOpThreshold *> cables;
+    for (auto &f : page->Current()->Frames)
+        if (auto *t = dynamic_cast<THWOpThreshold *>(f.get()))
+            cables.push_back(t);
+    ASSERT_FALSE(cables.empty());
+    const auto shown = [&](uint64_t Levels) {
+        for (THWOpThreshold *t : cables) {
+            const auto *rec = static_cast<ThwoThreshAdjRec *>(t->DriverRecord());
+            EXPECT_EQ(uint64_t(t->PodGrid1->LevelMask), Levels >> rec->FirstChannel)
+                << rec->Caption.toStdString();
+        }
+    };
+
+    driver()->ReportsLiveLevels = 1;
+    for (const uint64_t levels : {0x5ull, 0x3C0005ull, 0x2ull}) {
+        driver()->LiveLevels = levels;
+        Tick();
+        shown(levels);
+    }
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(stpage::Signals).center());
+    driver()->LiveLevels = 0x9;
+    Tick();
+    EXPECT_EQ(setup->SigPage->ChanSelHdr11->PodGrid1->LevelMask, 0x9);
+
+    // The project has no trigger yet; the close goes on past that warning.
+    answer = mrIgnore;
+    setup->Bclose->click();
+    EXPECT_FALSE(setup->isVisible());
+    EXPECT_EQ(LiveLevelsReceiver.data(), nullptr);
+    driver()->LiveLevels = 0x1;
+    Tick();
+    EXPECT_EQ(setup->SigPage->ChanSelHdr11->PodGrid1->LevelMask, 0x9);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, OptionsUserPath, testing::Values("KME18", "KMC20"));
