@@ -55,7 +55,10 @@ int TSelTrackbar::ValueX(int Value) const
     const int v = std::clamp(Value, minimum(), maximum());
     o.sliderPosition = v;
     o.sliderValue = v;
-    return style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, this).center().x();
+    return style()
+        ->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, this)
+        .center()
+        .x();
 }
 
 void TSelTrackbar::paintEvent(QPaintEvent *Event)
@@ -85,10 +88,10 @@ void TSelTrackbar::paintEvent(QPaintEvent *Event)
         const int above = thumb.top() - 1;
         const int below = thumb.bottom() + 1;
         for (const int x : {x0, x1}) {
-            p.drawPolygon(QPolygon({QPoint(x - 3, above - 3), QPoint(x + 3, above - 3),
-                                    QPoint(x, above)}));
-            p.drawPolygon(QPolygon({QPoint(x - 3, below + 3), QPoint(x + 3, below + 3),
-                                    QPoint(x, below)}));
+            p.drawPolygon(
+                QPolygon({QPoint(x - 3, above - 3), QPoint(x + 3, above - 3), QPoint(x, above)}));
+            p.drawPolygon(
+                QPolygon({QPoint(x - 3, below + 3), QPoint(x + 3, below + 3), QPoint(x, below)}));
         }
     }
     o.subControls = QStyle::SC_SliderHandle;

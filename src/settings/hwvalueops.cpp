@@ -1,6 +1,7 @@
 #include "settings/hwvalueops.h"
 
 #include "core/quantitytexts.h"
+#include "coreui/themewidgets.h"
 #include "settings/hwoptionlooks.h"
 
 #include <QApplication>
@@ -374,9 +375,12 @@ void THWOpMemBuff::RefreshControls()
         if (rec->Unit == HWU_PERCENT) {
             positiontext->setText(QString::number(progbar->value()) + QStringLiteral("%"));
             alloctext->setText(QString::number(allocbar->value()) + QStringLiteral("%"));
-        } else {
+        } else if (rec->Unit == HWU_COUNT) {
             positiontext->setText(OptionValueText(rec->Unit, copy->Goal, true));
             alloctext->setText(OptionValueText(rec->Unit, copy->Allocation, true));
+        } else {
+            positiontext->setText(QString::number(copy->Goal));
+            alloctext->setText(QString::number(copy->Allocation));
         }
     }
     update();
@@ -438,10 +442,14 @@ void THWOpBuffTO::ApplyTheme()
     for (QLabel *l : wallboard->findChildren<QLabel *>())
         ThemeLabel(l);
     ThemeValueBox(modetext);
+    ApplyThemeToEdit(EditTimeout, EditTimeout->isEnabled());
+    ApplyThemeToComboBox(CBtimeout, CBtimeout->isEnabled());
 }
 
 void THWOpBuffTO::RefreshControls()
 {
+    ApplyThemeToEdit(EditTimeout, EditTimeout->isEnabled());
+    ApplyThemeToComboBox(CBtimeout, CBtimeout->isEnabled());
     if (auto *copy = CopyAs<ThwoBuffTORec>()) {
         const QString v = QString::number(copy->UnitValue);
         if (EditTimeout->text() != v)

@@ -2,6 +2,7 @@
 
 #include "acquisition/hwif.h"
 #include "acquisition/hwif_controller.h"
+#include "core/LAData.h"
 #include "core/cfgclass.h"
 #include "core/channelmodes.h"
 #include "core/dialogtypes.h"
@@ -133,6 +134,7 @@ void TSTsetup::buildForm()
         auto *hwLayout = new QVBoxLayout(hw);
         hwLayout->setContentsMargins(0, 0, 0, 0);
         cfgopframe11 = new Tcfgopframe1(FAniman, hw);
+        cfgopframe11->OnAfterBufferApply = [this](TGroupStats *) { RefreshCaptureHeldFlag(); };
         hwLayout->addWidget(cfgopframe11);
     }
     FAcqPage = new TAcqOptionsPage(STpages);
@@ -324,6 +326,13 @@ void TSTsetup::RunStateChanged()
 {
     if (STpages->currentIndex() == stpage::Analyzer)
         cfgopframe11->ReloadBufferOptions();
+}
+
+void TSTsetup::RefreshCaptureHeldFlag()
+{
+    const TKMHW *driver = FCapture ? FCapture->Driver() : nullptr;
+    if (driver && driver->LADataBuff)
+        CaptureDataValid = driver->LADataBuff->Valid;
 }
 
 void TSTsetup::AnalyzerOptionsApplied()
@@ -562,6 +571,8 @@ void TSTsetup::RefreshSignals(bool Quiet)
     if (!Quiet) {
         RebuildMatchUnits();
         SetFormulaMode(FFormulaMode);
+        if (STpages->currentIndex() == stpage::Analyzer)
+            cfgopframe11->RefreshShading();
     }
     FSignals->TakesRowEvents = true;
 }

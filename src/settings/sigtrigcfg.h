@@ -180,6 +180,9 @@ public:
     void RefreshAnalyzerOptions();
     void RunStateChanged();
     void AnalyzerOptionsApplied();
+    // After a memory-buffer option was applied or reloaded: the program-wide captured-data flag
+    // follows the capture store.
+    void RefreshCaptureHeldFlag();
     // WM_KM_CHANNELLEVELS while the dialog is the live-levels receiver: the signal page's
     // channel header or the analyser options page's threshold strips show the levels.
     void DispatchNotify(TMessage &Msg) override;

@@ -252,6 +252,22 @@ TEST(OptionFrames, MemoryBufferScale)
     f.progbar->setValue(109);
     EXPECT_EQ(static_cast<ThwoMemBuffRec *>(f.Edit.Copy())->Goal, 1000000);
     EXPECT_TRUE(f.Changed());
+
+    // The goal's text: positions in percent, short counts, plain decimal for other units.
+    struct
+    {
+        uint8_t Unit;
+        QString Goal;
+    } texts[] = {{HWU_PERCENT, "102%"},
+                 {HWU_COUNT, OptionValueText(HWU_COUNT, 300000, true)},
+                 {HWU_NS, "300000"}};
+    for (const auto &t : texts) {
+        rec.Unit = t.Unit;
+        rec.Goal = 300000;
+        THWOpMemBuff m(nullptr, &rec, nullptr);
+        m.AfterConstruction();
+        EXPECT_EQ(m.positiontext->text(), t.Goal) << int(t.Unit);
+    }
 }
 
 TEST(OptionFrames, TimeLimitEditAndUnits)
@@ -411,7 +427,8 @@ TEST(OptionFrames, TrackbarSelectionFollowsThePosition)
         THWOpObBase1 *Frame;
         TSelTrackbar *Bar;
         int Loaded, Moved, Shown;
-    } cases[] = {{&r, r.progbar, 50, 44, 40}, {&g, g.progbar, 10, 21, 21}, {&t, t.progbar, 165, 200, 200}};
+    } cases[] = {
+        {&r, r.progbar, 50, 44, 40}, {&g, g.progbar, 10, 21, 21}, {&t, t.progbar, 165, 200, 200}};
     for (auto &c : cases) {
         c.Frame->AfterConstruction();
         EXPECT_TRUE(c.Bar->HasSelection()) << c.Loaded;

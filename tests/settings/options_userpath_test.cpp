@@ -7,18 +7,20 @@
 #include "acquisition/kmccfg.h"
 #include "acquisition/kmestatus.h"
 #include "app/Main.h"
+#include "core/channelmodes.h"
+#include "core/shellglobals.h"
 #include "coreui/themebutton.h"
 #include "settings/cfgoptionsbase.h"
 #include "settings/hwthresholdop.h"
 #include "settings/hwvalueops.h"
-#include "settings/sigtrigcfg.h"
 #include "settings/sigdefspage.h"
+#include "settings/sigtrigcfg.h"
 #include "settings/sigtrigcfgservice.h"
 #include "windows/ChanSelhdr.h"
 #include "windows/GraphicBox.h"
 
-#include <QSlider>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -29,6 +31,11 @@ namespace {
 class OptionsUserPath : public SimRoadFixture, public testing::WithParamInterface<const char *>
 {
 protected:
+    void TearDown() override
+    {
+        SimRoadFixture::TearDown();
+        ResetChannelModes();
+    }
     void openPage()
     {
         connect(GetParam());
@@ -126,6 +133,18 @@ TEST_P(OptionsUserPath, ThresholdsAtOnceAndTheBufferSizeAskedBeforeARun)
         EXPECT_EQ(oldSize, 100);
         EXPECT_EQ(newSize, 40);
     }
+
+    if (isKme()) {
+        // Applying the memory buffer makes the captured-data flag follow the store. One turn of
+        // the main timer closes the capture status window, which gives the dialog back.
+        Tick();
+        CaptureDataValid = false;
+        static_cast<THWOpMemBuff *>(page->Current()->Frames.at(0).get())->progbar->setValue(60);
+        click(page->Bapply);
+        EXPECT_FALSE(page->ChangesPending());
+        ASSERT_TRUE(Form().LAData()->Buffer()->Valid);
+        EXPECT_TRUE(CaptureDataValid);
+    }
 }
 
 // The analyser's live levels reach the strips of the threshold group through the main timer
@@ -166,6 +185,14 @@ TEST_P(OptionsUserPath, LiveLevelsShowInTheThresholdStrips)
         Tick();
         shown(levels);
     }
+
+    // A change of the signal definitions shades the channels that have a capture mode.
+    CaptureChannelModes[1] = 1;
+    Form().SigMan()->AddNewSignal("Probe", true, {}, SIGTYPE_BOOLEAN, true, false, 0x2);
+    for (THWOpThreshold *t : cables)
+        EXPECT_EQ(t->PodGrid1->ShadeMask,
+                  ChannelModeMask(t->PodGrid1->FirstChannel, t->PodGrid1->ChannelCount));
+    EXPECT_EQ(cables[0]->PodGrid1->ShadeMask, 0x2);
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(stpage::Signals).center());
     driver()->LiveLevels = 0x9;
