@@ -202,6 +202,8 @@ public:
     uint8_t Streaming = 0;     // streams into the store while the capture runs
     uint8_t ClearOnSuspend = 0;
     uint64_t ChannelMask = 0; // one bit per channel of the current mode
+    // The driver supports virtual channels (logic over physical channels); no driver does.
+    uint8_t VirtualChannels = 0;
     uint16_t StatusBits = 0;
     // The channels' live logic levels (bit set = high), valid while ReportsLiveLevels is set;
     // no device protocol of the current drivers carries them.

@@ -174,33 +174,58 @@ public:
     int32_t Value = 0;
 };
 
-// One physical connection of a channel.
+// One input of a channel's virtual logic.
 struct Tphyscon
 {
-    uint8_t Connector = 0;
-    uint8_t Pin = 0;
-    QString Name;
+    uint8_t TrueMask = 0; // bit p: product term p takes this input true
+    uint8_t InvMask = 0;  // bit p: product term p takes it inverted
+    int32_t Channel = 0;  // the physical channel of the input
+    QString Label;
 
     bool operator==(const Tphyscon &) const = default;
 };
 
-// The settings of one channel of a channel-options record.
+// Gate symbols of the virtual logic, in the order of the symbol list.
+enum : uint8_t
+{
+    VCG_AND = 0,
+    VCG_OR = 1,
+    VCG_NAND = 2,
+    VCG_NOR = 3,
+};
+
+// Byte K (0..3, 0 lowest) of a four-byte product-term entry.
+constexpr uint8_t QuadByte(uint32_t Quad, int K)
+{
+    return static_cast<uint8_t>(Quad >> (8 * K));
+}
+constexpr void SetQuadByte(uint32_t &Quad, int K, uint8_t Value)
+{
+    Quad = (Quad & ~(0xFFu << (8 * K))) | (uint32_t(Value) << (8 * K));
+}
+
+// The settings of one channel of a channel-options record: Value1 channel number, Value2 skew
+// (ns), Value3 filter (ns), Text1 physical ID, Text2 virtual ID, Flag1 virtual (its logic
+// differs from the record's defaults). The virtual logic: Inputs (five physical inputs), Terms
+// (five product terms: byte 0 inputs taken true, byte 1 inputs taken inverted, byte 2 bit 0
+// feeds the sum, byte 3 symbol), the sum gate's input mask (bit p: term p) and symbol. Every
+// wire is stored at both of its ends.
 struct Tvdata
 {
     int32_t Value1 = 0;
     int32_t Value2 = 0;
     int32_t Value3 = 0;
-    uint16_t Word1 = 0;
-    uint8_t Byte1 = 0;
+    uint16_t SumMask = 0;
+    uint8_t SumSymbol = 0;
     uint16_t Word2 = 0;
     QString Text1;
     QString Text2;
     QString Text3;
     uint8_t Flag1 = 0;
     uint8_t Flag2 = 0;
-    std::vector<uint32_t> Array1;
+    std::vector<uint32_t> Terms;
     std::vector<uint32_t> Array2;
-    std::vector<Tphyscon> Connections;
+    std::vector<Tphyscon> Inputs;
 
     bool operator==(const Tvdata &) const = default;
 };
@@ -212,12 +237,20 @@ public:
     ThwoCHANRec() : THWOptionRecClass(HWO_CHANNELS) {}
     // Deep copy: the destination gets ChannelCount channels, copied from the source
     // where it has them (default channels beyond its array); the source is unchanged.
+    // The defaults are not copied.
     void AssignFrom(const THWOptionRecClass &Source) override;
 
-    int32_t Value1 = 0;
-    int32_t Value2 = 0;
+    int32_t Value1 = 0; // first channel number
+    int32_t Value2 = 0; // last channel number
     int32_t ChannelCount = 0;
     std::vector<Tvdata> Channels;
+
+    // The virtual logic of a channel that is not virtual: what clearing a channel restores
+    // (the inputs' masks and label prefix) and what its network is compared with.
+    uint16_t DefaultSumMask = 0;
+    uint8_t DefaultSumSymbol = VCG_AND;
+    std::vector<uint32_t> DefaultTerms;
+    std::vector<Tphyscon> DefaultInputs;
 };
 
 // Kind 10: the memory buffer allocation.

@@ -1,11 +1,16 @@
 #include "settings/hwchanop.h"
 
+#include "acquisition/hwif.h"
+#include "coreui/themebutton.h"
 #include "settings/hwoptionlooks.h"
+#include "windows/GraphicBox.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
@@ -124,6 +129,47 @@ THWOpChannels::THWOpChannels(QWidget *Owner, THWOptionRecClass *Record, TKMHW *D
     NewTextLabel(wallboard, QRect(24, 518, 400, 18),
                  QStringLiteral("( Use Control+click, Shift+click or Click+Drag to edit multiple "
                                 "channels )"));
+
+    auto *top = new TOurPaintBox(wallboard);
+    vedittopbox = top;
+    vedittopbox->setObjectName(QStringLiteral("vedittopbox"));
+    vedittopbox->setGeometry(360, 32, 385, 97);
+    vedittopbox->setFocusPolicy(Qt::NoFocus);
+    top->OnPaint = [this](QPainter &P) {
+        const int w = vedittopbox->width(), h = vedittopbox->height();
+        P.fillRect(vedittopbox->rect(), palette().color(QPalette::Window));
+        P.setPen(ToQColor(ClBtnShadow));
+        P.drawLine(0, h - 1, 0, 0);
+        P.drawLine(0, 0, w - 1, 0);
+        P.drawLine(w - 1, 0, w - 1, h - 1);
+        P.setPen(Qt::black);
+        P.drawLine(w - 2, 1, w - 2, h - 1);
+    };
+    StaticText7 = NewTextLabel(wallboard, QRect(372, 44, 124, 18),
+                               QStringLiteral("Virtual Channel ID:"), true);
+    editvchanid = new QLineEdit(wallboard);
+    editvchanid->setObjectName(QStringLiteral("editvchanid"));
+    editvchanid->setGeometry(500, 42, 230, 22);
+    editvchanid->setToolTip(QStringLiteral("Edit Virtual Channel ID"));
+    StaticText8 = NewTextLabel(wallboard, QRect(372, 86, 124, 18),
+                               QStringLiteral("Virtual Logic Formula:"), true);
+    labvlformula = NewTextLabel(wallboard, QRect(500, 86, 230, 18), QStringLiteral("n/a"));
+    labvlformula->setObjectName(QStringLiteral("labvlformula"));
+    VChanbox = new TVChanBox(this, wallboard);
+    VChanbox->setGeometry(360, 128, 385, 385);
+    showvchanhints = new QCheckBox(QStringLiteral("Hints"), wallboard);
+    showvchanhints->setObjectName(QStringLiteral("showvchanhints"));
+    showvchanhints->setGeometry(400, 518, 56, 20);
+    showvchanhints->setChecked(true);
+    Bclearsingle = new QPushButton(QStringLiteral("Clear Virtual Channel"), wallboard);
+    Bclearsingle->setObjectName(QStringLiteral("Bclearsingle"));
+    Bclearsingle->setGeometry(460, 516, 130, 24);
+    Bclearsingle->setDefault(true);
+    Bclearall = new QPushButton(QStringLiteral("Clear All Virtual Channels"), wallboard);
+    Bclearall->setObjectName(QStringLiteral("Bclearall"));
+    Bclearall->setGeometry(595, 516, 150, 24);
+    for (QWidget *w : virtualArea())
+        w->setVisible(false);
     resize(758, 547);
     QObject::connect(Editchanid, &QLineEdit::textChanged, this, [this](const QString &T) {
         ThwoCHANRec *c = copy();
@@ -140,6 +186,32 @@ THWOpChannels::THWOpChannels(QWidget *Owner, THWOptionRecClass *Record, TKMHW *D
                      [this](int P) { barChange(false, P); });
     QObject::connect(SelectList, &QListWidget::itemSelectionChanged, this,
                      [this] { SelectListClick(); });
+    QObject::connect(editvchanid, &QLineEdit::textChanged, this, [this](const QString &T) {
+        ThwoCHANRec *c = copy();
+        if (FGuardVid || !c || FCurrent < 0 || FCurrent >= int(c->Channels.size()) || FMulti)
+            return;
+        Tvdata &ch = c->Channels[size_t(FCurrent)];
+        if (!ch.Flag1 || T == ch.Text2)
+            return;
+        ch.Text2 = T;
+        Commit(true);
+    });
+    QObject::connect(Bclearsingle, &QPushButton::clicked, this, [this] { clearClick(false); });
+    QObject::connect(Bclearall, &QPushButton::clicked, this, [this] { clearClick(true); });
+    QObject::connect(showvchanhints, &QCheckBox::toggled, this,
+                     [this](bool On) { VChanbox->HintsEnabled = On; });
+}
+
+std::vector<QWidget *> THWOpChannels::virtualArea() const
+{
+    return {vedittopbox, StaticText7,    editvchanid,  StaticText8, labvlformula,
+            VChanbox,    showvchanhints, Bclearsingle, Bclearall};
+}
+
+int THWOpChannels::ChannelNumber() const
+{
+    const ThwoCHANRec *rec = ChannelRecord();
+    return (rec ? rec->Value1 : 0) + FCurrent;
 }
 
 void THWOpChannels::SetupControls()
@@ -149,6 +221,13 @@ void THWOpChannels::SetupControls()
     FCurrent = -1;
     if (auto *rec = DriverRecord())
         Caplabel->setText(rec->Caption);
+    VChanbox->ResetState();
+    showvchanhints->setChecked(true);
+    FVirtual = Driver() && Driver()->VirtualChannels;
+    for (QWidget *w : virtualArea())
+        w->setVisible(FVirtual);
+    if (FVirtual)
+        VChanbox->LayoutDiagram();
     ThwoCHANRec *c = copy();
     FGuardList = true;
     SelectList->clear();
@@ -182,6 +261,12 @@ void THWOpChannels::RefreshChannel()
 {
     ThwoCHANRec *c = copy();
     const bool have = c && FCurrent >= 0 && FCurrent < int(c->Channels.size());
+    if (FVirtual) {
+        VChanbox->BuildDiagram();
+        VChanbox->LoadObjectStates();
+        UpdateVirtualFlag();
+        refreshVirtualArea(have);
+    }
     FGuardId = true;
     if (FMulti) {
         Editchanid->setText(QStringLiteral("Multiple Channels Selected..."));
@@ -200,7 +285,100 @@ void THWOpChannels::RefreshChannel()
     Labskew->setText(QString::number(skew) + QStringLiteral(" ns"));
     Labfilter->setText(QString::number(filter) + QStringLiteral(" ns"));
     FGuardBars = false;
+    if (FVirtual)
+        VChanbox->update();
     SelectList->viewport()->update();
+}
+
+void THWOpChannels::refreshVirtualArea(bool Have)
+{
+    FGuardVid = true;
+    const Tvdata *ch = Have ? &copy()->Channels[size_t(FCurrent)] : nullptr;
+    if (FMulti) {
+        const QString multiple = QStringLiteral("Multiple Channels Selected...");
+        editvchanid->setText(multiple);
+        labvlformula->setText(multiple);
+        editvchanid->setEnabled(false);
+        labvlformula->setEnabled(false);
+        Bclearsingle->setEnabled(false);
+        Bclearall->setEnabled(false);
+        VChanbox->setEnabled(false);
+    } else {
+        const bool virt = ch && ch->Flag1;
+        editvchanid->setText(!ch ? QString() : virt ? ch->Text2 : ch->Text1);
+        labvlformula->setText(virt ? QStringLiteral("?") : QStringLiteral("n/a"));
+        editvchanid->setEnabled(virt);
+        labvlformula->setEnabled(virt);
+        Bclearsingle->setEnabled(virt);
+        Bclearall->setEnabled(AnyVirtualChannel());
+        VChanbox->setEnabled(true);
+    }
+    FGuardVid = false;
+}
+
+void THWOpChannels::UpdateVirtualFlag()
+{
+    ThwoCHANRec *c = copy();
+    if (!c || FCurrent < 0 || FCurrent >= int(c->Channels.size()) || !VChanbox->Built())
+        return;
+    c->Channels[size_t(FCurrent)].Flag1 = VChanbox->AnyObjectModified() ? 1 : 0;
+}
+
+bool THWOpChannels::AnyVirtualChannel() const
+{
+    const ThwoCHANRec *c = copy();
+    if (!c)
+        return false;
+    for (const Tvdata &ch : c->Channels)
+        if (ch.Flag1)
+            return true;
+    return false;
+}
+
+void THWOpChannels::ClearVirtualChannel(int Index)
+{
+    ThwoCHANRec *c = copy();
+    const ThwoCHANRec *rec = ChannelRecord();
+    if (!c || !rec || Index < 0 || size_t(Index) >= c->Channels.size() ||
+        size_t(Index) >= rec->Channels.size())
+        return;
+    Tvdata &ch = c->Channels[size_t(Index)];
+    const Tvdata &stored = rec->Channels[size_t(Index)];
+    ch.Flag1 = 0;
+    ch.SumMask = rec->DefaultSumMask;
+    ch.SumSymbol = rec->DefaultSumSymbol;
+    if (ch.Inputs.size() < rec->DefaultInputs.size())
+        ch.Inputs.resize(rec->DefaultInputs.size());
+    for (size_t i = 0; i < rec->DefaultInputs.size(); ++i) {
+        const Tphyscon &def = rec->DefaultInputs[i];
+        Tphyscon &in = ch.Inputs[i];
+        in.TrueMask = def.TrueMask;
+        in.InvMask = def.InvMask;
+        if (i < stored.Inputs.size())
+            in.Channel = stored.Inputs[i].Channel;
+        in.Label = def.Label + QString::number(in.Channel);
+    }
+    ch.Terms = rec->DefaultTerms;
+}
+
+void THWOpChannels::ClearAllVirtualChannels()
+{
+    if (const ThwoCHANRec *rec = ChannelRecord())
+        for (size_t i = 0; i < rec->Channels.size(); ++i)
+            ClearVirtualChannel(int(i));
+}
+
+void THWOpChannels::clearClick(bool All)
+{
+    if (!copy() || (!All && FCurrent < 0))
+        return;
+    if (All)
+        ClearAllVirtualChannels();
+    else
+        ClearVirtualChannel(FCurrent);
+    VChanbox->LoadObjectStates();
+    UpdateVirtualFlag();
+    Commit(true);
 }
 
 void THWOpChannels::CollectSelection()

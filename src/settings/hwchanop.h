@@ -4,17 +4,21 @@
 // filter value in nanoseconds for every hardware channel. Several channels can be selected in
 // the list (Control+click, Shift+click, drag) to set their skew or filter together.
 //
-// Fields of a channel (Tvdata): Value1 channel number, Value2 skew, Value3 filter, Text1
-// physical ID, Text2 virtual ID, Flag1 virtual. No driver reports virtual channels, so the
-// virtual-channel area is not part of this frame.
+// When the driver supports virtual channels, the right half shows the current channel's
+// virtual ID and its logic diagram (settings/hwchanop_diagram.h); a channel whose logic differs
+// from the record's defaults is virtual. No driver supports them today, so the right half is
+// hidden for every real analyser.
 
+#include "settings/hwchanop_diagram.h"
 #include "settings/hwopobframe.h"
 
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSlider;
 
 namespace kel {
@@ -37,6 +41,11 @@ public:
     const std::vector<int> &Selection() const { return FSelection; }
     // Index at or beyond the count becomes 0, a negative one the last channel.
     void SetCurrentChannel(int Index);
+    bool VirtualSupported() const { return FVirtual; }
+    ThwoCHANRec *EditCopy() const { return copy(); }
+    ThwoCHANRec *ChannelRecord() const { return RecordAs<ThwoCHANRec>(); }
+    // The current channel's number (first channel + index).
+    int ChannelNumber() const;
 
     QLabel *Caplabel = nullptr;
     QLineEdit *Editchanid = nullptr;
@@ -45,13 +54,32 @@ public:
     QLabel *Labfilter = nullptr;
     QSlider *filterbar = nullptr;
     QListWidget *SelectList = nullptr;
+    // The virtual-channel half.
+    QWidget *vedittopbox = nullptr;
+    QLabel *StaticText7 = nullptr;
+    QLineEdit *editvchanid = nullptr;
+    QLabel *StaticText8 = nullptr;
+    QLabel *labvlformula = nullptr;
+    TVChanBox *VChanbox = nullptr;
+    QCheckBox *showvchanhints = nullptr;
+    QPushButton *Bclearsingle = nullptr;
+    QPushButton *Bclearall = nullptr;
 
 protected:
     void SetupControls() override;
     void wheelEvent(QWheelEvent *Event) override;
 
 private:
+    friend class TVChanBox;
     void RefreshChannel();
+    void refreshVirtualArea(bool Have);
+    // Channel Index of the copy takes the record's default logic and is real again.
+    void ClearVirtualChannel(int Index);
+    void ClearAllVirtualChannels();
+    bool AnyVirtualChannel() const;
+    void UpdateVirtualFlag();
+    void clearClick(bool All);
+    std::vector<QWidget *> virtualArea() const;
     void SetMultiSelect(bool Multiple);
     void CollectSelection();
     void SelectListClick();
@@ -65,6 +93,8 @@ private:
     bool FGuardId = false;
     bool FGuardBars = false;
     bool FGuardList = false;
+    bool FGuardVid = false;
+    bool FVirtual = false;
 };
 
 } // namespace kel

@@ -116,6 +116,40 @@ public:
     void OptionChanged(int32_t, int32_t) override {}
     void ThresholdChanged(int32_t, int32_t) override {}
 
+    // Turns VirtualChannels on and adds a channel-options group of Count channels "CH0"...
+    // whose default logic passes each channel through: input 0 (the channel itself) taken true
+    // by AND term 0, the only term of an OR sum. Inputs 1 to 4 are the next channels, wrapping.
+    ThwoCHANRec *AddVirtualChannels(int Count)
+    {
+        VirtualChannels = 1;
+        auto rec = std::make_unique<ThwoCHANRec>();
+        rec->Caption = QStringLiteral("Channels");
+        rec->Value1 = 0;
+        rec->Value2 = Count - 1;
+        rec->ChannelCount = Count;
+        rec->DefaultSumMask = 1;
+        rec->DefaultSumSymbol = VCG_OR;
+        rec->DefaultTerms = {0x00010001, 0, 0, 0, 0};
+        rec->DefaultInputs = {
+            {1, 0, 0, "IN"}, {0, 0, 0, "IN"}, {0, 0, 0, "IN"}, {0, 0, 0, "IN"}, {0, 0, 0, "IN"}};
+        rec->OnApply = [](int32_t, int32_t) {};
+        for (int i = 0; i < Count; ++i) {
+            Tvdata ch;
+            ch.Value1 = i;
+            ch.Text1 = QStringLiteral("CH%1").arg(i);
+            ch.SumMask = rec->DefaultSumMask;
+            ch.SumSymbol = rec->DefaultSumSymbol;
+            ch.Terms = rec->DefaultTerms;
+            ch.Inputs = rec->DefaultInputs;
+            for (int j = 0; j < 5; ++j) {
+                ch.Inputs[size_t(j)].Channel = (i + j) % Count;
+                ch.Inputs[size_t(j)].Label += QString::number((i + j) % Count);
+            }
+            rec->Channels.push_back(ch);
+        }
+        return AddGroup(HWG_CHANNELS)->AddOption(std::move(rec));
+    }
+
     using TKMHW::ResetIdentityTexts;
     int Ticks = 0;
 

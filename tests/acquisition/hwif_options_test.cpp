@@ -134,11 +134,11 @@ Tvdata channel(int n)
 {
     Tvdata v;
     v.Value1 = n;
-    v.Word1 = static_cast<uint16_t>(n * 2);
+    v.SumMask = static_cast<uint16_t>(n * 2);
     v.Text1 = QString("ch%1").arg(n);
-    v.Array1 = {static_cast<uint32_t>(n), 0xDEADBEEF};
+    v.Terms = {static_cast<uint32_t>(n), 0xDEADBEEF};
     v.Array2 = {1, 2, 3};
-    v.Connections = {{1, static_cast<uint8_t>(n), QString("pin%1").arg(n)}};
+    v.Inputs = {{1, static_cast<uint8_t>(n), n, QString("pin%1").arg(n)}};
     return v;
 }
 
@@ -163,6 +163,9 @@ TEST(HWOptionRec, ChannelRecordDeepCopyLeavesTheSourceAlone)
         for (int i = 0; i < c.sourceChannels; ++i) {
             src.Channels.push_back(channel(i));
         }
+        src.DefaultSumMask = 1;
+        src.DefaultTerms = {0x10101};
+        src.DefaultInputs = {{1, 0, 4, "in"}};
         const std::vector<Tvdata> before = src.Channels;
 
         ThwoCHANRec dst;
@@ -173,14 +176,18 @@ TEST(HWOptionRec, ChannelRecordDeepCopyLeavesTheSourceAlone)
         EXPECT_EQ(dst.Value1, 11);
         EXPECT_EQ(dst.Value2, 12);
         EXPECT_EQ(dst.ChannelCount, c.count);
+        // The defaults stay the destination's own.
+        EXPECT_EQ(dst.DefaultSumMask, 0);
+        EXPECT_TRUE(dst.DefaultTerms.empty());
+        EXPECT_TRUE(dst.DefaultInputs.empty());
         ASSERT_EQ(dst.Channels.size(), static_cast<size_t>(c.count));
         for (int i = 0; i < c.count; ++i) {
             EXPECT_EQ(dst.Channels[i], i < c.sourceChannels ? channel(i) : Tvdata{});
         }
         // The copy is independent of the source.
         if (c.count > 0 && c.sourceChannels > 0) {
-            dst.Channels[0].Connections[0].Name = "changed";
-            dst.Channels[0].Array1[0] = 5;
+            dst.Channels[0].Inputs[0].Label = "changed";
+            dst.Channels[0].Terms[0] = 5;
             EXPECT_EQ(src.Channels[0], channel(0));
         }
     }

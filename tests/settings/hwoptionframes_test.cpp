@@ -81,7 +81,7 @@ TEST(OptionEdit, ApplyWritesTheCopyBackAndRevertRestoresTheRecord)
     rec.ChannelCount = 2;
     rec.Channels.resize(2);
     rec.Channels[1].Text1 = QStringLiteral("clk");
-    rec.Channels[1].Array1 = {1, 2, 3};
+    rec.Channels[1].Terms = {1, 2, 3};
     QStringList calls;
     rec.OnApply = [&](int32_t G, int32_t I) {
         calls << QStringLiteral("apply %1/%2").arg(G).arg(I);
@@ -89,11 +89,11 @@ TEST(OptionEdit, ApplyWritesTheCopyBackAndRevertRestoresTheRecord)
     THWOptionEdit edit(&rec, nullptr);
     edit.OnApplied = [&](int32_t, int32_t) { calls << QStringLiteral("applied"); };
     auto *copy = static_cast<ThwoCHANRec *>(edit.Copy());
-    copy->Channels[1].Array1[0] = 9;
+    copy->Channels[1].Terms[0] = 9;
     copy->Channels[1].Text1 = QStringLiteral("data");
     edit.Commit(true);
     // The copy is deep: the record is untouched until Apply.
-    EXPECT_EQ(rec.Channels[1].Array1[0], 1u);
+    EXPECT_EQ(rec.Channels[1].Terms[0], 1u);
     edit.Revert();
     EXPECT_FALSE(edit.Changed());
     EXPECT_EQ(copy->Channels[1].Text1, QStringLiteral("clk"));
