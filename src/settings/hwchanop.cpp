@@ -349,9 +349,14 @@ void THWOpChannels::ClearVirtualChannel(int Index)
     ch.SumSymbol = rec->DefaultSumSymbol;
     if (ch.Inputs.size() < rec->DefaultInputs.size())
         ch.Inputs.resize(rec->DefaultInputs.size());
-    for (size_t i = 0; i < rec->DefaultInputs.size(); ++i) {
-        const Tphyscon &def = rec->DefaultInputs[i];
+    for (size_t i = 0; i < ch.Inputs.size(); ++i) {
         Tphyscon &in = ch.Inputs[i];
+        if (i >= rec->DefaultInputs.size()) {
+            // Inputs without a default keep no wires, so that every wire keeps both ends.
+            in.TrueMask = in.InvMask = 0;
+            continue;
+        }
+        const Tphyscon &def = rec->DefaultInputs[i];
         in.TrueMask = def.TrueMask;
         in.InvMask = def.InvMask;
         if (i < stored.Inputs.size())

@@ -790,7 +790,6 @@ void TVChanBox::ResetState()
 
 void TVChanBox::clearPointerState()
 {
-    FHoverColumn = FHoverRow = FPressColumn = FPressRow = -1;
     FHovered = FPressed = nullptr;
     FConnecting = false;
     FSource = nullptr;
@@ -828,7 +827,6 @@ void TVChanBox::BuildDiagram()
         const int r = i == 0 ? a : a + w * i;
         c.ColRect = ltrb(l, 0, r, height());
         c.Width = c.ColRect.width();
-        c.Height = c.ColRect.height();
         c.Inner = c.ColRect.adjusted(8, 8, -8, -8);
         c.Objects.clear();
     }
@@ -900,31 +898,25 @@ bool TVChanBox::AnyObjectModified() const
 void TVChanBox::HitTest(const QPoint &At, bool Press)
 {
     FMouse = At;
-    FHoverColumn = FHoverRow = -1;
     FHovered = nullptr;
+    int column = -1;
     for (int i = 0; i < 4 && FBuilt; ++i) {
         const QRect &r = FColumns[size_t(i)].ColRect;
         if (At.x() >= r.x() && At.x() <= right(r)) {
-            FHoverColumn = i;
+            column = i;
             break;
         }
     }
-    if (FHoverColumn >= 0) {
-        const auto &objs = FColumns[size_t(FHoverColumn)].Objects;
-        for (size_t j = 0; j < objs.size(); ++j) {
-            const QRect &r = objs[j]->ObjRect;
-            if (At.y() >= r.y() && At.y() <= bottom(r)) {
-                FHoverRow = int(j);
-                FHovered = objs[j].get();
+    if (column >= 0) {
+        for (const auto &o : FColumns[size_t(column)].Objects) {
+            if (At.y() >= o->ObjRect.y() && At.y() <= bottom(o->ObjRect)) {
+                FHovered = o.get();
                 break;
             }
         }
     }
-    if (Press) {
-        FPressColumn = FHoverColumn;
-        FPressRow = FHoverRow;
+    if (Press)
         FPressed = FHovered;
-    }
 }
 
 void TVChanBox::StartConnection(TVCdrawobj *Object, int PinKind, const QPoint &Point,
@@ -1072,6 +1064,11 @@ void TVChanBox::leaveEvent(QEvent *Event)
     }
     update();
     runPending();
+}
+
+void TVChanBox::wheelEvent(QWheelEvent *Event)
+{
+    FFrame->wheelEvent(Event);
 }
 
 void TVChanBox::paintObjects(QPainter &P)

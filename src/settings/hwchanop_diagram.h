@@ -275,12 +275,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void enterEvent(QEnterEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
+    // The frame's: the next or previous channel.
+    void wheelEvent(QWheelEvent *Event) override;
 
 private:
     struct TVcolumndata
     {
         int Width = 0;
-        int Height = 0;
         QRect ColRect;
         QRect Inner;
         int Count = 0;
@@ -299,8 +300,6 @@ private:
     QRect FBorder;
     bool FBuilt = false;
     QPoint FMouse{-1, -1};
-    int FHoverColumn = -1, FHoverRow = -1;
-    int FPressColumn = -1, FPressRow = -1;
     TVCdrawobj *FHovered = nullptr;
     TVCdrawobj *FPressed = nullptr;
     bool FConnecting = false;

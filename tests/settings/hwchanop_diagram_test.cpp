@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace kel {
@@ -264,6 +265,12 @@ TEST_F(VirtualChannels, ClearRevertAndApplyWorkOnTheCopy)
     EXPECT_EQ(channel(0).Inputs[4].InvMask, 0);
     EXPECT_FALSE(frame->Bclearall->isEnabled());
     EXPECT_TRUE(frame->Changed());
+
+    // The wheel over the diagram steps through the channels as over the frame.
+    QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    EXPECT_EQ(frame->CurrentChannel(), 6);
 
     // In multiple selection the virtual half is out of reach.
     QListWidget *l = frame->SelectList;
