@@ -50,6 +50,7 @@
 #include "windows/parrot.h"
 #include "windows/tabform.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -311,6 +312,12 @@ void TForm1::FormCreate()
     FlyPollingHooks.Resume = [this] { FKMobj->ResumePolling(); };
     RegisterListWindowClasses(*FWinMan);
     RegisterListWindowCommands(*FWinMan, MenuCommands);
+    MenuCommands[QStringLiteral("RawExport1")] = [this](QAction *Item) {
+        if (FKMobj)
+            FKMobj->Command(RUNCMD_ABORT);
+        PostRequest(REQ_CALL, Item, Item ? Item->text() : QString(), 0xFFFFF,
+                    TRequestProc::Bind(this, &TForm1::ShowRawExport));
+    };
     IsRegisteredWindow = [this](QWidget *W) { return FWinMan && FWinMan->IsRegistered(W); };
     FloatWindowHook = [](QWidget *W) {
         if (auto *b = dynamic_cast<Tbasekmform *>(W); b && b->IsDocked() && DockLink.FloatForm)
@@ -344,6 +351,16 @@ void TForm1::FormCreate()
     FContext.Requests = &FRequests;
     FContext.Services = this;
     FContext.ShowPinout = [this] { ShowPinoutWindow(this); };
+    FContext.MainForm = this;
+    FContext.UpdateTimeSpans = [this] { UpdateTimeSpans(); };
+    FContext.CaptureDataChanged = [this](int64_t Value) { CaptureDataChanged(Value); };
+    FContext.SetModified = [this](bool Modified) { SetModified(Modified); };
+    FContext.RunFileDialog = [this](const TFileDialogSpec &Spec) { return RunFileDialog(Spec); };
+    FContext.HistoryChanged = [this] {
+        Settings().HistoryDisplayStale = true;
+        if (OnHistoryChanged)
+            OnHistoryChanged();
+    };
     RegisterRequests();
 
     // Session registration has no counterpart on Linux.

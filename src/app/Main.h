@@ -319,15 +319,7 @@ public:
     std::function<void()> CreateTemplateHook;
     std::function<void()> ManageTemplatesHook;
     // File dialogs (tests answer them). Result: the chosen path, empty for Cancel.
-    struct TFileDialogSpec
-    {
-        QString Title;
-        QString Filter; // "Caption (*.a)|*.a|..."
-        QString Folder;
-        QString FileName;
-        QString DefaultExt;
-        bool Save = false;
-    };
+    using TFileDialogSpec = kel::TFileDialogSpec;
     std::function<QString(const TFileDialogSpec &Spec)> FileDialogHook;
     QString RunFileDialog(const TFileDialogSpec &Spec);
     // The file named by the last request of open mode 3 or 6 is ReopenFile.
@@ -531,6 +523,8 @@ private:
     void BuildExportMenus();
     void NewWindowClick(const QString &Item, const QString &ClassName);
     void ExportPendingSignal();
+    // "Undecoded Capture (Raw)...": the merged export window, run modally.
+    void ShowRawExport();
     void ExecuteRequest(TRequerecord &Req, int32_t Slot);
     // The request table: RegisterRequests fills it once in FormCreate, each part of the form
     // registering the codes it serves (its list is in Main_dispatch.cpp).

@@ -28,6 +28,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
@@ -758,6 +759,20 @@ void TForm1::BuildExportMenus()
     }
     list->menuAction()->setEnabled(!list->actions().isEmpty());
     ApplyThemedMenu(list);
+}
+
+void TForm1::ShowRawExport()
+{
+    // The merged export window of the window manager: the one there is, or a new one.
+    const std::type_info *type =
+        FWinMan ? FWinMan->WindowClassTypeByName(QStringLiteral("TPEDmerged")) : nullptr;
+    if (!type)
+        return;
+    QWidget *w = FWinMan->FindWindowOfClass(*type);
+    if (!w)
+        w = FWinMan->CreateWindow(*type);
+    if (auto *d = qobject_cast<QDialog *>(w))
+        FAniman ? FAniman->ShowModal(*d) : d->exec();
 }
 
 void TForm1::ExportPendingSignal()

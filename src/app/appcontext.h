@@ -12,10 +12,13 @@
 
 #include "app/appservices.h"
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QWidget;
 
 namespace kel {
 
@@ -33,6 +36,17 @@ class TSearchMan;
 class TSigMan;
 class TWinMan;
 struct TRequerecord;
+
+// What a file dialog of the shell asks for (Filter: "Caption (*.a)|*.a|...").
+struct TFileDialogSpec
+{
+    QString Title;
+    QString Filter;
+    QString Folder;
+    QString FileName;
+    QString DefaultExt;
+    bool Save = false;
+};
 
 // The request dispatcher's table: one handler for each REQ_* code (core/requestqueue.h).
 // Each part of the main form registers the codes it serves; an upper library may register
@@ -87,6 +101,18 @@ struct TAppContext
     TSearchMan *SearchMan = nullptr;
     // Shows the main form's cable pin-out window, created on first use.
     std::function<void()> ShowPinout;
+    // The main form: owner of the upper libraries' modal dialogs.
+    QWidget *MainForm = nullptr;
+    // Steps of the shell (an empty one does nothing). The time-reference table from the views
+    // and markers:
+    std::function<void()> UpdateTimeSpans;
+    // Every signal decoded anew over the capture in the store, the windows told.
+    std::function<void(int64_t Value)> CaptureDataChanged;
+    std::function<void(bool Modified)> SetModified;
+    // The file dialog: the chosen path, empty for Cancel.
+    std::function<QString(const TFileDialogSpec &Spec)> RunFileDialog;
+    // The capture shown changed: the history bar and the history figures follow.
+    std::function<void()> HistoryChanged;
 
     // The analyser's driver of the moment (null without a controller or driver).
     TKMHW *Driver() const;

@@ -42,31 +42,7 @@ int main(int argc, char **argv)
         // Every run is checked by the project settings, which program the trigger.
         kel::InstallProjectSettings(form.Context());
         // The export commands open the export dialogs.
-        kel::TExportEnvironment exports;
-        exports.SigMan = form.SigMan();
-        exports.History = form.Capman();
-        exports.CaptureData = form.LAData();
-        exports.WinMan = form.WinMan();
-        exports.Owner = &form;
-        exports.RefreshTimeSpans = [&form] { form.UpdateTimeSpans(); };
-        exports.CaptureDataChanged = [&form](int64_t Value) { form.CaptureDataChanged(Value); };
-        exports.SetModified = [&form](bool Modified) { form.SetModified(Modified); };
-        exports.HistoryChanged = [&form] {
-            form.Settings().HistoryDisplayStale = true;
-            if (form.OnHistoryChanged)
-                form.OnHistoryChanged();
-        };
-        exports.SaveFileDialog = [&form](const kel::TExportEnvironment::TSaveSpec &Spec) {
-            kel::TForm1::TFileDialogSpec s;
-            s.Title = Spec.Title;
-            s.Filter = Spec.Filter;
-            s.Folder = Spec.Folder;
-            s.FileName = Spec.FileName;
-            s.DefaultExt = Spec.DefaultExt;
-            s.Save = true;
-            return form.RunFileDialog(s);
-        };
-        kel::InstallExportDialogs(exports);
+        kel::InstallExportDialogs(form.Context());
         // The waveform rows open the trigger-mode and simple-trigger pop-ups.
         kel::InstallTriggerPopups(form.Context());
         // The signal editors answer the signals' property edits.

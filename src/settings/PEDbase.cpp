@@ -230,6 +230,8 @@ TPEDform::TPEDform(const TExportEnvironment &Env, QWidget *Owner) : QDialog(Owne
     xpath = DefaultSignalExportPath;
     zoomlevel = SamplePeriod;
     ApplyTheme();
+    if (Env.SigMan)
+        Env.SigMan->WindowNotifyList.Add(this);
 }
 
 TPEDform::~TPEDform()
@@ -404,7 +406,8 @@ void TPEDform::DataChanged()
     }
     if (OnDataChange)
         OnDataChange(this);
-    if (!FHistoryExport) {
+    // A hidden window (a merged export window of the project) writes its example when shown.
+    if (!FHistoryExport && isVisible()) {
         Memo1->clear();
         FBytesSinceDisplay = 0;
         WriteExample();
@@ -879,6 +882,7 @@ void TPEDform::BselectdestinationClick()
     spec.Title = QStringLiteral("Choose Export Location and Filename");
     spec.Filter = QStringLiteral("*.csv|*.csv");
     spec.DefaultExt = QStringLiteral("csv");
+    spec.Save = true;
     spec.Folder = fi.path();
     spec.FileName = fi.completeBaseName() + QStringLiteral(".csv");
     if (Animan())
@@ -987,6 +991,21 @@ void TPEDform::ApplyTheme()
     setPalette(p);
     TimeRange11->ApplyTheme();
     ShowSizes();
+}
+
+void TPEDform::DispatchNotify(TMessage &Msg)
+{
+    switch (Msg.Msg) {
+    case WM_KM_THEMECHANGED:
+        ApplyTheme();
+        update();
+        break;
+    case WM_KM_REFRESH:
+        update();
+        break;
+    default:
+        break;
+    }
 }
 
 int32_t TPEDform::RowOfName(const QString &Name) const

@@ -21,7 +21,12 @@
 // Exports process pending events at every display update (about every 2 s of writing, and in any
 // case every 4096 rows), so Stop and Close act through abortAll while rows are written. The
 // letter keys C, E and S act only while no text field has the focus.
+//
+// Window messages: every dialog joins the signal manager's window list (WM_KM_REFRESH after
+// captures and signal changes); a merged export window of the window manager also takes the
+// manager's broadcasts (WM_KM_THEMECHANGED).
 
+#include "core/NotifyListClass.h"
 #include "settings/exportenv.h"
 
 #include <QDialog>
@@ -46,11 +51,16 @@ class Tcfg;
 
 using TSigCDatOutHook = std::function<void(int64_t &Time, bool &Abort)>;
 
-class TPEDform : public QDialog
+class TPEDform : public QDialog, public TNotifyReceiver
 {
 public:
     explicit TPEDform(const TExportEnvironment &Env, QWidget *Owner = nullptr);
     ~TPEDform() override;
+
+    // WM_KM_REFRESH repaints; WM_KM_THEMECHANGED applies the theme and repaints. The dialog
+    // hears the signal manager's window messages; a window of the window manager hears its
+    // messages too.
+    void DispatchNotify(TMessage &Msg) override;
 
     // Virtual operations in slot order.
     virtual void DoShowExample(int64_t &Ignored, bool &Done);

@@ -14,10 +14,19 @@
 // Loading gives each saved radix to the row its entry has just added; an entry without its
 // "SIG<i>" key, or naming no definition, adds nothing. When the signal manager removes a
 // deleted signal's rows, the dialog drops nothing more.
+//
+// Selecting an item of the check list shows its row's number format (a one-channel row is
+// Binary, the group greyed); a format chosen goes to that row, for a window's rows too.
+//
+// Placement: the merged dialog records its placement into the shared record (Env.Placement)
+// when a move or resize has ended (no geometry change for a moment; the first moment after
+// showing is the window system's own placing) and when it closes; after a move or resize the
+// project counts as modified (REQ_VIEWCHANGED). Showing applies the record without its size.
 
 #include "settings/PEDbase.h"
 
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <memory>
 #include <vector>
@@ -120,6 +129,8 @@ public:
     void ClearAll();
     // The check list's item of a name, null when none.
     QListWidgetItem *ItemOf(const QString &Name) const;
+    // A move or resize by the user has ended: the placement is recorded, the project modified.
+    void ExitSizeMove();
 
     TFormatOptions Options;
     QListWidget *ColSelBox = nullptr;
@@ -128,8 +139,14 @@ public:
 
 protected:
     void SignalListChanged() override;
+    void showEvent(QShowEvent *Event) override;
+    void moveEvent(QMoveEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void done(int Result) override;
 
 private:
+    void geometryChanged();
+    void recordPlacement();
     TMergedSig *merged() const;
     void ShowOptions();
     void StoreOptions();
@@ -138,6 +155,10 @@ private:
     void ItemSelected();
     int32_t SelectedRow() const;
     bool FUpdating = false;
+    // Placement: the end of a move or resize is a moment without geometry changes.
+    QTimer FMoveEnd;
+    bool FPlacing = false;
+    bool FSettling = false;
 };
 
 } // namespace kel

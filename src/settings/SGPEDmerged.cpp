@@ -4,6 +4,8 @@
 #include "core/channelmodes.h"
 #include "core/foldermacros.h"
 #include "core/requestqueue.h"
+#include "core/shellglobals.h"
+#include "coreui/formpos.h"
 #include "settings/PEDkinds.h"
 #include "signals/sigman.h"
 #include "signals/signallist.h"
@@ -52,6 +54,67 @@ TPEDmerged::TPEDmerged(const TExportEnvironment &Env, QWidget *Owner)
     connect(Bclearall, &QPushButton::clicked, this, [this] { ClearAll(); });
     OnRestore = [this](TPEDform *) { ShowOptions(); };
     OnDataChange = [this](TPEDform *) { StoreOptions(); };
+    FMoveEnd.setSingleShot(true);
+    FMoveEnd.setInterval(400);
+    connect(&FMoveEnd, &QTimer::timeout, this, [this] {
+        if (FSettling)
+            FSettling = false;
+        else
+            ExitSizeMove();
+    });
+}
+
+void TPEDmerged::showEvent(QShowEvent *Event)
+{
+    TPEDform::showEvent(Event);
+    if (Env().Placement && Env().Placement->Valid) {
+        FPlacing = true;
+        ApplyFormPos(this, *Env().Placement, false, false);
+        FPlacing = false;
+    }
+    // Geometry changes right after showing are the window system placing the window.
+    FSettling = true;
+    FMoveEnd.start();
+}
+
+void TPEDmerged::moveEvent(QMoveEvent *Event)
+{
+    TPEDform::moveEvent(Event);
+    geometryChanged();
+}
+
+void TPEDmerged::resizeEvent(QResizeEvent *Event)
+{
+    TPEDform::resizeEvent(Event);
+    geometryChanged();
+}
+
+void TPEDmerged::geometryChanged()
+{
+    if (isVisible() && !FPlacing && !ProjectLoading)
+        FMoveEnd.start();
+}
+
+void TPEDmerged::recordPlacement()
+{
+    if (Env().Placement && isVisible())
+        GetFormPos(this, *Env().Placement, false);
+}
+
+void TPEDmerged::ExitSizeMove()
+{
+    FMoveEnd.stop();
+    if (!Env().Placement || !isVisible())
+        return;
+    recordPlacement();
+    PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
+}
+
+void TPEDmerged::done(int Result)
+{
+    FMoveEnd.stop();
+    recordPlacement();
+    TPEDform::done(Result);
 }
 
 TMergedSig *TPEDmerged::merged() const
@@ -107,9 +170,11 @@ void TPEDmerged::RefreshSignalList()
             if (!s)
                 continue;
             const QString name = s->IsChildRow ? QStringLiteral(" - ") + s->Name : s->Name;
+            // Greyed and fixed, but selectable: the selection shows the row's number format.
             auto *item = new QListWidgetItem(name, ColSelBox);
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             item->setCheckState(s->Enabled ? Qt::Checked : Qt::Unchecked);
+            item->setForeground(ColSelBox->palette().color(QPalette::Disabled, QPalette::Text));
         }
     }
     if (current >= 0 && current < ColSelBox->count())
@@ -224,8 +289,7 @@ void TPEDmerged::StoreOptions()
     m->TimeColumn = Options.CK_time->isChecked();
     if (Options.FormatEnabled()) {
         m->ExportFormat = uint8_t(Options.format->Checked());
-        const int32_t r = SelectedRow();
-        if (r >= 0 && SigMan())
+        if (const int32_t r = SelectedRow(); r >= 0)
             wflist->SetRowRadix(r, m->ExportFormat);
     }
     FUpdating = true;

@@ -1,6 +1,7 @@
 #include "settings/Seltimerange.h"
 
 #include "core/LAData.h"
+#include "core/NotifyListClass.h"
 #include "core/capturescale.h"
 #include "core/numberformat.h"
 #include "core/tcolor.h"
@@ -277,8 +278,17 @@ void TTimeRange1::SetUpdating(bool Begin)
     FDepth = 0;
     if (Suppressed)
         return;
-    if (OnChange)
+    if (OnChange) {
         OnChange(this);
+        return;
+    }
+    // Without a handler the owner is told by message.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *owner = dynamic_cast<TNotifyReceiver *>(w)) {
+            TMessage m{WM_KM_TIMERANGECHANGED, 0, 0, 0};
+            owner->DispatchNotify(m);
+            return;
+        }
 }
 
 void TTimeRange1::Reload()

@@ -6,7 +6,9 @@
 // of the shell's table (core/timespans.h, refreshed through RefreshTimeSpans) or a custom time
 // typed in a unit. Both ends resolve to ticks, are clamped to the capture (CaptureFirstTime ..
 // CaptureLastTime) and From is kept not after To. One change is reported per user action,
-// none while Suppressed; Reload clears Suppressed and fires exactly one.
+// none while Suppressed; Reload clears Suppressed and fires exactly one. Without OnChange the
+// change goes as WM_KM_TIMERANGECHANGED (no parameters) to the nearest owner widget that is a
+// TNotifyReceiver.
 //
 // A typed custom time resolves when the edit ends (Enter or focus out), not at every keystroke,
 // and then a reversed range swaps. Clicking into an end's edit makes it Custom and opens the

@@ -1,6 +1,7 @@
 #include "settings/exportdialogs.h"
 
 #include "coreui/animateman.h"
+#include "coreui/formpos.h"
 #include "decoding/sigtypeparse.h"
 #include "settings/PEDkinds.h"
 #include "signals/sighooks.h"
@@ -57,9 +58,39 @@ void showTableExport(const TExportEnvironment &Env, TTableExport &E)
 
 } // namespace
 
+TExportEnvironment ExportEnvironmentOf(const TAppContext &Ctx)
+{
+    TExportEnvironment env;
+    env.SigMan = Ctx.SigMan;
+    env.History = Ctx.History;
+    env.CaptureData = Ctx.CaptureData;
+    env.WinMan = Ctx.WinMan;
+    env.Owner = Ctx.MainForm;
+    env.RefreshTimeSpans = Ctx.UpdateTimeSpans;
+    env.CaptureDataChanged = Ctx.CaptureDataChanged;
+    env.SetModified = Ctx.SetModified;
+    env.HistoryChanged = Ctx.HistoryChanged;
+    env.SaveFileDialog = Ctx.RunFileDialog;
+    return env;
+}
+
+void InstallExportDialogs(TAppContext &Ctx)
+{
+    InstallExportDialogs(ExportEnvironmentOf(Ctx));
+}
+
 void InstallExportDialogs(const TExportEnvironment &Env)
 {
-    auto env = std::make_shared<const TExportEnvironment>(Env);
+    // The environment and the placement record live as long as the hooks that use them.
+    struct TInstalled
+    {
+        TExportEnvironment Env;
+        TFormPosRec Placement;
+    };
+    auto installed = std::make_shared<TInstalled>(TInstalled{Env, {}});
+    if (!installed->Env.Placement)
+        installed->Env.Placement = &installed->Placement;
+    std::shared_ptr<const TExportEnvironment> env(installed, &installed->Env);
     SignalHooks.ShowExportDialog = [env](TSignal &Signal, QString &Path,
                                          const QString &ExportName) {
         showSignalExport(*env, Signal, Path, ExportName);

@@ -4,18 +4,22 @@
 #include "app/simkmcfixture.h"
 
 #include "acquisition/Captureman.h"
+#include "coreui/formpos.h"
 #include "platform/clock.h"
-#include "settings/PEDbase.h"
+#include "settings/PEDkinds.h"
 #include "settings/Seltimerange.h"
 #include "settings/exportdialogs.h"
 #include "signals/sighooks.h"
 #include "waveview/kmwavegridwin.h"
+#include "windows/WinManClass.h"
 #include "windows/tablewin.h"
 
 #include "core/timespans.h"
 
 #include <QAction>
 #include <QDir>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 namespace kel::test {
@@ -40,16 +44,7 @@ protected:
     {
         TForm1 &f = Form();
         f.BuildGlobalTables(); // as at start-up: the time references among them
-        TExportEnvironment env;
-        env.SigMan = f.SigMan();
-        env.History = f.Capman();
-        env.CaptureData = f.LAData();
-        env.WinMan = f.WinMan();
-        env.Owner = &f;
-        env.RefreshTimeSpans = [&f] { f.UpdateTimeSpans(); };
-        env.CaptureDataChanged = [&f](int64_t V) { f.CaptureDataChanged(V); };
-        env.SetModified = [&f](bool M) { f.SetModified(M); };
-        InstallExportDialogs(env);
+        InstallExportDialogs(f.Context());
         // Export dialogs are run by OnExport; message boxes as the fixture answers them.
         auto boxes = f.Animan()->ModalRunner;
         f.Animan()->ModalRunner = [this, boxes](QDialog &D) {
@@ -175,5 +170,57 @@ TEST_F(ExportUserPath, ExportTheCounterFromItsRowMenuThenEveryStoredCapture)
     for (const QString &name : expected)
         EXPECT_EQ(lines(out + '/' + name).first(), "Counter") << name.toStdString();
     EXPECT_EQ(history.CurrentId, history.DB.LastId);
+}
+
+TEST_F(ExportUserPath, TheRawExportIsTheMergedExportWindowOfTheProject)
+{
+    connectKmc();
+    install();
+    Form().resize(1200, 700);
+    Form().show();
+    capture();
+    TFormPosRec left;
+    QPointer<QWidget> first;
+    int runs = 0;
+    OnExport = [&](TPEDform &D) {
+        ++runs;
+        auto *m = dynamic_cast<TPEDmerged *>(&D);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(Form().WinMan()->IsRegistered(m));
+        EXPECT_EQ(m->SigMan(), Form().SigMan());
+        if (runs == 1) {
+            first = m;
+            ASSERT_NE(m->ItemOf("Counter"), nullptr);
+            m->ItemOf("Counter")->setCheckState(Qt::Checked);
+            D.TimeRange11->ReferenceChosen(false, reference(D, "Data Buffer Start"));
+            D.TimeRange11->ReferenceChosen(true, reference(D, "Data Buffer End"));
+            settle();
+            D.Setxpath(out + "/raw.csv");
+            click(D.Bexport);
+            settle();
+            EXPECT_TRUE(D.StatusText().endsWith(" Exported")) << D.StatusText().toStdString();
+            m->move(m->pos() + QPoint(30, 20));
+            GetFormPos(m, left, false);
+            click(D.BClose);
+            return;
+        }
+        // A new window (the project's windows were closed) opens where the last one was left.
+        EXPECT_TRUE(first.isNull());
+        TFormPosRec now;
+        GetFormPos(m, now, false);
+        EXPECT_EQ(QPoint(now.Left, now.Top), QPoint(left.Left, left.Top));
+    };
+    Form().MenuItem("RawExport1")->trigger();
+    Tick(3);
+    ASSERT_EQ(runs, 1);
+    const QStringList written = lines(out + "/raw.csv");
+    EXPECT_TRUE(written.first().endsWith("Counter")) << written.first().toStdString();
+    EXPECT_GT(written.size(), 10);
+
+    Form().WinMan()->CloseAllWindows();
+    Form().MenuItem("RawExport1")->trigger();
+    Tick(3);
+    EXPECT_EQ(runs, 2);
+    Form().WinMan()->CloseAllWindows(); // as closing the program does
 }
 } // namespace kel::test

@@ -1,6 +1,8 @@
 #include "exportdialogfixture.h"
 
 #include "core/cfgclass.h"
+#include "core/requestqueue.h"
+#include "coreui/formpos.h"
 #include "settings/exportdialogs.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"
@@ -13,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace kel;
 using namespace kel::test;
@@ -192,12 +195,37 @@ TEST_F(ExportOptionsTest, AWindowsMergedExportListsItsRowsGreyed)
     ASSERT_GE(d.ColSelBox->count(), 3);
     EXPECT_EQ(d.ColSelBox->item(0)->text(), "Bus");
     EXPECT_TRUE(d.ColSelBox->item(1)->text().startsWith(" - "));
-    for (int i = 0; i < d.ColSelBox->count(); ++i)
-        EXPECT_FALSE(d.ColSelBox->item(i)->flags() & Qt::ItemIsEnabled);
+    // Greyed and fixed, but selectable.
+    const QColor greyed = d.ColSelBox->palette().color(QPalette::Disabled, QPalette::Text);
+    for (int i = 0; i < d.ColSelBox->count(); ++i) {
+        EXPECT_FALSE(d.ColSelBox->item(i)->flags() & Qt::ItemIsUserCheckable);
+        EXPECT_TRUE(d.ColSelBox->item(i)->flags() & Qt::ItemIsSelectable);
+        EXPECT_EQ(d.ColSelBox->item(i)->foreground().color(), greyed);
+    }
     EXPECT_EQ(d.ColSelBox->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(d.ColSelBox->item(d.ColSelBox->count() - 1)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(d.Bclearall->isHidden());
     EXPECT_EQ(d.windowTitle(), "Export Table");
+
+    // A click on the bus shows its row's number format, and a format chosen goes to its column.
+    EXPECT_FALSE(d.Options.FormatEnabled());
+    QListWidget &list = *d.ColSelBox;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(0)).center());
+    ASSERT_EQ(list.currentRow(), 0);
+    EXPECT_TRUE(d.Options.FormatEnabled());
+    click(d.Options.format->Buttons[1]);
+    EXPECT_EQ(rows->GetRowRadix(0), 1);
+    EXPECT_EQ(list.item(0)->checkState(), Qt::Checked);
+    d.TimeRange11->ReferenceChosen(false, RefDataStart);
+    d.TimeRange11->ReferenceChosen(true, RefDataEnd);
+    d.Export();
+    // The bus is 0x0A at 250: its column is decimal, the others stay.
+    EXPECT_TRUE(fileBytes(path("table.csv")).contains(",250 ,10,1,0,1,0,0\r\n"));
+    // A one-channel child row greys the group and is Binary.
+    list.setCurrentRow(1);
+    EXPECT_FALSE(d.Options.FormatEnabled());
+    EXPECT_EQ(rows->GetRowRadix(1), 2);
     dialog.reset();
     man.RemoveSignalList(this);
 }
@@ -242,4 +270,77 @@ TEST_F(ExportOptionsTest, TheWindowManagerMakesMergedExportWindowsFromTheProject
     EXPECT_TRUE(saved.Lines().contains("X0SIG0=1"));
     form.reset();
     UninstallExportDialogs();
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        paints += E->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ExportOptionsTest, WindowMessagesRepaintTheDialogsAndApplyTheTheme)
+{
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    TWinMan windows;
+    env.WinMan = &windows;
+    InstallExportDialogs(env);
+    std::unique_ptr<QWidget> form(windows.CreateWindowByName("TPEDmerged"));
+    auto *w = dynamic_cast<TPEDmerged *>(form.get());
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle();
+    auto bus = capture.Signal("Bus", 0x0F);
+    auto d = open<TPEDsignal>(*bus, "bus.csv");
+    PaintCounter counter;
+    d->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    // The signal manager's refresh (after a capture, a signal change) reaches every dialog.
+    man.NotifyWindows(nullptr, WM_KM_REFRESH, 1);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    // A theme change reaches the windows of the window manager.
+    ThemeColors[tciWindow] = 0x123456;
+    windows.BroadcastColorScheme();
+    EXPECT_EQ(w->palette().color(QPalette::Window), ToQColor(0x123456));
+    d.reset();
+    form.reset();
+    UninstallExportDialogs();
+}
+
+TEST_F(ExportOptionsTest, AMergedWindowRecordsItsPlacementForTheNextOne)
+{
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    TFormPosRec placement;
+    env.Placement = &placement;
+    ResetRequestQueue();
+    auto d = window({"Bus"});
+    EXPECT_FALSE(placement.Valid);
+    EXPECT_LT(FindRequest(REQ_VIEWCHANGED), 0); // showing is no change of the project
+    // A move by the user ends: recorded, and the project counts as modified.
+    d->move(d->pos() + QPoint(40, 30));
+    d->ExitSizeMove();
+    EXPECT_TRUE(placement.Valid);
+    EXPECT_GE(FindRequest(REQ_VIEWCHANGED), 0);
+    // Closing records it too.
+    d->move(d->pos() + QPoint(10, 20));
+    TFormPosRec last;
+    GetFormPos(d.get(), last, false);
+    click(d->BClose);
+    EXPECT_EQ(QPoint(placement.Left, placement.Top), QPoint(last.Left, last.Top));
+    // The next merged window opens there, at its own size.
+    auto e = window({"Bus"});
+    TFormPosRec now;
+    GetFormPos(e.get(), now, false);
+    EXPECT_EQ(QPoint(now.Left, now.Top), QPoint(last.Left, last.Top));
+    ResetRequestQueue();
 }

@@ -1,5 +1,7 @@
 #include "exportdialogfixture.h"
 
+#include "core/NotifyListClass.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -129,6 +131,35 @@ TEST_F(TimeRangeTest, OneChangePerActionAndNoneWhileSuppressed)
         EXPECT_EQ(changes, 2);
     }
     EXPECT_EQ(editorRuns, 2); // the Custom choice and the click, unsuppressed
+}
+
+// An owner widget that counts the messages it is sent.
+class MessageOwner : public QWidget, public TNotifyReceiver
+{
+public:
+    void DispatchNotify(TMessage &Msg) override { received.push_back(Msg.Msg); }
+    std::vector<uint32_t> received;
+};
+
+TEST_F(TimeRangeTest, WithoutAHandlerTheOwnerIsToldByMessage)
+{
+    MessageOwner owner;
+    QWidget between(&owner);
+    TTimeRange1 inner(&between);
+    inner.EditCustomTime = [](QString &, int32_t &) { return false; };
+    inner.Reload();
+    ASSERT_EQ(owner.received, std::vector<uint32_t>{WM_KM_TIMERANGECHANGED});
+    inner.ReferenceChosen(false, RefTrigger);
+    EXPECT_EQ(owner.received.size(), 2u);
+    inner.Suppressed = true;
+    inner.ReferenceChosen(false, RefCentre);
+    EXPECT_EQ(owner.received.size(), 2u);
+    // A handler takes the change instead.
+    int handled = 0;
+    inner.OnChange = [&](TTimeRange1 *) { ++handled; };
+    inner.Reload();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(owner.received.size(), 2u);
 }
 
 TEST_F(TimeRangeTest, TypedTimesResolveWhenTheEditEnds)
