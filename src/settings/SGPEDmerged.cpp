@@ -67,11 +67,16 @@ TPEDmerged::TPEDmerged(const TExportEnvironment &Env, QWidget *Owner)
 void TPEDmerged::showEvent(QShowEvent *Event)
 {
     TPEDform::showEvent(Event);
+    FPlacing = true;
     if (Env().Placement && Env().Placement->Valid) {
-        FPlacing = true;
         ApplyFormPos(this, *Env().Placement, false, false);
-        FPlacing = false;
+    } else {
+        // Placed before its size was known: now the whole window goes inside the work area.
+        QPoint at;
+        FitFormPosToWorkArea(pos(), this, at);
+        move(at);
     }
+    FPlacing = false;
     // Geometry changes right after showing are the window system placing the window.
     FSettling = true;
     FMoveEnd.start();

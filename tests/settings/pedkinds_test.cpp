@@ -323,6 +323,13 @@ TEST_F(ExportOptionsTest, AMergedWindowRecordsItsPlacementForTheNextOne)
     TFormPosRec placement;
     env.Placement = &placement;
     ResetRequestQueue();
+    // Without a record yet, a window placed beyond the work area comes inside it when shown.
+    auto far = std::make_unique<TPEDmerged>(env);
+    far->SetSigMan(&man);
+    far->move(20000, 20000);
+    far->show();
+    EXPECT_TRUE(Monitors().front().WorkArea.contains(far->frameGeometry()));
+    far.reset();
     auto d = window({"Bus"});
     EXPECT_FALSE(placement.Valid);
     EXPECT_LT(FindRequest(REQ_VIEWCHANGED), 0); // showing is no change of the project
