@@ -1,25 +1,78 @@
 // The merged export dialog (TPEDmerged): several signals written side by side as columns.
 
+#include "core/canvas.h"
 #include "core/cfgclass.h"
 #include "core/channelmodes.h"
 #include "core/foldermacros.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
+#include "core/tcolor.h"
+#include "core/themes.h"
+#include "core/themecontrols.h"
 #include "coreui/formpos.h"
+#include "coreui/themewidgets.h"
 #include "settings/PEDkinds.h"
 #include "signals/sigman.h"
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
 #include "signals/sigtypemerged.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kel {
+
+namespace {
+
+// The check list's items: the check box, then the name in a themed grid cell, 2 pixels in,
+// one line, centred, cut with an ellipsis; a greyed item keeps its greyed text.
+class TColSelDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
+               const QModelIndex &Index) const override
+    {
+        QStyleOptionViewItem o(Option);
+        initStyleOption(&o, Index);
+        const QWidget *list = o.widget;
+        QStyle *style = list ? list->style() : QApplication::style();
+        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, list);
+        QStyleOptionViewItem box(o);
+        box.rect = check;
+        box.state &= ~QStyle::State_HasFocus;
+        box.state |= o.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        Painter->fillRect(QRect(o.rect.left(), o.rect.top(), check.right() + 3 - o.rect.left(),
+                                o.rect.height()),
+                          ToQColor(ThemeColors[tciSignalBG]));
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, Painter, list);
+        const QRect cell(check.right() + 3, o.rect.top(), o.rect.right() - check.right() - 2,
+                         o.rect.height());
+        TCanvas canvas(Painter);
+        canvas.Font = o.font;
+        const bool selected = o.state & QStyle::State_Selected;
+        DrawThemedGridCell(&canvas, selected ? uint32_t(gdSelected) : 0u, Index.row(), -1, cell,
+                           false, false, true);
+        if (const QVariant fore = Index.data(Qt::ForegroundRole); fore.isValid() && !selected)
+            canvas.FontColor = FromQColor(fore.value<QBrush>().color());
+        canvas.TextRect(cell.adjusted(2, 0, 0, 0), Index.data().toString(),
+                        tfLeft | tfVCenter | tfSingleLine | tfEndEllipsis);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        const QSize s = QStyledItemDelegate::sizeHint(Option, Index);
+        return {s.width(), std::max(ListItemHeight(Option.widget), s.height())};
+    }
+};
+
+} // namespace
 
 TPEDmerged::TPEDmerged(const TExportEnvironment &Env, QWidget *Owner)
     : TPEDform(Env, Owner), Options(OptionsHost())
@@ -31,6 +84,7 @@ TPEDmerged::TPEDmerged(const TExportEnvironment &Env, QWidget *Owner)
     ColSelBox = new QListWidget(sel);
     ColSelBox->setObjectName(QStringLiteral("ColSelBox"));
     ColSelBox->setMinimumHeight(90);
+    ColSelBox->setItemDelegate(new TColSelDelegate(ColSelBox));
     sl->addWidget(ColSelBox);
     auto *buttons = new QHBoxLayout();
     Bclearall = new QPushButton(QStringLiteral("Clear All"), sel);
