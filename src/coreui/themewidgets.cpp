@@ -8,11 +8,38 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 
 namespace kel {
 
 namespace {
+
+// Combo items drawn by the themed item painter.
+class TThemedComboDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TThemedComboDelegate(QComboBox *Combo) : QStyledItemDelegate(Combo), m_combo(Combo) {}
+
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
+               const QModelIndex &Index) const override
+    {
+        QStringList items;
+        for (int i = 0; i < m_combo->count(); ++i)
+            items.append(m_combo->itemText(i));
+        uint32_t state = 0;
+        if (Option.state & QStyle::State_Selected)
+            state |= odSelected;
+        if (Option.state & QStyle::State_HasFocus)
+            state |= odFocused;
+        TCanvas canvas(Painter);
+        DrawThemedComboItem(&canvas, items, Index.row(), Option.rect, state, m_combo->isEnabled());
+    }
+
+private:
+    QComboBox *m_combo;
+};
 
 void SetColors(TCanvas *Canvas, TColor Fill, TColor Pen, TColor Font)
 {
@@ -107,6 +134,12 @@ void FitComboItemHeight(QComboBox *Combo)
         Combo->setItemData(i, QSize(fm.horizontalAdvance(Combo->itemText(i)) + 8, itemHeight),
                            Qt::SizeHintRole);
     Combo->setFixedHeight(itemHeight + 4);
+}
+
+void SetThemedComboItems(QComboBox *Combo)
+{
+    if (Combo)
+        Combo->setItemDelegate(new TThemedComboDelegate(Combo));
 }
 
 } // namespace kel

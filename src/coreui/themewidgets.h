@@ -22,5 +22,7 @@ void ApplyThemeToLabel(QLabel *Label, bool Enabled);
 int ListItemHeight(const QWidget *ListBox);
 // Item height := height of "XYZ" + 2 and control height := item height + 4.
 void FitComboItemHeight(QComboBox *Combo);
+// The combo's items are drawn by the themed item painter (DrawThemedComboItem).
+void SetThemedComboItems(QComboBox *Combo);
 
 } // namespace kel

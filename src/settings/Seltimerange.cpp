@@ -10,6 +10,7 @@
 #include "core/timetexts.h"
 #include "core/utils_text.h"
 #include "coreui/animateman.h"
+#include "coreui/themewidgets.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -81,6 +82,7 @@ QComboBox *unitCombo(QWidget *Parent)
 {
     auto *c = new QComboBox(Parent);
     c->addItems(TimeUnitNames());
+    SetThemedComboItems(c);
     return c;
 }
 
@@ -491,7 +493,7 @@ void TTimeRange1::ApplyTheme()
     setPalette(p);
     setAutoFillBackground(true);
     for (QComboBox *c : {CBfrom, CBto, CBfromU, CBtoU})
-        c->setMinimumHeight(std::max(c->fontMetrics().height() + 6, 18));
+        FitComboItemHeight(c);
 }
 
 } // namespace kel

@@ -5,6 +5,7 @@
 #include "core/radixformat.h"
 #include "core/radixparse.h"
 #include "core/themecontrols.h"
+#include "coreui/themewidgets.h"
 #include "windows/cfgeditframes.h"
 #include "windows/parrot.h"
 
@@ -22,31 +23,6 @@
 namespace kel {
 
 namespace {
-
-// Combo items drawn by the themed item painter.
-class TThemedComboDelegate : public QStyledItemDelegate
-{
-public:
-    explicit TThemedComboDelegate(QComboBox *Combo) : QStyledItemDelegate(Combo), m_combo(Combo) {}
-
-    void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
-               const QModelIndex &Index) const override
-    {
-        QStringList items;
-        for (int i = 0; i < m_combo->count(); ++i)
-            items.append(m_combo->itemText(i));
-        uint32_t state = 0;
-        if (Option.state & QStyle::State_Selected)
-            state |= odSelected;
-        if (Option.state & QStyle::State_HasFocus)
-            state |= odFocused;
-        TCanvas canvas(Painter);
-        DrawThemedComboItem(&canvas, items, Index.row(), Option.rect, state, m_combo->isEnabled());
-    }
-
-private:
-    QComboBox *m_combo;
-};
 
 int32_t ParamInt(const QStringList &Params, int Index, int32_t Default)
 {
@@ -75,7 +51,7 @@ QComboBox *MakeCombo(QWidget *Parent, const QString &Name, const QRect &Geometry
     auto *combo = new QComboBox(Parent);
     combo->setObjectName(Name);
     combo->setGeometry(Geometry);
-    combo->setItemDelegate(new TThemedComboDelegate(combo));
+    SetThemedComboItems(combo);
     return combo;
 }
 
