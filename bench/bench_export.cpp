@@ -1,7 +1,9 @@
 // Export rows of a Boolean (one channel) and a bus (eight channels) signal over a capture of
-// ten million transitions: rows per second of the export pass and of the size pass.
+// ten million transitions: rows per second of the export pass (the rows' bytes handed on in
+// blocks, as to the export dialog) and of the size pass.
 #include "benchcapture.h"
 #include "core/LAData.h"
+#include "signals/exportrows.h"
 #include "signals/sigtypebool.h"
 #include "signals/sigtypebus.h"
 
@@ -53,20 +55,26 @@ void ExportRows(benchmark::State &state)
     TSignal &signal = *s;
     signal.ExportFormat = uint8_t(state.range(1));
     signal.ExCompressionOff = state.range(2) != 0;
-    int64_t rows = 0;
-    int64_t chars = 0;
-    // Reads the row in place, as the dialog's row writer does.
-    signal.OnExportRow = [&](int64_t &, bool &) {
-        ++rows;
-        chars += signal.ExportRow.size();
-    };
+    // Takes the blocks as the dialog does, without the file.
+    struct TCountingSink : TExportSink
+    {
+        int64_t Rows = 0;
+        int64_t Bytes = 0;
+        void TakeExportRows(std::string_view Block, int64_t N, bool &) override
+        {
+            Rows += N;
+            Bytes += int64_t(Block.size());
+            benchmark::DoNotOptimize(Block.data());
+        }
+    } sink;
+    signal.ExportSink = &sink;
     const TLADataBuff &b = *store().Buffer();
     for (auto _ : state) {
         bool abort = false;
         signal.ExportData(5, true, b.FirstTime, b.LastTime, b.LastTime, abort);
     }
-    benchmark::DoNotOptimize(chars);
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["rows/s"] = benchmark::Counter(double(sink.Rows), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(sink.Bytes);
 }
 
 void ExportSizeEstimate(benchmark::State &state)

@@ -51,6 +51,8 @@
 namespace kel {
 
 class TParsedSignal;
+class TExportText;
+class TExportTimeFormat;
 
 // Cached field and frame statistics of one measurement record, for the span they were made for.
 struct TParsedMeasure
@@ -262,7 +264,8 @@ private:
     // The statistics of a measurement record over the span clamped to the data; null when
     // nothing can be measured (no data, fewer than 3 records, no such record).
     const TParsedMeasure *MeasureSpan(int32_t Record, int64_t From, int64_t To);
-    void ExportItemRow(int32_t Item, int32_t Level, int64_t LineNo, QChar Separator);
+    void ExportItemRow(TExportText &Row, const TExportTimeFormat &Times, int32_t Item,
+                       int32_t Level, int64_t LineNo, char Separator);
     // The level edges use: fields without frames, else as SnapToFrames says, SHIFT swapping.
     int32_t EdgeLevel() const;
     void CarryOverOptionValues();

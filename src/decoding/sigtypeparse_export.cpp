@@ -75,17 +75,21 @@ void TParsedSignal::BuildPlotMap()
     map->SetNeedsRebuild(false);
 }
 
-// Appends one export row of an item to ExportRow.
-void TParsedSignal::ExportItemRow(int32_t Item, int32_t Level, int64_t LineNo, QChar Separator)
+// Appends one export row of an item to Row.
+void TParsedSignal::ExportItemRow(TExportText &Row, const TExportTimeFormat &Times, int32_t Item,
+                                  int32_t Level, int64_t LineNo, char Separator)
 {
+    const size_t numbers = DecimalBytes + TExportTimeFormat::MaxBytes + 2;
+    char *p = Row.Room(numbers);
     if (ExLineNumbers) {
-        AppendDecimal(ExportRow, LineNo);
-        ExportRow.append(Separator);
+        p = PutDecimal(p, LineNo);
+        *p++ = Separator;
     }
     if (ExTimeStamp) {
-        AppendExportTime(ExportRow, GetIndexTime(Item, Level, false));
-        ExportRow.append(Separator);
+        p = Times.Put(p, GetIndexTime(Item, Level, false));
+        *p++ = Separator;
     }
+    Row.Commit(p);
     int32_t first = Item, last = Item;
     if (!Level)
         GetFrameRecords(Item, first, false, last);
@@ -96,12 +100,12 @@ void TParsedSignal::ExportItemRow(int32_t Item, int32_t Level, int64_t LineNo, Q
         if (info.name.isEmpty())
             continue;
         if (lead)
-            ExportRow.append(Separator);
+            Row.Append(Separator);
         if (ExFieldNames) {
-            ExportRow.append(info.name);
-            ExportRow.append(Separator);
+            Row.AppendText(info.name);
+            Row.Append(Separator);
         }
-        ExportRow.append(info.text);
+        Row.AppendText(info.text);
         lead = true;
     }
 }
@@ -115,7 +119,7 @@ void TParsedSignal::ExportData(int32_t Zoom, bool Exporting, int64_t From, int64
     }
     if (Abort)
         return;
-    const QChar separator = ExportSeparatorChar(ExSeparator);
+    const char separator = ExportSeparatorChar(ExSeparator);
     const int32_t level = ExFieldMode ? 1 : 0;
     const int32_t count = level ? Store.RecordCount : Store.FrameCount;
     const auto itemAt = [&](int64_t Bound) {
@@ -160,18 +164,22 @@ void TParsedSignal::ExportData(int32_t Zoom, bool Exporting, int64_t From, int64
     CurrentRadix = uint8_t(std::clamp(ExParsedRadix, 0, 4));
     int64_t estimate = 0;
     int64_t lineNo = 0;
+    TExportRowOutput out(*this, Exporting);
+    const TExportTimeFormat times;
     for (int32_t k = first; k < last && !Abort;) {
-        ExportRow.resize(0);
-        ExportItemRow(k, level, ++lineNo, separator);
-        if (ExampleMode || Exporting)
-            emitRow(GetIndexTime(k, level, false));
-        else
-            estimate += ExportRow.size() + 2;
+        ExportItemRow(out.Text(), times, k, level, ++lineNo, separator);
+        if (ExampleMode || Exporting) {
+            out.EndRow(GetIndexTime(k, level, false), Abort);
+        } else {
+            estimate += int64_t(out.RowBytes()) + 2;
+            out.DropRow();
+        }
         if (level)
             StepForward(k, 1, 1);
         else
             ++k;
     }
+    out.Finish(Abort);
     if (!ExampleMode && !Exporting) {
         if (OnExportRow)
             OnExportRow(estimate, Abort);

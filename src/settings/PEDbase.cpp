@@ -477,8 +477,11 @@ void TPEDform::RunExport()
     DisableForExport();
     bool a = abortAll;
     const int32_t zoom = int32_t(std::clamp<int64_t>(zoomlevel, 1, INT32_MAX));
+    // A row hook sees every row on its own; otherwise the rows come in blocks.
+    FSignal->ExportSink = exporting && !OnDoExportCDat ? this : nullptr;
     FSignal->ExportData(zoom, exporting, TimeRange11->FromTime, TimeRange11->ToTime,
                         TimeRange11->ToTime, a);
+    FSignal->ExportSink = nullptr;
     abort = a;
     if (exporting) {
         SetExporting(false);
@@ -496,23 +499,13 @@ void TPEDform::RunExport()
 
 void TPEDform::ExportDataOut(int64_t &Value, bool &Abort)
 {
-    if (abortAll)
-        Abort = true;
-    if (Abort)
-        abort = true;
-    else
-        Abort = abort;
+    rowStopped(Abort);
     if (!FSignal)
         return;
     if (exporting) {
         const QString &row = FSignal->ExportRow;
-        if (FDiskKnown && !Abort) {
-            const int64_t free = FFreeBytes / FClusterSize * FClusterSize;
-            if (free <= FClusterSize || int64_t(row.size()) >= free) {
-                diskFullAbort();
-                Abort = abortAll = true;
-            }
-        }
+        if (!Abort)
+            rowOverFreeSpace(row.size(), Abort);
         if (!rowHook(Value, Abort))
             return;
         // ASCII rows (all the signal kinds write) are copied straight into the buffer.
@@ -534,15 +527,80 @@ void TPEDform::ExportDataOut(int64_t &Value, bool &Abort)
             out[length] = '\r';
             out[length + 1] = '\n';
         }
-        const int64_t n = FBuffer.size() - start;
-        if (FBuffer.size() >= FileBufferSize && !FlushOutput()) {
-            Abort = abort = true;
-            return;
-        }
-        AddProgress(n);
+        rowBuffered(start, Abort);
     } else if (rowHook(Value, Abort)) {
         FEstimate = Value;
     }
+}
+
+bool TPEDform::rowStopped(bool &Abort)
+{
+    if (abortAll)
+        Abort = true;
+    if (Abort)
+        abort = true;
+    else
+        Abort = abort;
+    return Abort;
+}
+
+bool TPEDform::rowOverFreeSpace(int64_t Size, bool &Abort)
+{
+    if (!FDiskKnown)
+        return false;
+    const int64_t free = FFreeBytes / FClusterSize * FClusterSize;
+    if (free > FClusterSize && Size < free)
+        return false;
+    diskFullAbort();
+    Abort = abortAll = true;
+    return true;
+}
+
+void TPEDform::rowBuffered(qsizetype Start, bool &Abort)
+{
+    const int64_t n = FBuffer.size() - Start;
+    if (FBuffer.size() >= FileBufferSize && !FlushOutput()) {
+        Abort = abort = true;
+        return;
+    }
+    AddProgress(n);
+}
+
+void TPEDform::TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort)
+{
+    if (rowStopped(Abort))
+        return;
+    if (blockFitsFreeSpace(int64_t(Block.size()))) {
+        if (!WriteOutput(Block)) {
+            Abort = abort = true;
+            return;
+        }
+        AddProgress(int64_t(Block.size()), Rows);
+        return;
+    }
+    // Each row ends in CR LF.
+    for (size_t at = 0; at < Block.size() && !Abort;) {
+        const size_t end = std::min(Block.find("\r\n", at), Block.size() - 2) + 2;
+        if (at > 0 && rowStopped(Abort))
+            return;
+        if (rowOverFreeSpace(int64_t(end - at) - 2, Abort))
+            return;
+        const qsizetype start = FBuffer.size();
+        FBuffer.append(Block.data() + at, qsizetype(end - at));
+        rowBuffered(start, Abort);
+        at = end;
+    }
+}
+
+bool TPEDform::blockFitsFreeSpace(int64_t Size) const
+{
+    if (!FDiskKnown)
+        return true;
+    const int64_t free = FFreeBytes / FClusterSize * FClusterSize;
+    const int64_t since = FBytesSinceDisplay + Size;
+    const int64_t left = FFreeBytes - since;
+    return free > FClusterSize && Size < free && left > FClusterSize + FClusterSize / 10 &&
+           left > since;
 }
 
 void TPEDform::diskFullAbort()
@@ -567,19 +625,19 @@ bool TPEDform::rowHook(int64_t &Value, bool &Abort)
     return true;
 }
 
-void TPEDform::AddProgress(int64_t N)
+void TPEDform::AddProgress(int64_t N, int64_t Rows)
 {
     progtotal += N;
-    SetProgcount(progcount + N);
+    SetProgcount(progcount + N, Rows);
 }
 
-void TPEDform::SetProgcount(int64_t Value)
+void TPEDform::SetProgcount(int64_t Value, int64_t Rows)
 {
     progcount = Value;
     if (progcount >= prograte)
         progcount = 0;
     FBytesSinceDisplay = progtotal - FTotalAtDisplay;
-    if (++FSampleCounter > FSampleThreshold || ++FRowsSincePump >= RowsPerPump) {
+    if ((FSampleCounter += Rows) > FSampleThreshold || (FRowsSincePump += Rows) >= RowsPerPump) {
         if (FSampleCounter > FSampleThreshold) {
             FSampleCounter = 0;
             const int64_t ms = NowMs() - FLastDisplayMs;
@@ -759,19 +817,20 @@ bool TPEDform::OpenOutput(const QString &Name)
 
 bool TPEDform::FlushOutput()
 {
+    return WriteOutput({});
+}
+
+bool TPEDform::WriteOutput(std::string_view Bytes)
+{
     if (!FFile || FWriteFailed)
         return false;
-    if (!FBuffer.isEmpty()) {
-        const qint64 n = FFile->write(FBuffer);
-        if (n != FBuffer.size()) {
-            FWriteFailed = true;
-            FWriteError = FFile->errorString();
-            FBuffer.clear();
-            return false;
-        }
-        FBuffer.clear();
-    }
-    if (!FFile->flush()) {
+    const auto write = [this](const char *Data, qint64 Size) {
+        return Size == 0 || FFile->write(Data, Size) == Size;
+    };
+    const bool written =
+        write(FBuffer.constData(), FBuffer.size()) && write(Bytes.data(), qint64(Bytes.size()));
+    FBuffer.resize(0);
+    if (!written || !FFile->flush()) {
         FWriteFailed = true;
         FWriteError = FFile->errorString();
         return false;

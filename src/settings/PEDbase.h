@@ -5,9 +5,13 @@
 // TPEDform is the base of the export dialogs: destination with folder macros, free space and
 // export size, the time range (Seltimerange.h), the example lines, the export of the current
 // capture, progress and Stop, and the hooks through which the kinds (PEDkinds.h) keep their
-// options in the signal. The rows come from TSignal::ExportData, which calls ExportDataOut once
-// per row with the text in the signal's ExportRow; the dialog adds CR LF and writes it through a
-// 131,072-byte buffer. The history exports ("Export +", "Export ++") are PEDhistory.cpp.
+// options in the signal. The rows come from TSignal::ExportData: while exporting, as bytes in
+// blocks of whole rows with their CR LF (TakeExportRows, written to the file as they come); with
+// a row hook (OnDoExportCDat), for the size pass, the example and messages, once per row through
+// ExportDataOut with the text in the signal's ExportRow, to which the dialog adds CR LF and which
+// it writes through a 131,072-byte buffer. Near the end of the free space a block is taken row by
+// row, so the space checks stop the export at the same row either way. The history exports
+// ("Export +", "Export ++") are PEDhistory.cpp.
 //
 // Linux paths: a file name forbids only "/" and NUL (CleanPath makes NUL "_"); a destination
 // is usable when its folder is an absolute, existing folder. Free space and block size come from
@@ -19,8 +23,8 @@
 // I/O) ends the export with "Error writing <file>: <reason>" and the bytes written.
 //
 // Exports process pending events at every display update (about every 2 s of writing, and in any
-// case every 4096 rows), so Stop and Close act through abortAll while rows are written. The
-// letter keys C, E and S act only while no text field has the focus.
+// case every 4096 rows, taken at the end of a block), so Stop and Close act through abortAll
+// while rows are written. The letter keys C, E and S act only while no text field has the focus.
 //
 // Window messages: every dialog joins the signal manager's window list (WM_KM_REFRESH after
 // captures and signal changes); a merged export window of the window manager also takes the
@@ -28,6 +32,7 @@
 
 #include "core/NotifyListClass.h"
 #include "settings/exportenv.h"
+#include "signals/exportrows.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -36,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QLabel;
 class QPlainTextEdit;
@@ -51,7 +57,7 @@ class Tcfg;
 
 using TSigCDatOutHook = std::function<void(int64_t &Time, bool &Abort)>;
 
-class TPEDform : public QDialog, public TNotifyReceiver
+class TPEDform : public QDialog, public TNotifyReceiver, private TExportSink
 {
 public:
     explicit TPEDform(const TExportEnvironment &Env, QWidget *Owner = nullptr);
@@ -165,12 +171,23 @@ protected:
 
 private:
     friend class TPEDhistory;
-    void AddProgress(int64_t N);
+    // Bytes written in Rows rows.
+    void AddProgress(int64_t N, int64_t Rows = 1);
+    void TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) override;
+    // Whether a block of Size bytes passes the space checks of every row in it.
+    bool blockFitsFreeSpace(int64_t Size) const;
+    // The abort flags as the next row sees them: True when it is not to be written.
+    bool rowStopped(bool &Abort);
+    // "Insufficient Disk Space" when a row of Size bytes does not fit: True then.
+    bool rowOverFreeSpace(int64_t Size, bool &Abort);
+    // The row from Start of the buffer on is complete: written out when the buffer is full,
+    // and counted.
+    void rowBuffered(qsizetype Start, bool &Abort);
     // The hook's turn at a row: False when the row is not to be written (or counted).
     bool rowHook(int64_t &Value, bool &Abort);
     // "Insufficient Disk Space ... (Export Aborted)": the export stops after this row.
     void diskFullAbort();
-    void SetProgcount(int64_t Value);
+    void SetProgcount(int64_t Value, int64_t Rows);
     void SampleDiskSpace(bool Show);
     bool QuickSpaceCheck();
     void EnableControls();
@@ -183,6 +200,8 @@ private:
     bool SpaceAllowsExport(QString &Status);
     bool OpenOutput(const QString &Name);
     bool FlushOutput();
+    // Writes the buffer, then Bytes, and flushes the file; False (the reason kept) on an error.
+    bool WriteOutput(std::string_view Bytes);
     // Closes the file; False (with the reason kept) when the last bytes could not be written.
     bool CloseOutput();
     QString FinalStatus(const QString &HaltText);

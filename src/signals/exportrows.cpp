@@ -8,6 +8,8 @@
 #include "signals/signaltypes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace kel {
@@ -17,60 +19,77 @@ namespace {
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-// Room for any 64-bit decimal with sign, a decimal point and one decimal.
-constexpr int kNumberRoom = 24;
-
-// Writes the decimal digits of Value so that they end at End; returns the first character.
-char16_t *decimalBackwards(char16_t *End, uint64_t Value)
+// The two hexadecimal digits and the eight binary digits of every byte value.
+struct TDigitTables
 {
-    do {
-        *--End = char16_t(u'0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    return End;
+    char Hex[256][2] = {};
+    char Binary[256][8] = {};
+
+    constexpr TDigitTables()
+    {
+        for (int v = 0; v < 256; ++v) {
+            Hex[v][0] = "0123456789ABCDEF"[v >> 4];
+            Hex[v][1] = "0123456789ABCDEF"[v & 0xF];
+            for (int k = 0; k < 8; ++k)
+                Binary[v][k] = (v >> (7 - k)) & 1 ? '1' : '0';
+        }
+    }
+};
+constexpr TDigitTables kDigits;
+
+static_assert(std::endian::native == std::endian::little, "digits are assembled in memory order");
+
+// The eight decimal digits of Value (below 10^8, zeros in front) as byte values 0-9, the most
+// significant in the lowest byte. The halves, quarters and digits are split in parallel
+// lanes of one word; each division is a multiplication and a shift, exact in its lane's range.
+uint64_t eightDigits(uint32_t Value)
+{
+    uint64_t x = uint64_t(Value / 10000) | (uint64_t(Value % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007F;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000F;
+    return tens | ((x - tens * 10) << 8);
 }
 
-uint64_t magnitude(int64_t Value)
+constexpr uint64_t kAsciiZeros = 0x3030303030303030;
+
+// Writes 8 bytes at Out, of which the digits of Value (below 10^8) without leading zeros come
+// first; returns their end.
+char *shortDecimal(char *Out, uint32_t Value)
 {
-    return Value < 0 ? uint64_t(0) - uint64_t(Value) : uint64_t(Value);
+    const uint64_t digits = eightDigits(Value);
+    const int zeros = Value == 0 ? 7 : __builtin_ctzll(digits) / 8;
+    const uint64_t text = (digits + kAsciiZeros) >> (8 * zeros);
+    std::memcpy(Out, &text, 8);
+    return Out + 8 - zeros;
 }
 
-// The decimal text of Value into Buf (kNumberRoom characters); returns its length, the text
-// starting at Buf + kNumberRoom - length.
-int decimalText(char16_t *Buf, int64_t Value)
+// Writes 8 bytes at Out: the eight digits of Value (below 10^8), zeros in front.
+char *eightDecimal(char *Out, uint32_t Value)
 {
-    char16_t *end = Buf + kNumberRoom;
-    char16_t *p = decimalBackwards(end, magnitude(Value));
-    if (Value < 0)
-        *--p = u'-';
-    return int(end - p);
+    const uint64_t text = eightDigits(Value) + kAsciiZeros;
+    std::memcpy(Out, &text, 8);
+    return Out + 8;
 }
 
-// The time text of Ticks into Buf, as decimalText.
-int timeText(char16_t *Buf, int64_t Ticks)
+char *unsignedDecimal(char *Out, uint64_t Value)
 {
-    if (TimeScale < 2)
-        return decimalText(Buf, Ticks);
-    // ticks / scale with one decimal, rounded half away from zero, in integer arithmetic.
-    const __int128 scaled = __int128(Ticks) * 10;
-    const __int128 scale = TimeScale;
-    __int128 tenths = (scaled < 0 ? -scaled : scaled);
-    tenths = (tenths * 2 + scale) / (scale * 2);
-    char16_t *end = Buf + kNumberRoom;
-    char16_t *p = end;
-    *--p = char16_t(u'0' + int(tenths % 10));
-    *--p = NumberFormat().DecimalSeparator.isEmpty() ? u'.'
-                                                     : NumberFormat().DecimalSeparator[0].unicode();
-    p = decimalBackwards(p, uint64_t(tenths / 10));
-    if (scaled < 0 && tenths != 0)
-        *--p = u'-';
-    return int(end - p);
+    constexpr uint64_t e8 = 100000000;
+    if (Value < e8)
+        return shortDecimal(Out, uint32_t(Value));
+    if (Value < e8 * e8) {
+        Out = shortDecimal(Out, uint32_t(Value / e8));
+        return eightDecimal(Out, uint32_t(Value % e8));
+    }
+    Out = shortDecimal(Out, uint32_t(Value / (e8 * e8)));
+    Out = eightDecimal(Out, uint32_t(Value / e8 % e8));
+    return eightDecimal(Out, uint32_t(Value % e8));
 }
 
 int decimalLength(int64_t Value)
 {
-    char16_t buf[kNumberRoom];
-    return decimalText(buf, Value);
+    char buf[DecimalBytes];
+    return int(PutDecimal(buf, Value) - buf);
 }
 
 int64_t satAdd(int64_t A, int64_t B)
@@ -135,19 +154,91 @@ private:
     int32_t m_waitId = 0;
 };
 
-// One pass over the rows of an export.
+// The changes after an entry in order, then the last entry again and again: what one
+// StepNextChange after another gives, found a block of entries at a time.
+class TChangeWalk
+{
+public:
+    TChangeWalk(const TLADataBuff &Buffer, int64_t Mask) : B(Buffer), Mask(Mask) {}
+
+    void Start(int32_t Index)
+    {
+        From = Index;
+        Found = At = 0;
+    }
+
+    void Next(int64_t &Time, int64_t &State)
+    {
+        while (At == Found) {
+            const int32_t last = B.Count - 1;
+            if (From >= last) {
+                Time = B.GetTime(last);
+                State = B.GetState(last) & Mask;
+                return;
+            }
+            const int32_t to = int32_t(std::min<int64_t>(int64_t(From) + kBlock, last));
+            Found = B.ChangeIndexes(From, to, Mask, Changes);
+            At = 0;
+            From = to;
+        }
+        const int32_t j = Changes[At++];
+        Time = B.GetTime(j);
+        State = B.GetState(j) & Mask;
+    }
+
+private:
+    static constexpr int32_t kBlock = 1024;
+    const TLADataBuff &B;
+    const int64_t Mask;
+    int32_t From = 0;
+    int32_t Found = 0;
+    int32_t At = 0;
+    int32_t Changes[kBlock];
+};
+
+// Line numbers from 0 on: the decimal text, stepped by one in place.
+class TLineNumber
+{
+public:
+    // Writes DecimalBytes bytes at Out, the text first; returns its end.
+    char *Put(char *Out) const
+    {
+        std::memcpy(Out, FText, sizeof FText);
+        return Out + FLength;
+    }
+    int Length() const { return FLength; }
+    void Step()
+    {
+        int k = FLength - 1;
+        while (k >= 0 && FText[k] == '9')
+            FText[k--] = '0';
+        if (k >= 0) {
+            ++FText[k];
+        } else { // 9...9 becomes 10...0
+            FText[0] = '1';
+            FText[FLength++] = '0';
+        }
+    }
+
+private:
+    char FText[DecimalBytes] = {'0'};
+    int FLength = 1;
+};
+
+// One pass over the rows of an export. A row is its line-number and time columns followed
+// by the value texts of the current state, formatted once per state.
 class TExportRun
 {
 public:
     TExportRun(TSignal &Signal, const TLADataBuff &Buffer, int64_t Mask,
                const TExportLayout &Layout, TExportColumns &Columns, int32_t Zoom, bool Exporting,
                bool &Abort)
-        : S(Signal), B(Buffer), Mask(Mask), L(Layout), C(Columns), Zoom(std::max(Zoom, 1)),
-          Exporting(Exporting), Abort(Abort), Row(Signal.ExportRow)
+        : S(Signal), B(Buffer), L(Layout), C(Columns), Zoom(std::max(Zoom, 1)),
+          Exporting(Exporting), Abort(Abort), Lead(Layout.LineNumbers || Layout.TimeStamp),
+          Out(Signal, Exporting), Walk(Buffer, Mask), Mask(Mask),
+          Values(new char[std::max(Columns.ValueBytes(), kShortValues)])
     {
-        if (Row.capacity() < 256)
-            Row.reserve(256);
-        appendTime(ZoomText, this->Zoom);
+        ZoomLength = int(Times.Put(ZoomText, this->Zoom) - ZoomText);
     }
 
     void Execute(int64_t From, int64_t Stop, int64_t Limit)
@@ -158,159 +249,109 @@ public:
             sizePass(Stop);
             return;
         }
-        emitRow(Cur);
-        if (Abort)
-            return;
-        if (L.StepMode)
-            stepRows(Stop);
-        else
-            transitionRows(Stop);
+        Out.EndRow(Cur, Abort);
+        if (!Abort) {
+            if (L.StepMode)
+                stepRows(Stop);
+            else
+                transitionRows(Stop);
+        }
+        Out.Finish(Abort);
     }
 
 private:
-    static void appendTime(QString &Row, int64_t Ticks) { AppendExportTime(Row, Ticks); }
-
     void setUp(int64_t From, int64_t Stop, int64_t Limit)
     {
+        int32_t index = 0;
         if (L.StepMode) {
             Cur = From == kMin ? From : satSub(From, Zoom);
-            Index = B.IndexOfTime(Cur);
+            index = B.IndexOfTime(Cur);
         } else {
-            Cur = B.PrevEdge(Index, Mask, From);
+            Cur = B.PrevEdge(index, Mask, From);
         }
-        State = B.StateAt(Cur) & Mask;
-        if (!L.StepMode)
-            return;
-        const int64_t end = S.ExampleMode ? Limit : Stop;
-        TimeWidth = L.DeltaTime ? int(ZoomText.size())
-                                : std::max(decimalLength(Cur), decimalLength(end)) +
-                                      (TimeScale > 1 ? 2 : 0);
-        // Rows come every step and at every transition, so the line numbers are counted
-        // over both; the in-place rewrite then always fits its column.
-        const int64_t steps = stepsBetween(Cur, end, Zoom);
-        const int64_t transitions =
-            B.CountEdges(B.IndexOfTime(Cur), B.IndexOfTime(std::max(Cur, end)), Mask);
-        LineWidth = decimalLength(satAdd(steps, transitions));
+        Walk.Start(index);
+        setState(B.StateAt(Cur) & Mask);
+        if (L.StepMode) {
+            const int64_t end = S.ExampleMode ? Limit : Stop;
+            // Widths count characters; a time text holds one decimal point, which may take
+            // more than one byte.
+            TimeWidth = L.DeltaTime ? ZoomLength - Times.PointExtraBytes()
+                                    : std::max(decimalLength(Cur), decimalLength(end)) +
+                                          (TimeScale > 1 ? 2 : 0);
+            TimePad = TimeWidth + Times.PointExtraBytes();
+            // Rows come every step and at every transition, so the line numbers are counted
+            // over both and the column fits them all.
+            const int64_t steps = stepsBetween(Cur, end, Zoom);
+            const int64_t transitions =
+                B.CountEdges(B.IndexOfTime(Cur), B.IndexOfTime(std::max(Cur, end)), Mask);
+            LineWidth = decimalLength(satAdd(steps, transitions));
+        }
+        RowRoom = size_t(std::max<int>(DecimalBytes, LineWidth)) + 1 +
+                  size_t(std::max<int>({int(TExportTimeFormat::MaxBytes), ZoomLength, TimePad})) +
+                  std::max(C.ValueBytes(), kShortValues) + 2;
     }
 
-    void padTo(qsizetype Start, int Width)
+    // The value texts of a state, kept for every row that shows it.
+    void setState(int64_t State)
     {
-        const qsizetype w = Row.size() - Start;
-        if (w < Width)
-            Row.resize(Start + Width, u' ');
+        this->State = State;
+        ValuesLength = size_t(C.PutValues(Values.get(), State, L.Separator, Lead) - Values.get());
     }
 
-    void appendPadded(const QString &Text, int Width)
+    void appendPadded(std::string_view Text, int Width)
     {
-        const qsizetype start = Row.size();
-        Row.append(Text);
-        if (L.StepMode)
-            padTo(start, Width);
+        TExportText &t = Out.Text();
+        char *start = t.Room(std::max(Text.size(), size_t(std::max(Width, 0))));
+        char *p = std::copy(Text.begin(), Text.end(), start);
+        t.Commit(PadTo(start, p, Width));
     }
 
     void buildHeader()
     {
-        Row.resize(0);
         bool lead = false;
         if (L.LineNumbers) {
-            appendPadded(QStringLiteral("Line#"), LineWidth);
+            appendPadded("Line#", LineWidth);
             lead = true;
         }
         if (L.TimeStamp) {
             if (lead)
-                Row.append(L.Separator);
-            appendPadded(QStringLiteral("Time"), TimeWidth);
+                Out.Text().Append(L.Separator);
+            appendPadded("Time", TimeWidth);
             lead = true;
         }
-        C.AppendNames(Row, L.Separator, lead);
+        C.AppendNames(Out.Text(), L.Separator, lead);
     }
 
-    // A complete data row at time T with State; with Prefix false only the values (the size
-    // pass of the transition rows measures the rest without building it).
-    void buildRow(int64_t T, int64_t RowState, bool Prefix)
+    // A data row at time T with the current state. In step mode the columns are padded to
+    // their widths and a delta time is the zoom step.
+    void putRow(int64_t T)
     {
-        Row.resize(0);
-        bool lead = false;
+        TExportText &t = Out.Text();
+        char *p = t.Room(RowRoom);
         if (L.LineNumbers) {
-            if (Prefix) {
-                AppendDecimal(Row, LineNo);
-                if (L.StepMode)
-                    padTo(0, LineWidth);
-                lead = true;
-            }
-            ++LineNo;
+            p = PadTo(p, LineNo.Put(p), LineWidth);
+            LineNo.Step();
         }
-        if (L.TimeStamp && Prefix) {
-            if (lead)
-                Row.append(L.Separator);
-            const qsizetype start = Row.size();
-            if (L.StepMode) {
-                if (L.DeltaTime)
-                    Row.append(ZoomText);
-                else
-                    appendTime(Row, T);
-                padTo(start, TimeWidth);
-            } else {
-                appendTime(Row, L.DeltaTime ? satSub(T, PrevTime) : T);
-            }
-            lead = true;
+        if (L.TimeStamp) {
+            if (L.LineNumbers)
+                *p++ = L.Separator;
+            char *start = p;
+            if (L.StepMode && L.DeltaTime)
+                p = std::copy_n(ZoomText, ZoomLength, p);
+            else
+                p = Times.Put(p, L.DeltaTime ? satSub(T, PrevTime) : T);
+            p = PadTo(start, p, TimePad);
         }
-        C.AppendValues(Row, RowState, L.Separator, lead);
+        // Short value texts go in one fixed-size copy (the room holds it).
+        if (ValuesLength <= kShortValues)
+            std::memcpy(p, Values.get(), kShortValues);
+        else
+            std::memcpy(p, Values.get(), ValuesLength);
+        t.Commit(p + ValuesLength);
         PrevTime = T;
     }
 
-    // Copies Len characters to Column and pads them with blanks to Width; false when they
-    // do not fit.
-    bool writeField(qsizetype Column, const char16_t *Text, int Len, int Width)
-    {
-        if (Len > Width || Column + Width > Row.size())
-            return false;
-        QChar *d = Row.data() + Column;
-        for (int k = 0; k < Len; ++k)
-            d[k] = QChar(Text[k]);
-        for (int k = Len; k < Width; ++k)
-            d[k] = u' ';
-        return true;
-    }
-
-    // A step row inside a run: the previous row with its line number and absolute time
-    // rewritten in place.
-    void repeatRow(int64_t T)
-    {
-        char16_t buf[kNumberRoom];
-        bool fits = true;
-        if (L.LineNumbers) {
-            const int n = decimalText(buf, LineNo);
-            fits = writeField(0, buf + kNumberRoom - n, n, LineWidth);
-        }
-        if (fits && L.TimeStamp && !L.DeltaTime) {
-            const int n = timeText(buf, T);
-            fits =
-                writeField(L.LineNumbers ? LineWidth + 1 : 0, buf + kNumberRoom - n, n, TimeWidth);
-        }
-        if (!fits) {
-            buildRow(T, State, true);
-            return;
-        }
-        if (L.LineNumbers)
-            ++LineNo;
-        PrevTime = T;
-    }
-
-    void emitRow(int64_t T)
-    {
-        if (S.ExampleMode) {
-            if (S.OnShowExample)
-                S.OnShowExample(T, Abort);
-            else
-                Abort = true;
-        } else if (Exporting) {
-            if (S.OnExportRow)
-                S.OnExportRow(T, Abort);
-            else
-                Abort = true;
-        }
-    }
+    void emitRow(int64_t T) { Out.EndRow(T, Abort); }
 
     // Rows at the transitions after the start of the run holding From.
     void transitionRows(int64_t Stop)
@@ -318,16 +359,16 @@ private:
         PrevTime = Cur;
         for (;;) {
             int64_t n = 0, s = 0;
-            B.StepNextChange(Index, n, s, Mask);
+            Walk.Next(n, s);
             if (n == PrevTime)
                 return;
             if (n > Stop) {
-                buildRow(Stop, State, true);
+                putRow(Stop);
                 emitRow(Stop);
                 return;
             }
-            buildRow(n, s, true);
-            State = s;
+            setState(s);
+            putRow(n);
             emitRow(n);
             if (Abort || n >= Stop)
                 return;
@@ -338,10 +379,9 @@ private:
     void stepRows(int64_t Stop)
     {
         int64_t t = Cur;
-        bool built = false;
         for (;;) {
             int64_t n = 0, s = 0;
-            B.StepNextChange(Index, n, s, Mask);
+            Walk.Next(n, s);
             if (n > Stop) {
                 n = Stop;
                 s = State;
@@ -350,18 +390,13 @@ private:
                 return;
             while (t < satSub(n, Zoom)) {
                 t += Zoom;
-                if (built)
-                    repeatRow(t);
-                else
-                    buildRow(t, State, true);
-                built = true;
+                putRow(t);
                 emitRow(t);
                 if (Abort)
                     return;
             }
-            buildRow(n, s, true);
-            built = true;
-            State = s;
+            setState(s);
+            putRow(n);
             t = n;
             emitRow(n);
             if (Abort || n >= Stop)
@@ -371,10 +406,12 @@ private:
 
     void sizePass(int64_t Stop)
     {
-        int64_t estimate = Row.size();
+        int64_t estimate = int64_t(Out.RowBytes());
+        Out.DropRow();
         if (L.StepMode) {
-            buildRow(satAdd(Cur, Zoom), State, true);
-            estimate += (int64_t(Row.size()) + 2) * stepsBetween(Cur, Stop, Zoom);
+            putRow(satAdd(Cur, Zoom));
+            estimate += (int64_t(Out.RowBytes()) + 2) * stepsBetween(Cur, Stop, Zoom);
+            Out.DropRow();
         } else {
             estimate += transitionBytes(Stop);
         }
@@ -393,32 +430,29 @@ private:
         const int32_t entries = B.Count;
         int64_t total = 0;
         int64_t valueLength = -1;
+        int64_t state = State;
         PrevTime = Cur;
-        char16_t buf[kNumberRoom];
         for (uint32_t rows = 1;; ++rows) {
             int64_t n = 0, s = 0;
-            B.StepNextChange(Index, n, s, Mask);
+            Walk.Next(n, s);
             if (n == PrevTime)
                 break;
             const bool last = n >= Stop;
             if (n > Stop) {
                 n = Stop;
-                s = State;
+                s = state;
             }
-            const int64_t rowNo = LineNo;
             if (L.TimeStamp)
-                total += timeText(buf, L.DeltaTime ? satSub(n, PrevTime) : n) + 1;
-            if (valueLength < 0) {
-                buildRow(n, s, false);
-                valueLength = Row.size();
-            }
+                total += Times.Length(L.DeltaTime ? satSub(n, PrevTime) : n) + 1;
+            if (valueLength < 0) // measured without the separator before it, counted apart
+                valueLength = C.PutValues(Values.get(), s, L.Separator, false) - Values.get();
             total += valueLength + 2;
             if (L.LineNumbers) {
-                total += decimalText(buf, rowNo) + 1;
-                LineNo = rowNo + 1;
+                total += LineNo.Length() + 1;
+                LineNo.Step();
             }
             PrevTime = n;
-            State = s;
+            state = s;
             if (last)
                 break;
             if ((rows & 0xFFFFF) == 0) {
@@ -431,82 +465,224 @@ private:
         return total;
     }
 
+    static constexpr size_t kShortValues = 16;
+
     TSignal &S;
     const TLADataBuff &B;
-    const int64_t Mask;
     const TExportLayout &L;
     TExportColumns &C;
     const int32_t Zoom;
     const bool Exporting;
     bool &Abort;
-    QString &Row;
-    QString ZoomText;
+    // Something precedes the value columns, so they start with a separator.
+    const bool Lead;
+    TExportRowOutput Out;
+    TChangeWalk Walk;
+    const int64_t Mask;
+    const TExportTimeFormat Times;
+    char ZoomText[TExportTimeFormat::MaxBytes];
+    int ZoomLength = 0;
+    std::unique_ptr<char[]> Values;
+    size_t ValuesLength = 0;
+    size_t RowRoom = 0;
 
-    int32_t Index = 0;
     int64_t Cur = 0;
     int64_t State = 0;
     int64_t PrevTime = 0;
-    int64_t LineNo = 0;
+    TLineNumber LineNo;
     int LineWidth = 0;
     int TimeWidth = 0;
+    int TimePad = 0;
 };
 
 } // namespace
 
-QChar ExportSeparatorChar(int32_t Kind)
+char ExportSeparatorChar(int32_t Kind)
 {
     switch (Kind) {
     case 1:
-        return u'=';
+        return '=';
     case 2:
-        return QChar(9);
+        return '\t';
     default:
-        return u',';
+        return ',';
     }
 }
 
-void AppendDecimal(QString &Row, int64_t Value)
+void TExportText::grow(size_t N)
 {
-    char16_t buf[kNumberRoom];
-    const int n = decimalText(buf, Value);
-    Row.append(reinterpret_cast<const QChar *>(buf + kNumberRoom - n), n);
+    const size_t capacity = std::max({FCapacity * 2, FSize + N, size_t(256)});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (FSize > 0)
+        std::memcpy(data.get(), FData.get(), FSize);
+    FData = std::move(data);
+    FCapacity = capacity;
 }
 
-void AppendExportTime(QString &Row, int64_t Ticks)
+void TExportText::Append(std::string_view Bytes)
 {
-    char16_t buf[kNumberRoom];
-    const int n = timeText(buf, Ticks);
-    Row.append(reinterpret_cast<const QChar *>(buf + kNumberRoom - n), n);
+    char *p = Room(Bytes.size());
+    Commit(std::copy(Bytes.begin(), Bytes.end(), p));
 }
 
-void AppendHexDigits(QString &Row, uint64_t Value, int32_t Width)
+void TExportText::AppendText(const QString &Text)
 {
-    char16_t buf[16];
-    char16_t *end = buf + 16;
-    char16_t *p = end;
-    do {
-        *--p = char16_t(u"0123456789ABCDEF"[Value & 0xF]);
-        Value >>= 4;
-    } while (Value != 0);
-    const qsizetype digits = end - p;
+    // A UTF-16 unit takes at most three bytes of UTF-8.
+    const qsizetype n = Text.size();
+    char *p = Room(size_t(n) * 3);
+    const auto *in = reinterpret_cast<const char16_t *>(Text.constData());
+    qsizetype i = 0;
+    for (; i < n && in[i] < 0x80; ++i)
+        p[i] = char(in[i]);
+    if (i < n) {
+        const QByteArray rest = QStringView(Text).mid(i).toUtf8();
+        Commit(std::copy(rest.begin(), rest.end(), p + i));
+    } else {
+        Commit(p + n);
+    }
+}
+
+char *PutDecimal(char *Out, int64_t Value)
+{
+    if (Value < 0) {
+        *Out++ = '-';
+        return unsignedDecimal(Out, uint64_t(0) - uint64_t(Value));
+    }
+    return unsignedDecimal(Out, uint64_t(Value));
+}
+
+char *PutHexDigits(char *Out, uint64_t Value, int32_t Width)
+{
+    const int32_t digits = Value == 0 ? 1 : (67 - __builtin_clzll(Value)) / 4;
     if (Width > digits)
-        Row.resize(Row.size() + (Width - digits), u'0');
-    Row.append(reinterpret_cast<const QChar *>(p), digits);
+        Out = std::fill_n(Out, Width - digits, '0');
+    char *const end = Out + digits;
+    char *p = end;
+    for (; p - Out >= 2; Value >>= 8) {
+        p -= 2;
+        std::memcpy(p, kDigits.Hex[Value & 0xFF], 2);
+    }
+    if (p != Out)
+        *--p = kDigits.Hex[Value & 0xF][1];
+    return end;
 }
 
-void AppendBinaryDigits(QString &Row, uint64_t Value, int32_t Digits)
+char *PutBinaryDigits(char *Out, uint64_t Value, int32_t Digits)
 {
     if (Digits <= 0) {
-        Row.append(QChar(0x2026));
+        static constexpr char ellipsis[] = "\xE2\x80\xA6";
+        return std::copy_n(ellipsis, 3, Out);
+    }
+    char *const end = Out + Digits;
+    char *p = end;
+    for (; p - Out >= 8; Value >>= 8) {
+        p -= 8;
+        std::memcpy(p, kDigits.Binary[Value & 0xFF], 8);
+    }
+    for (; p != Out; Value >>= 1)
+        *--p = char('0' + (Value & 1));
+    return end;
+}
+
+char *PutRadixValue(char *Out, int64_t Value, int32_t Radix, int32_t HexWidth, int32_t BinaryDigits)
+{
+    switch (Radix) {
+    case 1:
+        return PutDecimal(Out, Value);
+    case 2:
+        return PutBinaryDigits(Out, uint64_t(Value), BinaryDigits);
+    default:
+        return PutHexDigits(Out, uint64_t(Value), HexWidth);
+    }
+}
+
+size_t RadixValueBytes(int32_t HexWidth, int32_t BinaryDigits)
+{
+    return size_t(std::max({int32_t(DecimalBytes), HexWidth, 16, BinaryDigits, 3}));
+}
+
+TExportTimeFormat::TExportTimeFormat() : FScale(TimeScale)
+{
+    const QString &point = NumberFormat().DecimalSeparator;
+    if (!point.isEmpty()) {
+        const QByteArray bytes = QString(point[0]).toUtf8();
+        FPointBytes = uint8_t(std::min<qsizetype>(bytes.size(), sizeof FPoint));
+        std::memcpy(FPoint, bytes.constData(), FPointBytes);
+    }
+}
+
+char *TExportTimeFormat::putScaled(char *Out, int64_t Ticks) const
+{
+    // Tenths of ticks / scale, rounded half away from zero, in integer arithmetic; 64 bits
+    // serve all but the times near the ends of the range.
+    const uint64_t magnitude = Ticks < 0 ? uint64_t(0) - uint64_t(Ticks) : uint64_t(Ticks);
+    const uint64_t scale = uint64_t(FScale);
+    uint64_t whole = 0;
+    int tenth = 0;
+    if (magnitude <= (std::numeric_limits<uint64_t>::max() - scale) / 20) {
+        const uint64_t tenths = (magnitude * 20 + scale) / (scale * 2);
+        whole = tenths / 10;
+        tenth = int(tenths % 10);
+    } else {
+        using U128 = unsigned __int128;
+        const U128 tenths = (U128(magnitude) * 20 + scale) / (U128(scale) * 2);
+        whole = uint64_t(tenths / 10);
+        tenth = int(tenths % 10);
+    }
+    if (Ticks < 0 && (whole != 0 || tenth != 0))
+        *Out++ = '-';
+    Out = unsignedDecimal(Out, whole);
+    Out = std::copy_n(FPoint, FPointBytes, Out);
+    *Out++ = char('0' + tenth);
+    return Out;
+}
+
+int TExportTimeFormat::Length(int64_t Ticks) const
+{
+    char buf[MaxBytes];
+    return int(Put(buf, Ticks) - buf);
+}
+
+TExportRowOutput::TExportRowOutput(TSignal &Signal, bool Exporting)
+    : S(Signal), FSink(Exporting && !Signal.ExampleMode ? Signal.ExportSink : nullptr),
+      FExporting(Exporting)
+{}
+
+void TExportRowOutput::handOn(int64_t Time, bool &Abort)
+{
+    S.ExportRow = QString::fromUtf8(FText.Data() + FRowStart, qsizetype(RowBytes()));
+    FText.Truncate(FRowStart);
+    if (S.ExampleMode) {
+        if (S.OnShowExample)
+            S.OnShowExample(Time, Abort);
+        else
+            Abort = true;
+    } else if (FExporting) {
+        if (S.OnExportRow)
+            S.OnExportRow(Time, Abort);
+        else
+            Abort = true;
+    }
+}
+
+void TExportRowOutput::flush(bool &Abort)
+{
+    FLastRow.assign(FText.Data() + FLastRowStart, FText.Size() - FLastRowStart - 2);
+    FTaken = true;
+    FSink->TakeExportRows(FText.View(), FRows, Abort);
+    FText.Truncate(0);
+    FRowStart = FLastRowStart = 0;
+    FRows = 0;
+}
+
+void TExportRowOutput::Finish(bool &Abort)
+{
+    if (!FSink)
         return;
-    }
-    const qsizetype start = Row.size();
-    Row.resize(start + Digits);
-    QChar *d = Row.data() + start;
-    for (int32_t k = Digits - 1; k >= 0; --k) {
-        d[k] = (Value & 1) ? u'1' : u'0';
-        Value >>= 1;
-    }
+    if (FRows > 0)
+        flush(Abort);
+    if (FTaken)
+        S.ExportRow = QString::fromUtf8(FLastRow.data(), qsizetype(FLastRow.size()));
 }
 
 void WriteExportRows(TSignal &Signal, int64_t Mask, const TExportLayout &Layout,

@@ -1,8 +1,12 @@
 #pragma once
 
-#include <QChar>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace kel {
 
@@ -17,11 +21,97 @@ struct TExportLayout
     // One row per zoom step and at each transition, in fixed-width columns, instead of
     // one row per transition.
     bool StepMode = false;
-    QChar Separator = u',';
+    char Separator = ',';
 };
 
 // The separator of a separator kind: 1 equal sign, 2 tab, any other value comma.
-QChar ExportSeparatorChar(int32_t Kind);
+char ExportSeparatorChar(int32_t Kind);
+
+// The bytes of export rows (UTF-8), grown as needed. Fixed-size pieces are written through
+// Room and Commit; texts are appended.
+class TExportText
+{
+public:
+    // Room for N more bytes at the end; write at most N there and Commit the new end.
+    char *Room(size_t N)
+    {
+        if (FCapacity - FSize < N)
+            grow(N);
+        return FData.get() + FSize;
+    }
+    void Commit(char *End) { FSize = size_t(End - FData.get()); }
+
+    void Append(char C)
+    {
+        char *p = Room(1);
+        *p = C;
+        Commit(p + 1);
+    }
+    void Append(std::string_view Bytes);
+    // The UTF-8 bytes of Text.
+    void AppendText(const QString &Text);
+
+    size_t Size() const { return FSize; }
+    const char *Data() const { return FData.get(); }
+    std::string_view View(size_t From = 0) const { return {FData.get() + From, FSize - From}; }
+    void Truncate(size_t Size) { FSize = Size; }
+
+private:
+    void grow(size_t N);
+
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
+// Number pieces of export rows, written at Out; each returns the end of its text. Out needs
+// room for the most each may write (they may write junk beyond the text, within that room).
+constexpr size_t DecimalBytes = 20; // any 64-bit decimal with its sign
+char *PutDecimal(char *Out, int64_t Value);
+// Upper-case hexadecimal, padded with zeros to Width digits: max(Width, 16) bytes at most.
+char *PutHexDigits(char *Out, uint64_t Value, int32_t Width);
+// Exactly Digits binary digits, most significant first; an ellipsis for Digits <= 0 (three
+// bytes). At most max(Digits, 3) bytes.
+char *PutBinaryDigits(char *Out, uint64_t Value, int32_t Digits);
+// A value in an export radix: 1 decimal, 2 binary (BinaryDigits digits), any other
+// hexadecimal (padded to HexWidth digits).
+char *PutRadixValue(char *Out, int64_t Value, int32_t Radix, int32_t HexWidth,
+                    int32_t BinaryDigits);
+// The most bytes PutRadixValue writes with these widths.
+size_t RadixValueBytes(int32_t HexWidth, int32_t BinaryDigits);
+// Pads the text from Start to Out with blanks to Width bytes.
+inline char *PadTo(char *Start, char *Out, int Width)
+{
+    const ptrdiff_t missing = ptrdiff_t(Width) - (Out - Start);
+    if (missing <= 0)
+        return Out;
+    std::memset(Out, ' ', size_t(missing));
+    return Out + missing;
+}
+
+// The time texts of an export: ticks as a decimal integer while TimeScale is below 2, else
+// ticks / TimeScale with one decimal, rounded half away from zero. Takes the scale and the
+// decimal separator when made.
+class TExportTimeFormat
+{
+public:
+    TExportTimeFormat();
+    static constexpr size_t MaxBytes = DecimalBytes + 6;
+    char *Put(char *Out, int64_t Ticks) const
+    {
+        return FScale < 2 ? PutDecimal(Out, Ticks) : putScaled(Out, Ticks);
+    }
+    int Length(int64_t Ticks) const;
+    // The bytes a time text takes beyond its characters (a decimal point outside ASCII).
+    int PointExtraBytes() const { return FScale < 2 ? 0 : FPointBytes - 1; }
+
+private:
+    char *putScaled(char *Out, int64_t Ticks) const;
+
+    int64_t FScale = 1;
+    char FPoint[4] = {'.'};
+    uint8_t FPointBytes = 1;
+};
 
 // The value columns of an export: what follows the line-number and time columns.
 class TExportColumns
@@ -29,15 +119,79 @@ class TExportColumns
 public:
     virtual ~TExportColumns() = default;
     // Appends the column names of the header; Lead puts the separator before the first.
-    virtual void AppendNames(QString &Row, QChar Separator, bool Lead) = 0;
-    // Appends the value texts of a (masked) channel state, likewise.
-    virtual void AppendValues(QString &Row, int64_t State, QChar Separator, bool Lead) = 0;
+    virtual void AppendNames(TExportText &Row, char Separator, bool Lead) = 0;
+    // The most bytes PutValues writes.
+    virtual size_t ValueBytes() const = 0;
+    // Writes the value texts of a (masked) channel state at Out, likewise; returns the end.
+    virtual char *PutValues(char *Out, int64_t State, char Separator, bool Lead) = 0;
+};
+
+// Size of the blocks an export sink is given (a block ends with its first row that reaches it).
+constexpr size_t ExportBlockBytes = 131072;
+
+// Takes the rows of an export as bytes, in blocks of whole rows that each end in CR LF.
+class TExportSink
+{
+public:
+    virtual ~TExportSink() = default;
+    // Rows rows in Block; setting Abort ends the export.
+    virtual void TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) = 0;
+};
+
+// Where the rows of one pass go. Exported rows go in blocks to Signal.ExportSink when one is
+// set; otherwise (and for the example pass) each row goes on its own to the signal's row
+// callback, its text in Signal.ExportRow. Rows are built in Text() from RowStart() on.
+class TExportRowOutput
+{
+public:
+    TExportRowOutput(TSignal &Signal, bool Exporting);
+    TExportRowOutput(const TExportRowOutput &) = delete;
+    TExportRowOutput &operator=(const TExportRowOutput &) = delete;
+
+    TExportText &Text() { return FText; }
+    size_t RowStart() const { return FRowStart; }
+    size_t RowBytes() const { return FText.Size() - FRowStart; }
+    // Forgets the row being built.
+    void DropRow() { FText.Truncate(FRowStart); }
+    // Hands on the row being built, at time Time for the callbacks.
+    void EndRow(int64_t Time, bool &Abort)
+    {
+        if (!FSink) {
+            handOn(Time, Abort);
+            return;
+        }
+        char *p = FText.Room(2);
+        p[0] = '\r';
+        p[1] = '\n';
+        FText.Commit(p + 2);
+        FLastRowStart = FRowStart;
+        FRowStart = FText.Size();
+        ++FRows;
+        if (FRowStart >= ExportBlockBytes)
+            flush(Abort);
+    }
+    // Hands on the rows not yet taken, and leaves the last row in Signal.ExportRow.
+    void Finish(bool &Abort);
+
+private:
+    void handOn(int64_t Time, bool &Abort);
+    void flush(bool &Abort);
+
+    TSignal &S;
+    TExportSink *const FSink;
+    const bool FExporting;
+    TExportText FText;
+    size_t FRowStart = 0;
+    size_t FLastRowStart = 0;
+    int64_t FRows = 0;
+    // The last row handed to the sink, without its line end.
+    std::string FLastRow;
+    bool FTaken = false;
 };
 
 // Builds the rows of one export pass of Signal over the transitions of Mask and hands them
-// to the signal's row callbacks, the row text in Signal.ExportRow (see TSignal::ExportData).
-// The caller has checked that the signal can export. Exporting false is the size pass,
-// which reports its estimate through OnExportRow.
+// on (TExportRowOutput, see TSignal::ExportData). The caller has checked that the signal can
+// export. Exporting false is the size pass, which reports its estimate through OnExportRow.
 void WriteExportRows(TSignal &Signal, int64_t Mask, const TExportLayout &Layout,
                      TExportColumns &Columns, int32_t Zoom, bool Exporting, int64_t From,
                      int64_t Stop, int64_t Limit, bool &Abort);
@@ -50,15 +204,5 @@ void WriteExportMessage(TSignal &Signal, const QString &Text, bool &Abort);
 // OnShowExample. Runs Signal.ExportData with the example flag set.
 void RunExportExample(TSignal &Signal, int64_t Mask, bool StepMode, bool &Abort, int32_t Zoom,
                       int64_t LineCount, int64_t To, int64_t From);
-
-// Text pieces of export rows, appended without building intermediate strings.
-void AppendDecimal(QString &Row, int64_t Value);
-// Upper-case hexadecimal, padded with zeros to Width digits.
-void AppendHexDigits(QString &Row, uint64_t Value, int32_t Width);
-// Exactly Digits binary digits, most significant first; an ellipsis for Digits <= 0.
-void AppendBinaryDigits(QString &Row, uint64_t Value, int32_t Digits);
-// A time: ticks as a decimal integer while TimeScale is below 2, else ticks / TimeScale
-// with one decimal.
-void AppendExportTime(QString &Row, int64_t Ticks);
 
 } // namespace kel

@@ -31,13 +31,14 @@
 //
 // Export rows (exportrows.h): one row engine serves the signal export and the merged export; the
 // kinds differ only in their value columns (TExportColumns) and options (TExportLayout). Rows are
-// built in the signal's ExportRow buffer by appending digits directly (no text objects per row or
-// per character); the dialog reads the buffer in its row callback. Step-mode rows inside a run
-// rewrite only the line-number and time fields in place. The line-number column is sized from the
-// steps plus the transitions up to the end, so the in-place rewrite always fits its column (sized
-// from the steps alone, transitions could overflow it into the time column). A zoom below 1 is
-// taken as 1. Time texts with TimeScale 2 are formed in integer arithmetic (exact halves). Delta
-// times saturate at the ends of the 64-bit range (a reversed project range).
+// formatted as UTF-8 bytes straight into one reusable buffer (numbers by std::to_chars, radix
+// digits from byte tables), the value texts once per state; the changes are found a block of
+// entries at a time. Exported rows go in blocks of about 128 KB to the signal's ExportSink (the
+// dialog), else one by one to OnExportRow with the row in ExportRow. The line-number column of
+// step mode is sized from the steps plus the transitions up to the end, so every row's numbers
+// fit their columns. A zoom below 1 is taken as 1. Time texts with TimeScale 2 are formed in
+// integer arithmetic (exact halves). Delta times saturate at the ends of the 64-bit range (a
+// reversed project range).
 // bench/bench_export.cpp measures rows per second over ten million transitions.
 //
 // Display index (sigtypebool.h: BuildDisplayIndex, shared by Boolean and bus signals;
@@ -149,6 +150,7 @@ namespace kel {
 class Tcfg;
 class TLAData;
 class TLADataBuff;
+class TExportSink;
 
 // Row callbacks between a signal and the export dialog: time in and out, abort in and out.
 using TSigCDatOut = std::function<void(int64_t &Time, bool &Abort)>;
@@ -388,6 +390,9 @@ public:
     // Export callbacks set by the export dialog
     TSigCDatOut OnExportRow;
     TSigCDatShow OnShowExample;
+    // While set, exported rows go to it as bytes in blocks instead of one by one to
+    // OnExportRow (the size pass, the example and messages still use the callbacks).
+    TExportSink *ExportSink = nullptr;
 
     // Match pattern of the pattern search, in sample-word bit positions
     int64_t PatternValue = 0;

@@ -13,29 +13,20 @@ class TSignalColumn : public TExportColumns
 public:
     explicit TSignalColumn(TSignal &Signal) : S(Signal), Digits(CountBits(Signal.BitMask)) {}
 
-    void AppendNames(QString &Row, QChar Separator, bool Lead) override
+    void AppendNames(TExportText &Row, char Separator, bool Lead) override
     {
         if (Lead)
-            Row.append(Separator);
-        Row.append(S.Name);
+            Row.Append(Separator);
+        Row.AppendText(S.Name);
     }
 
-    void AppendValues(QString &Row, int64_t State, QChar Separator, bool Lead) override
+    size_t ValueBytes() const override { return 1 + RadixValueBytes(S.HexWidth, Digits); }
+
+    char *PutValues(char *Out, int64_t State, char Separator, bool Lead) override
     {
         if (Lead)
-            Row.append(Separator);
-        const int64_t value = S.SampleToValue(State);
-        switch (S.ExportFormat) {
-        case 1:
-            AppendDecimal(Row, value);
-            break;
-        case 2:
-            AppendBinaryDigits(Row, uint64_t(value), Digits);
-            break;
-        default:
-            AppendHexDigits(Row, uint64_t(value), S.HexWidth);
-            break;
-        }
+            *Out++ = Separator;
+        return PutRadixValue(Out, S.SampleToValue(State), S.ExportFormat, S.HexWidth, Digits);
     }
 
 private:

@@ -21,36 +21,35 @@ public:
         }
     }
 
-    void AppendNames(QString &Row, QChar Separator, bool Lead) override
+    void AppendNames(TExportText &Row, char Separator, bool Lead) override
     {
         for (const TColumn &c : Columns) {
             if (Lead)
-                Row.append(Separator);
+                Row.Append(Separator);
             Lead = true;
             if (c.Signal)
-                Row.append(c.Signal->Name);
+                Row.AppendText(c.Signal->Name);
         }
     }
 
-    void AppendValues(QString &Row, int64_t State, QChar Separator, bool Lead) override
+    size_t ValueBytes() const override
+    {
+        size_t n = 0;
+        for (const TColumn &c : Columns)
+            n += 1 + RadixValueBytes(HexWidth, c.Digits);
+        return n;
+    }
+
+    char *PutValues(char *Out, int64_t State, char Separator, bool Lead) override
     {
         for (const TColumn &c : Columns) {
             if (Lead)
-                Row.append(Separator);
+                *Out++ = Separator;
             Lead = true;
             const int64_t value = c.Signal ? c.Signal->SampleToValue(State) : 0;
-            switch (c.Radix) {
-            case 1:
-                AppendDecimal(Row, value);
-                break;
-            case 2:
-                AppendBinaryDigits(Row, uint64_t(value), c.Digits);
-                break;
-            default:
-                AppendHexDigits(Row, uint64_t(value), HexWidth);
-                break;
-            }
+            Out = PutRadixValue(Out, value, c.Radix, HexWidth, c.Digits);
         }
+        return Out;
     }
 
 private:
