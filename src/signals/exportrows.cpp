@@ -37,6 +37,34 @@ struct TDigitTables
 };
 constexpr TDigitTables kDigits;
 
+// For each bit length of a value below 2^27: what, added to the value, carries its number of
+// decimal digits into the upper word (one more digit from the power of ten within the length).
+struct TDigitCounts
+{
+    uint64_t Add[27] = {};
+
+    constexpr TDigitCounts()
+    {
+        for (int bits = 0; bits < 27; ++bits) {
+            int digits = 0;
+            uint64_t power = 1;
+            while (power <= (uint64_t(1) << bits)) {
+                power *= 10;
+                ++digits;
+            }
+            Add[bits] = (uint64_t(digits + 1) << 32) - power;
+        }
+    }
+};
+constexpr TDigitCounts kDigitCounts;
+
+// The number of decimal digits of Value (below 10^8), apart from its conversion, so that the
+// end of a row is known before its digits.
+inline int decimalDigits(uint32_t Value)
+{
+    return int((Value + kDigitCounts.Add[31 - __builtin_clz(Value | 1)]) >> 32);
+}
+
 static_assert(std::endian::native == std::endian::little, "digits are assembled in memory order");
 
 // The eight decimal digits of Value (below 10^8, zeros in front) as byte values 0-9, the most
@@ -55,13 +83,12 @@ constexpr uint64_t kAsciiZeros = 0x3030303030303030;
 
 // Writes 8 bytes at Out, of which the digits of Value (below 10^8) without leading zeros come
 // first; returns their end.
-char *shortDecimal(char *Out, uint32_t Value)
+inline char *shortDecimal(char *Out, uint32_t Value)
 {
-    const uint64_t digits = eightDigits(Value);
-    const int zeros = Value == 0 ? 7 : __builtin_ctzll(digits) / 8;
-    const uint64_t text = (digits + kAsciiZeros) >> (8 * zeros);
+    const int digits = decimalDigits(Value);
+    const uint64_t text = (eightDigits(Value) + kAsciiZeros) >> (8 * (8 - digits));
     std::memcpy(Out, &text, 8);
-    return Out + 8 - zeros;
+    return Out + digits;
 }
 
 // Writes 8 bytes at Out: the eight digits of Value (below 10^8), zeros in front.
@@ -72,7 +99,7 @@ char *eightDecimal(char *Out, uint32_t Value)
     return Out + 8;
 }
 
-char *unsignedDecimal(char *Out, uint64_t Value)
+inline char *unsignedDecimal(char *Out, uint64_t Value)
 {
     constexpr uint64_t e8 = 100000000;
     if (Value < e8)
@@ -181,9 +208,9 @@ public:
             At = 0;
             From = to;
         }
-        const int32_t j = Changes[At++];
-        Time = B.GetTime(j);
-        State = B.GetState(j) & Mask;
+        int32_t j = Changes[At++];
+        B.ReadEntry(j, Time, State);
+        State &= Mask;
     }
 
 private:
@@ -225,6 +252,56 @@ private:
     int FLength = 1;
 };
 
+// The value texts of states, those of recent states kept: a bus often shows a value again.
+// Texts of up to TextBytes bytes are kept in a table of slots chosen by the state.
+class TValueTexts
+{
+public:
+    static constexpr size_t TextBytes = 23;
+
+    TValueTexts(TExportColumns &Columns, char Separator, bool Lead)
+        : C(Columns), Separator(Separator), Lead(Lead),
+          Kept(Columns.ValueBytes() <= TextBytes ? new TSlot[kSlots] : nullptr),
+          Scratch(Kept ? nullptr : new char[Columns.ValueBytes()])
+    {}
+
+    // The texts of State (at least TextBytes readable bytes at the pointer); their length in
+    // Length.
+    const char *Of(int64_t State, size_t &Length)
+    {
+        if (!Kept) {
+            Length = size_t(C.PutValues(Scratch.get(), State, Separator, Lead) - Scratch.get());
+            return Scratch.get();
+        }
+        const uint64_t mixed = uint64_t(State) * 0x9E3779B97F4A7C15;
+        TSlot &slot = Kept[mixed >> (64 - kSlotBits)];
+        if (!slot.Used || slot.State != State) {
+            slot.Length = uint8_t(C.PutValues(slot.Text, State, Separator, Lead) - slot.Text);
+            slot.State = State;
+            slot.Used = true;
+        }
+        Length = slot.Length;
+        return slot.Text;
+    }
+
+private:
+    static constexpr int kSlotBits = 8;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    struct TSlot
+    {
+        int64_t State = 0;
+        bool Used = false;
+        uint8_t Length = 0;
+        char Text[TextBytes] = {};
+    };
+
+    TExportColumns &C;
+    const char Separator;
+    const bool Lead;
+    const std::unique_ptr<TSlot[]> Kept;
+    const std::unique_ptr<char[]> Scratch;
+};
+
 // One pass over the rows of an export. A row is its line-number and time columns followed
 // by the value texts of the current state, formatted once per state.
 class TExportRun
@@ -236,7 +313,7 @@ public:
         : S(Signal), B(Buffer), L(Layout), C(Columns), Zoom(std::max(Zoom, 1)),
           Exporting(Exporting), Abort(Abort), Lead(Layout.LineNumbers || Layout.TimeStamp),
           Out(Signal, Exporting), Walk(Buffer, Mask), Mask(Mask),
-          Values(new char[std::max(Columns.ValueBytes(), kShortValues)])
+          Texts(Columns, Layout.Separator, Lead)
     {
         ZoomLength = int(Times.Put(ZoomText, this->Zoom) - ZoomText);
     }
@@ -286,22 +363,22 @@ private:
                 B.CountEdges(B.IndexOfTime(Cur), B.IndexOfTime(std::max(Cur, end)), Mask);
             LineWidth = decimalLength(satAdd(steps, transitions));
         }
-        RowRoom = size_t(std::max<int>(DecimalBytes, LineWidth)) + 1 +
+        RowRoom = size_t(std::max<int>(DecimalBytes, LineWidth)) + 1 + 2 * PadSlack +
                   size_t(std::max<int>({int(TExportTimeFormat::MaxBytes), ZoomLength, TimePad})) +
-                  std::max(C.ValueBytes(), kShortValues) + 2;
+                  std::max(C.ValueBytes(), TValueTexts::TextBytes) + 2;
     }
 
-    // The value texts of a state, kept for every row that shows it.
+    // The value texts of a state, for every row that shows it.
     void setState(int64_t State)
     {
         this->State = State;
-        ValuesLength = size_t(C.PutValues(Values.get(), State, L.Separator, Lead) - Values.get());
+        Values = Texts.Of(State, ValuesLength);
     }
 
     void appendPadded(std::string_view Text, int Width)
     {
         TExportText &t = Out.Text();
-        char *start = t.Room(std::max(Text.size(), size_t(std::max(Width, 0))));
+        char *start = t.Room(std::max(Text.size(), size_t(std::max(Width, 0))) + PadSlack);
         char *p = std::copy(Text.begin(), Text.end(), start);
         t.Commit(PadTo(start, p, Width));
     }
@@ -342,11 +419,11 @@ private:
                 p = Times.Put(p, L.DeltaTime ? satSub(T, PrevTime) : T);
             p = PadTo(start, p, TimePad);
         }
-        // Short value texts go in one fixed-size copy (the room holds it).
-        if (ValuesLength <= kShortValues)
-            std::memcpy(p, Values.get(), kShortValues);
+        // Short value texts go in one fixed-size copy (the room and the texts hold it).
+        if (ValuesLength <= TValueTexts::TextBytes)
+            std::memcpy(p, Values, TValueTexts::TextBytes);
         else
-            std::memcpy(p, Values.get(), ValuesLength);
+            std::memcpy(p, Values, ValuesLength);
         t.Commit(p + ValuesLength);
         PrevTime = T;
     }
@@ -444,8 +521,10 @@ private:
             }
             if (L.TimeStamp)
                 total += Times.Length(L.DeltaTime ? satSub(n, PrevTime) : n) + 1;
-            if (valueLength < 0) // measured without the separator before it, counted apart
-                valueLength = C.PutValues(Values.get(), s, L.Separator, false) - Values.get();
+            if (valueLength < 0) { // without the separator before them, counted apart
+                setState(s);
+                valueLength = int64_t(ValuesLength) - (Lead ? 1 : 0);
+            }
             total += valueLength + 2;
             if (L.LineNumbers) {
                 total += LineNo.Length() + 1;
@@ -465,8 +544,6 @@ private:
         return total;
     }
 
-    static constexpr size_t kShortValues = 16;
-
     TSignal &S;
     const TLADataBuff &B;
     const TExportLayout &L;
@@ -482,7 +559,8 @@ private:
     const TExportTimeFormat Times;
     char ZoomText[TExportTimeFormat::MaxBytes];
     int ZoomLength = 0;
-    std::unique_ptr<char[]> Values;
+    TValueTexts Texts;
+    const char *Values = nullptr;
     size_t ValuesLength = 0;
     size_t RowRoom = 0;
 

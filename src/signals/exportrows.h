@@ -79,14 +79,15 @@ char *PutRadixValue(char *Out, int64_t Value, int32_t Radix, int32_t HexWidth,
                     int32_t BinaryDigits);
 // The most bytes PutRadixValue writes with these widths.
 size_t RadixValueBytes(int32_t HexWidth, int32_t BinaryDigits);
-// Pads the text from Start to Out with blanks to Width bytes.
+// Pads the text from Start to Out with blanks to Width bytes, in stores of PadSlack bytes:
+// the room must reach PadSlack - 1 bytes past Width.
+constexpr size_t PadSlack = 8;
 inline char *PadTo(char *Start, char *Out, int Width)
 {
     const ptrdiff_t missing = ptrdiff_t(Width) - (Out - Start);
-    if (missing <= 0)
-        return Out;
-    std::memset(Out, ' ', size_t(missing));
-    return Out + missing;
+    for (ptrdiff_t k = 0; k < missing; k += ptrdiff_t(PadSlack))
+        std::memcpy(Out + k, "        ", PadSlack);
+    return missing > 0 ? Out + missing : Out;
 }
 
 // The time texts of an export: ticks as a decimal integer while TimeScale is below 2, else
