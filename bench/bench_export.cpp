@@ -60,11 +60,12 @@ void ExportRows(benchmark::State &state)
     {
         int64_t Rows = 0;
         int64_t Bytes = 0;
-        void TakeExportRows(std::string_view Block, int64_t N, bool &) override
+        size_t TakeExportRows(std::string_view Block, int64_t N, bool &) override
         {
             Rows += N;
             Bytes += int64_t(Block.size());
             benchmark::DoNotOptimize(Block.data());
+            return Block.size();
         }
     } sink;
     signal.ExportSink = &sink;

@@ -566,30 +566,33 @@ void TPEDform::rowBuffered(qsizetype Start, bool &Abort)
     AddProgress(n);
 }
 
-void TPEDform::TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort)
+size_t TPEDform::TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort)
 {
     if (rowStopped(Abort))
-        return;
+        return 0;
     if (blockFitsFreeSpace(int64_t(Block.size()))) {
-        if (!WriteOutput(Block)) {
+        if (!WriteOutput(Block))
             Abort = abort = true;
-            return;
-        }
-        AddProgress(int64_t(Block.size()), Rows);
-        return;
+        else
+            AddProgress(int64_t(Block.size()), Rows);
+        return Block.size();
     }
     // Each row ends in CR LF.
-    for (size_t at = 0; at < Block.size() && !Abort;) {
-        const size_t end = std::min(Block.find("\r\n", at), Block.size() - 2) + 2;
+    size_t at = 0;
+    while (at < Block.size()) {
         if (at > 0 && rowStopped(Abort))
-            return;
+            return at;
+        const size_t end = std::min(Block.find("\r\n", at), Block.size() - 2) + 2;
         if (rowOverFreeSpace(int64_t(end - at) - 2, Abort))
-            return;
+            return at;
         const qsizetype start = FBuffer.size();
         FBuffer.append(Block.data() + at, qsizetype(end - at));
-        rowBuffered(start, Abort);
         at = end;
+        rowBuffered(start, Abort);
+        if (Abort)
+            break;
     }
+    return at;
 }
 
 bool TPEDform::blockFitsFreeSpace(int64_t Size) const
@@ -637,7 +640,9 @@ void TPEDform::SetProgcount(int64_t Value, int64_t Rows)
     if (progcount >= prograte)
         progcount = 0;
     FBytesSinceDisplay = progtotal - FTotalAtDisplay;
-    if ((FSampleCounter += Rows) > FSampleThreshold || (FRowsSincePump += Rows) >= RowsPerPump) {
+    FSampleCounter += Rows;
+    FRowsSincePump += Rows;
+    if (FSampleCounter > FSampleThreshold || FRowsSincePump >= RowsPerPump) {
         if (FSampleCounter > FSampleThreshold) {
             FSampleCounter = 0;
             const int64_t ms = NowMs() - FLastDisplayMs;

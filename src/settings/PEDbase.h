@@ -173,7 +173,7 @@ private:
     friend class TPEDhistory;
     // Bytes written in Rows rows.
     void AddProgress(int64_t N, int64_t Rows = 1);
-    void TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) override;
+    size_t TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) override;
     // Whether a block of Size bytes passes the space checks of every row in it.
     bool blockFitsFreeSpace(int64_t Size) const;
     // The abort flags as the next row sees them: True when it is not to be written.

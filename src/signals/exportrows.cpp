@@ -745,9 +745,11 @@ void TExportRowOutput::handOn(int64_t Time, bool &Abort)
 
 void TExportRowOutput::flush(bool &Abort)
 {
-    FLastRow.assign(FText.Data() + FLastRowStart, FText.Size() - FLastRowStart - 2);
+    const std::string_view block = FText.View();
+    const size_t taken = FSink->TakeExportRows(block, FRows, Abort);
+    const size_t stop = taken < block.size() ? taken : FLastRowStart;
+    FLastRow = block.substr(stop, block.find("\r\n", stop) - stop);
     FTaken = true;
-    FSink->TakeExportRows(FText.View(), FRows, Abort);
     FText.Truncate(0);
     FRowStart = FLastRowStart = 0;
     FRows = 0;

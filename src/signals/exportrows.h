@@ -135,8 +135,9 @@ class TExportSink
 {
 public:
     virtual ~TExportSink() = default;
-    // Rows rows in Block; setting Abort ends the export.
-    virtual void TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) = 0;
+    // Rows rows in Block; setting Abort ends the export. Returns the bytes of the rows taken:
+    // all of Block, unless the export stopped before the row that follows them.
+    virtual size_t TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) = 0;
 };
 
 // Where the rows of one pass go. Exported rows go in blocks to Signal.ExportSink when one is
@@ -171,7 +172,8 @@ public:
         if (FRowStart >= ExportBlockBytes)
             flush(Abort);
     }
-    // Hands on the rows not yet taken, and leaves the last row in Signal.ExportRow.
+    // Hands on the rows not yet taken, and leaves in Signal.ExportRow the last row, or the row
+    // the sink stopped at.
     void Finish(bool &Abort);
 
 private:
@@ -185,7 +187,7 @@ private:
     size_t FRowStart = 0;
     size_t FLastRowStart = 0;
     int64_t FRows = 0;
-    // The last row handed to the sink, without its line end.
+    // The last row handed to the sink, or the one it stopped at, without its line end.
     std::string FLastRow;
     bool FTaken = false;
 };

@@ -2,6 +2,7 @@
 #include "core/radixformat.h"
 #include "core/timetexts.h"
 #include "parsedfixture.h"
+#include "signals/exportrows.h"
 #include "signals/measureitems.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,24 @@ TEST_F(ParsedReadTest, ExportRows)
     s.ExSeparator = 2;
     EXPECT_EQ(ExportRows(true, 0, 1000, abort),
               (std::vector<std::string>{"100\tA\tB", "400\tC\tD"}));
+    // The same rows as bytes in a block, as the export dialog takes them.
+    struct : TExportSink
+    {
+        std::string Bytes;
+        int64_t Rows = 0;
+        size_t TakeExportRows(std::string_view Block, int64_t N, bool &) override
+        {
+            Bytes += Block;
+            Rows += N;
+            return Block.size();
+        }
+    } sink;
+    s.ExportSink = &sink;
+    s.ExportData(1, true, 0, 1000, 1000, abort);
+    s.ExportSink = nullptr;
+    EXPECT_EQ(sink.Bytes, "100\tA\tB\r\n400\tC\tD\r\n");
+    EXPECT_EQ(sink.Rows, 2);
+    EXPECT_EQ(s.ExportRow, "400\tC\tD");
 
     // The size pass reports its estimate once: each row and its line end.
     s.ExFieldMode = true;

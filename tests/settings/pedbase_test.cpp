@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace kel;
 using namespace kel::test;
@@ -129,6 +130,60 @@ TEST_F(ExportDialogTest, RowsOfBooleanAndBusSignalsMatchTheGoldenFiles)
     }
 }
 
+TEST_F(ExportDialogTest, RowsInBlocksAreTheRowsOneByOneAlsoWhenTheSpaceRunsOut)
+{
+    // A bus over 30,000 transitions, about 500 KB: exported whole, and stopped by the space
+    // checks when the 400 KB free run short (with the question answered OK).
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    for (int64_t i = 0; i < 30000; ++i)
+        entries.push_back({i * 10 - 1000, (i * 7 + 1) & 0xFF});
+    capture.Load(entries);
+    auto s = capture.Signal("Bus", 0xFF);
+    s->ExLineNumbers = s->ExTimeStamp = true;
+    setCustomRange(*s, -1000, entries.back().first);
+    for (const int64_t free : {int64_t(1) << 40, int64_t(4096) * 100}) {
+        SCOPED_TRACE(free);
+        freeBytes = free;
+        QByteArray bytes[2];
+        QString status[2];
+        for (const bool rowHook : {true, false}) {
+            auto d = open<TPEDsignal>(*s, rowHook ? "rows.csv" : "blocks.csv");
+            if (rowHook) // a row hook takes the rows one by one
+                d->OnDoExportCDat = [](int64_t &, bool &) {};
+            d->Export();
+            bytes[rowHook] = fileBytes(d->CurrentFile());
+            status[rowHook] = d->StatusText();
+        }
+        EXPECT_EQ(bytes[0], bytes[1]);
+        EXPECT_EQ(status[0], status[1]);
+        EXPECT_TRUE(bytes[0].endsWith("\r\n"));
+        EXPECT_EQ(bytes[0].size() > 450000, free > 450000)
+            << bytes[0].size() << status[0].toStdString() << messages.join('|').toStdString();
+    }
+}
+
+TEST_F(ExportDialogTest, StopBetweenBlocksLeavesWholeRowsAndTheHaltStatus)
+{
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    for (int64_t i = 0; i < 30000; ++i)
+        entries.push_back({i * 10 - 1000, i & 0xFF});
+    capture.Load(entries);
+    auto s = capture.Signal("Bus", 0xFF);
+    s->ExLineNumbers = s->ExTimeStamp = true;
+    setCustomRange(*s, -1000, entries.back().first);
+    auto d = open<TPEDsignal>(*s, "bus.csv");
+    // Handled with the events pending after the first block.
+    QTimer::singleShot(0, d.get(), [&] { QTest::mouseClick(d->Babort, Qt::LeftButton); });
+    d->Export();
+    EXPECT_TRUE(d->StatusText().startsWith("!- Export Halted -!  "))
+        << d->StatusText().toStdString();
+    const QByteArray file = fileBytes(path("bus.csv"));
+    EXPECT_GE(file.size(), 131072);
+    EXPECT_LT(file.size(), 2 * 131072);
+    EXPECT_TRUE(file.endsWith("\r\n"));
+    EXPECT_TRUE(file.startsWith("Line#,Time,Bus\r\n0,-990,01\r\n"));
+}
+
 TEST_F(ExportDialogTest, AMissingFolderIsReportedAndTheDialogStaysOpen)
 {
     auto d = open<TPEDsignal>(fake, "none/clk.csv");
@@ -222,13 +277,23 @@ TEST_F(ExportDialogTest, AWriteErrorIsReportedWithTheBytesWritten)
     fake.Rows.clear();
     for (int i = 0; i < 9000; ++i)
         fake.Rows << QString::number(i) + ",1234567890,1";
-    auto d = open<TPEDsignal>(fake, "x.csv");
-    d->Setxpath("/dev/full");
-    d->Export();
-    EXPECT_TRUE(d->StatusText().startsWith("Error writing /dev/full: "))
-        << d->StatusText().toStdString() << messages.join('|').toStdString();
-    EXPECT_FALSE(d->StatusText().contains("Exported"));
-    EXPECT_TRUE(d->StatusText().endsWith(" Written"));
+    // The rows of a bus come in blocks.
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    for (int64_t i = 0; i < 30000; ++i)
+        entries.push_back({i * 10 - 1000, i & 0xFF});
+    capture.Load(entries);
+    auto bus = capture.Signal("Bus", 0xFF);
+    setCustomRange(*bus, -1000, entries.back().first);
+    for (TSignal *s : {static_cast<TSignal *>(&fake), bus.get()}) {
+        SCOPED_TRACE(s->Name.toStdString());
+        auto d = open<TPEDsignal>(*s, "x.csv");
+        d->Setxpath("/dev/full");
+        d->Export();
+        EXPECT_TRUE(d->StatusText().startsWith("Error writing /dev/full: "))
+            << d->StatusText().toStdString() << messages.join('|').toStdString();
+        EXPECT_FALSE(d->StatusText().contains("Exported"));
+        EXPECT_TRUE(d->StatusText().endsWith(" Written"));
+    }
 }
 
 TEST_F(ExportDialogTest, UnknownFreeSpaceSkipsTheChecksAndSaysSo)

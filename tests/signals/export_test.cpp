@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 using namespace kel;
 using namespace kel::test;
@@ -30,6 +31,28 @@ struct GoldenCase
     int32_t timeScale;
 };
 
+const GoldenCase kGoldenCases[] = {
+    {"clk_on_lines_time_abs_comma.csv", "Clk", 0x10, 2, true, true, false, false, 0, 1, -500, 3000,
+     1},
+    {"bus_on_hex_delta_equal.csv", "Bus", 0x0F, 0, true, true, true, false, 1, 1, 100, 2000, 1},
+    {"bus_on_dec_tab_time.csv", "Bus", 0x0F, 1, false, true, false, false, 2, 1, -500, 3000, 1},
+    {"clk_on_name_only.csv", "Clk", 0x10, 2, false, false, false, false, 0, 1, -500, 3000, 1},
+    {"clk_off_lines_time_abs_comma.csv", "Clk", 0x10, 2, true, true, false, true, 0, 100, 1000,
+     1500, 1},
+    {"bus_off_lines_delta_tab.csv", "Bus", 0x0F, 0, true, true, true, true, 2, 400, 0, 2000, 1},
+    {"wide_off_lines_abs_scale2.csv", "Wide", 0x3F, 0, true, true, false, true, 0, 500, 0, 3000, 2},
+};
+
+void apply(TSignal &S, const GoldenCase &C)
+{
+    S.ExportFormat = C.format;
+    S.ExLineNumbers = C.lines;
+    S.ExTimeStamp = C.time;
+    S.ExDeltaTime = C.delta;
+    S.ExCompressionOff = C.stepMode;
+    S.ExSeparator = C.separator;
+}
+
 class SignalExport : public ExportTest
 {
 protected:
@@ -49,33 +72,128 @@ protected:
 
 TEST_F(SignalExport, RowsMatchTheGoldenFiles)
 {
-    const GoldenCase cases[] = {
-        {"clk_on_lines_time_abs_comma.csv", "Clk", 0x10, 2, true, true, false, false, 0, 1, -500,
-         3000, 1},
-        {"bus_on_hex_delta_equal.csv", "Bus", 0x0F, 0, true, true, true, false, 1, 1, 100, 2000, 1},
-        {"bus_on_dec_tab_time.csv", "Bus", 0x0F, 1, false, true, false, false, 2, 1, -500, 3000, 1},
-        {"clk_on_name_only.csv", "Clk", 0x10, 2, false, false, false, false, 0, 1, -500, 3000, 1},
-        {"clk_off_lines_time_abs_comma.csv", "Clk", 0x10, 2, true, true, false, true, 0, 100, 1000,
-         1500, 1},
-        {"bus_off_lines_delta_tab.csv", "Bus", 0x0F, 0, true, true, true, true, 2, 400, 0, 2000, 1},
-        {"wide_off_lines_abs_scale2.csv", "Wide", 0x3F, 0, true, true, false, true, 0, 500, 0, 3000,
-         2},
-    };
-    for (const GoldenCase &c : cases) {
+    for (const GoldenCase &c : kGoldenCases) {
         SCOPED_TRACE(c.file);
         TimeScale = c.timeScale;
         recorder = RowRecorder();
         auto s = ready(c.name, c.mask);
-        s->ExportFormat = c.format;
-        s->ExLineNumbers = c.lines;
-        s->ExTimeStamp = c.time;
-        s->ExDeltaTime = c.delta;
-        s->ExCompressionOff = c.stepMode;
-        s->ExSeparator = c.separator;
+        apply(*s, c);
         bool abort = false;
         s->ExportData(c.zoom, true, c.from, c.stop, c.stop, abort);
         EXPECT_FALSE(abort);
         EXPECT_EQ(recorder.Text, Golden(QStringLiteral("export/") + QLatin1String(c.file)));
+    }
+}
+
+TEST_F(SignalExport, RowsInBlocksAreTheGoldenRowsWithCrLf)
+{
+    for (const GoldenCase &c : kGoldenCases) {
+        SCOPED_TRACE(c.file);
+        TimeScale = c.timeScale;
+        auto s = ready(c.name, c.mask);
+        apply(*s, c);
+        BlockSink sink;
+        s->ExportSink = &sink;
+        bool abort = false;
+        s->ExportData(c.zoom, true, c.from, c.stop, c.stop, abort);
+        EXPECT_FALSE(abort);
+        EXPECT_TRUE(recorder.Rows.isEmpty()); // no row went through the callback
+        QString golden = Golden(QStringLiteral("export/") + QLatin1String(c.file));
+        EXPECT_EQ(s->ExportRow, golden.section(u'\n', -2, -2)); // the last row stays there
+        EXPECT_EQ(sink.Bytes, golden.replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+        EXPECT_EQ(sink.Blocks, 1);
+        EXPECT_TRUE(sink.WholeRows);
+    }
+}
+
+TEST_F(SignalExport, LargeExportsInBlocksSpellEveryNumber)
+{
+    // Times of one to fourteen digits on both sides of zero; every entry changes the bus.
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    const auto add = [&](int64_t From, int64_t To, int64_t Step) {
+        for (int64_t t = From; t < To; t += Step)
+            entries.push_back({t, (int64_t(entries.size()) * 40503 + 1) & 0xFFFF});
+    };
+    add(-4'000'000'000'000, -100'000, 398'765'432'1);
+    add(-100'000, 100'000, 20); // holds 0, the trigger
+    add(100'000, 90'000'000'000'000, 8'999'876'543'2);
+    capture.Load(entries);
+    for (const int32_t scale : {1, 2})
+        for (const uint8_t format : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " format " << int(format));
+            TimeScale = scale;
+            auto s = capture.Signal(QStringLiteral("Bus"), 0xFFFF);
+            s->ExportFormat = format;
+            s->ExLineNumbers = s->ExTimeStamp = true;
+            QByteArray expected = "Line#,Time,Bus\r\n";
+            for (size_t i = 1; i < entries.size(); ++i) {
+                const auto [t, v] = entries[i];
+                const uint64_t m = t < 0 ? uint64_t(-t) : uint64_t(t);
+                const QByteArray time =
+                    scale == 1
+                        ? QByteArray::number(t)
+                        : (t < 0 ? "-" : "") + QByteArray::number(m / 2) + (m % 2 ? ".5" : ".0");
+                const QByteArray value =
+                    format == 1 ? QByteArray::number(v)
+                    : format == 2
+                        ? QByteArray::number(v, 2).rightJustified(16, '0')
+                        : QByteArray::number(v, 16).toUpper().rightJustified(s->HexWidth, '0');
+                expected += QByteArray::number(i - 1) + ',' + time + ',' + value + "\r\n";
+            }
+            BlockSink sink;
+            s->ExportSink = &sink;
+            bool abort = false;
+            s->ExportData(1, true, entries.front().first, entries.back().first,
+                          entries.back().first, abort);
+            EXPECT_FALSE(abort);
+            EXPECT_EQ(sink.Bytes, expected);
+            EXPECT_EQ(sink.Rows, int64_t(entries.size()));
+            EXPECT_GE(sink.Blocks, 2);
+            EXPECT_TRUE(sink.WholeRows);
+
+            // A sink that aborts takes no further block.
+            BlockSink first;
+            first.AbortAfter = 1;
+            s->ExportSink = &first;
+            s->ExportData(1, true, entries.front().first, entries.back().first,
+                          entries.back().first, abort);
+            EXPECT_TRUE(abort);
+            EXPECT_EQ(first.Blocks, 1);
+            EXPECT_TRUE(expected.startsWith(first.Bytes));
+        }
+}
+
+TEST(ExportNumbers, DecimalHexAndBinaryTextsAtTheirEdges)
+{
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    char buf[80];
+    for (const int64_t v :
+         {int64_t(0), int64_t(9), int64_t(10), int64_t(99'999'999), int64_t(100'000'000),
+          int64_t(-100'000'000), int64_t(9'999'999'999'999'999), int64_t(10'000'000'000'000'000),
+          kMax, kMin, int64_t(-1)})
+        EXPECT_EQ(std::string(buf, PutDecimal(buf, v)), std::to_string(v));
+
+    struct Case
+    {
+        uint64_t value;
+        int32_t width;
+        const char *hex, *binary;
+    } cases[] = {
+        {0, 0, "0", "\xE2\x80\xA6"}, // no binary digits: an ellipsis
+        {0, 3, "000", "000"},
+        {0x5, 1, "5", "1"},
+        {0x1F, 1, "1F", "1"},
+        {0xABC, 2, "ABC", "00"},
+        {0x123, 20, "00000000000000000123", "00000000000100100011"},
+        {~uint64_t(0), 0, "FFFFFFFFFFFFFFFF", "\xE2\x80\xA6"},
+        {0x8000000000000001, 64, "0000000000000000000000000000000000000000000000008000000000000001",
+         "1000000000000000000000000000000000000000000000000000000000000001"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(std::string(buf, PutHexDigits(buf, c.value, c.width)), c.hex);
+        EXPECT_EQ(std::string(buf, PutBinaryDigits(buf, c.value, c.width)), c.binary);
     }
 }
 

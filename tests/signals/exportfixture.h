@@ -7,6 +7,7 @@
 #include "core/numberformat.h"
 #include "core/shellglobals.h"
 #include "core/utils_bits.h"
+#include "signals/exportrows.h"
 #include "signals/signaltypes.h"
 #include "signals/sigtypebool.h"
 #include "signals/sigtypebus.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,28 @@ private:
         Rows.append(S.ExportRow);
         Times.push_back(Time);
         Text += S.ExportRow + QLatin1Char('\n');
+    }
+};
+
+// Takes the blocks of an export (TExportSink), checking that each holds whole rows; sets
+// Abort from the AbortAfter-th block on.
+struct BlockSink : TExportSink
+{
+    QByteArray Bytes;
+    int64_t Rows = 0;
+    int Blocks = 0;
+    bool WholeRows = true;
+    int AbortAfter = 0;
+
+    size_t TakeExportRows(std::string_view Block, int64_t N, bool &Abort) override
+    {
+        const QByteArray block(Block.data(), qsizetype(Block.size()));
+        WholeRows = WholeRows && block.endsWith("\r\n") && block.count("\r\n") == N;
+        Bytes += block;
+        Rows += N;
+        if (++Blocks == AbortAfter)
+            Abort = true;
+        return Block.size();
     }
 };
 
