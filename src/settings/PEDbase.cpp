@@ -477,11 +477,13 @@ void TPEDform::RunExport()
     DisableForExport();
     bool a = abortAll;
     const int32_t zoom = int32_t(std::clamp<int64_t>(zoomlevel, 1, INT32_MAX));
-    // A row hook sees every row on its own; otherwise the rows come in blocks.
-    FSignal->ExportSink = exporting && !OnDoExportCDat ? this : nullptr;
-    FSignal->ExportData(zoom, exporting, TimeRange11->FromTime, TimeRange11->ToTime,
-                        TimeRange11->ToTime, a);
-    FSignal->ExportSink = nullptr;
+    // A row hook sees every row on its own; otherwise the rows come in blocks. The signal is
+    // held apart: events handled during the export may detach the dialog's signal.
+    TSignal *const signal = FSignal;
+    signal->ExportSink = exporting && !OnDoExportCDat ? this : nullptr;
+    signal->ExportData(zoom, exporting, TimeRange11->FromTime, TimeRange11->ToTime,
+                       TimeRange11->ToTime, a);
+    signal->ExportSink = nullptr;
     abort = a;
     if (exporting) {
         SetExporting(false);
