@@ -12,6 +12,7 @@
 #include "core/themes.h"
 #include "coreui/animateman.h"
 #include "platform/clock.h"
+#include "settings/blockwriter.h"
 #include "settings/Seltimerange.h"
 #include "signals/sigevents.h"
 #include "signals/sigman.h"
@@ -486,6 +487,7 @@ void TPEDform::RunExport()
     signal->ExportSink = nullptr;
     abort = a;
     if (exporting) {
+        WaitForOutput();
         SetExporting(false);
         UpdateDiskSpace(FCurrentFile);
     } else {
@@ -689,6 +691,8 @@ bool TPEDform::QuickSpaceCheck()
 void TPEDform::SampleDiskSpace(bool Show)
 {
     if (FDiskKnown) {
+        if (!WaitForOutput())
+            abort = true;
         QString error;
         FDiskKnown = ReadDiskSpace(xdrive, FFreeBytes, FClusterSize, error);
         FClusterSize = std::max<int64_t>(FClusterSize, 1);
@@ -812,8 +816,10 @@ bool TPEDform::OpenOutput(const QString &Name)
     FBuffer.clear();
     FBuffer.reserve(FileBufferSize + 4096);
     FFile = std::make_unique<QFile>(Name);
-    if (FFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        FWriter = std::make_unique<TBlockWriter>(*FFile);
         return true;
+    }
     if (Animan())
         Animan()->MessageDlg(QStringLiteral("Error Exporting to File: \r") + Name +
                                  QStringLiteral("\r\rReason: \r") + FFile->errorString(),
@@ -829,20 +835,27 @@ bool TPEDform::FlushOutput()
 
 bool TPEDform::WriteOutput(std::string_view Bytes)
 {
-    if (!FFile || FWriteFailed)
+    if (!FWriter || FWriteFailed)
         return false;
-    const auto write = [this](const char *Data, qint64 Size) {
-        return Size == 0 || FFile->write(Data, Size) == Size;
-    };
-    const bool written =
-        write(FBuffer.constData(), FBuffer.size()) && write(Bytes.data(), qint64(Bytes.size()));
+    const bool queued = FWriter->Write({FBuffer.constData(), size_t(FBuffer.size())}, Bytes);
     FBuffer.resize(0);
-    if (!written || !FFile->flush()) {
-        FWriteFailed = true;
-        FWriteError = FFile->errorString();
-        return false;
-    }
-    return true;
+    if (!queued)
+        outputFailed();
+    return queued;
+}
+
+bool TPEDform::WaitForOutput()
+{
+    if (FWriter && !FWriteFailed && !FWriter->Wait())
+        outputFailed();
+    return !FWriteFailed;
+}
+
+void TPEDform::outputFailed()
+{
+    FWriteFailed = true;
+    FWriteError = FWriter->Error();
+    progtotal = FWriter->Written();
 }
 
 bool TPEDform::CloseOutput()
@@ -850,6 +863,8 @@ bool TPEDform::CloseOutput()
     if (!FFile)
         return true;
     FlushOutput();
+    WaitForOutput();
+    FWriter.reset();
     FFile->close();
     if (!FWriteFailed && FFile->error() != QFileDevice::NoError) {
         FWriteFailed = true;

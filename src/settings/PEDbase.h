@@ -6,11 +6,13 @@
 // export size, the time range (Seltimerange.h), the example lines, the export of the current
 // capture, progress and Stop, and the hooks through which the kinds (PEDkinds.h) keep their
 // options in the signal. The rows come from TSignal::ExportData: while exporting, as bytes in
-// blocks of whole rows with their CR LF (TakeExportRows, written to the file as they come); with
+// blocks of whole rows with their CR LF (TakeExportRows); with
 // a row hook (OnDoExportCDat), for the size pass, the example and messages, once per row through
 // ExportDataOut with the text in the signal's ExportRow, to which the dialog adds CR LF and which
-// it writes through a 131,072-byte buffer. Near the end of the free space a block is taken row by
-// row, so the space checks stop the export at the same row either way. The history exports
+// it writes through a 131,072-byte buffer. The blocks go to a writer thread (blockwriter.h) that
+// writes one while the next is made. Near the end of the free space a block is taken row by
+// row, so the space checks stop the export at the same row either way; the free space is read
+// only once the writer has written what it was given. The history exports
 // ("Export +", "Export ++") are PEDhistory.cpp.
 //
 // Linux paths: a file name forbids only "/" and NUL (CleanPath makes NUL "_"); a destination
@@ -20,7 +22,8 @@
 //
 // Order of an export: destination check, space questions, the overwrite question, and only then
 // is the file opened, so Cancel leaves an existing file byte-identical. A write error (disk full,
-// I/O) ends the export with "Error writing <file>: <reason>" and the bytes written.
+// I/O) ends the export with "Error writing <file>: <reason>" and the bytes on the file; the file
+// is closed, every block given to the writer written, before the status is shown.
 //
 // Exports process pending events at every display update (about every 2 s of writing, and in any
 // case every 4096 rows, taken at the end of a block), so Stop and Close act through abortAll
@@ -50,6 +53,7 @@ class QWidget;
 
 namespace kel {
 
+class TBlockWriter;
 class TSignal;
 class TSignals;
 class TTimeRange1;
@@ -200,8 +204,12 @@ private:
     bool SpaceAllowsExport(QString &Status);
     bool OpenOutput(const QString &Name);
     bool FlushOutput();
-    // Writes the buffer, then Bytes, and flushes the file; False (the reason kept) on an error.
+    // Hands the buffer, then Bytes, to the writer; False (the reason kept) once a write failed.
     bool WriteOutput(std::string_view Bytes);
+    // Returns once the writer has written what it was given; False (the reason kept) on an error.
+    bool WaitForOutput();
+    // Keeps the writer's failure; the bytes exported become those on the file.
+    void outputFailed();
     // Closes the file; False (with the reason kept) when the last bytes could not be written.
     bool CloseOutput();
     QString FinalStatus(const QString &HaltText);
@@ -224,8 +232,9 @@ private:
     int64_t FRoundedEstimate = 0;
     int64_t FBytesSinceDisplay = 0;
     int64_t FTotalAtDisplay = 0;
-    // The output file and its buffer; a write error is kept until the file is closed.
+    // The output file, its writer and buffer; a write error is kept until the file is closed.
     std::unique_ptr<QFile> FFile;
+    std::unique_ptr<TBlockWriter> FWriter;
     QByteArray FBuffer;
     bool FWriteFailed = false;
     QString FWriteError;

@@ -1,5 +1,7 @@
 #include "exportdialogfixture.h"
 
+#include "core/quantitytexts.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -8,6 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace kel;
 using namespace kel::test;
@@ -292,8 +298,62 @@ TEST_F(ExportDialogTest, AWriteErrorIsReportedWithTheBytesWritten)
         EXPECT_TRUE(d->StatusText().startsWith("Error writing /dev/full: "))
             << d->StatusText().toStdString() << messages.join('|').toStdString();
         EXPECT_FALSE(d->StatusText().contains("Exported"));
-        EXPECT_TRUE(d->StatusText().endsWith(" Written"));
+        EXPECT_TRUE(d->StatusText().endsWith("  0 Bytes Written")) << d->StatusText().toStdString();
     }
+}
+
+TEST_F(ExportDialogTest, AWriteErrorPartWayCountsOnlyTheBlocksWritten)
+{
+    // The file may not grow beyond 300,000 bytes: its third block of about 128 KB fails.
+    struct TFileLimit
+    {
+        rlimit old{};
+        void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        TFileLimit()
+        {
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit limit = old;
+            limit.rlim_cur = 300000;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~TFileLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    for (int64_t i = 0; i < 30000; ++i)
+        entries.push_back({i * 10 - 1000, i & 0xFF});
+    capture.Load(entries);
+    auto s = capture.Signal("Bus", 0xFF);
+    s->ExLineNumbers = s->ExTimeStamp = true;
+    setCustomRange(*s, -1000, entries.back().first);
+    QString status[2];
+    for (const bool rowHook : {true, false}) {
+        SCOPED_TRACE(rowHook);
+        auto d = open<TPEDsignal>(*s, "bus.csv");
+        if (rowHook)
+            d->OnDoExportCDat = [](int64_t &, bool &) {};
+        {
+            TFileLimit limit;
+            d->Export();
+        }
+        status[rowHook] = d->StatusText();
+        const QByteArray file = fileBytes(path("bus.csv"));
+        EXPECT_EQ(file.size(), 300000);
+        const QString head = QStringLiteral("Error writing ") + path("bus.csv") +
+                             QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG));
+        ASSERT_TRUE(status[rowHook].startsWith(head)) << status[rowHook].toStdString();
+        // The two whole blocks before the one that failed.
+        const qsizetype first = file.indexOf("\r\n", 131070) + 2;
+        const qsizetype second = file.indexOf("\r\n", first + 131070) + 2;
+        QString size;
+        FormatByteSize(size, second);
+        EXPECT_TRUE(status[rowHook].endsWith(QStringLiteral("  ") + size + QStringLiteral(" Written")))
+            << status[rowHook].toStdString() << " " << second;
+    }
+    EXPECT_EQ(status[0], status[1]);
 }
 
 TEST_F(ExportDialogTest, UnknownFreeSpaceSkipsTheChecksAndSaysSo)

@@ -1,0 +1,66 @@
+#include "settings/blockwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+using namespace kel;
+
+namespace {
+
+// Blocks of sizes from empty to above the usual block, each part filled with its own bytes.
+std::string part(int N, size_t Size)
+{
+    std::string s(Size, '\0');
+    for (size_t i = 0; i < Size; ++i)
+        s[i] = char('a' + (N * 7 + i) % 26);
+    return s;
+}
+
+} // namespace
+
+TEST(BlockWriter, BlocksReachTheFileInOrderAlsoWhenTheWriterEndsWithBlocksQueued)
+{
+    QTemporaryDir dir;
+    const QString name = dir.path() + QStringLiteral("/out.bin");
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    std::string expected;
+    {
+        TBlockWriter w(file);
+        for (int n = 0; n < 40; ++n) {
+            const std::string a = part(n, size_t(n * 9173) % 300000);
+            const std::string b = part(n + 1, n % 3 == 0 ? 0 : size_t(n * 31));
+            ASSERT_TRUE(w.Write(a, b));
+            expected += a + b;
+            if (n == 20) { // the buffers serve again after the queue ran empty
+                ASSERT_TRUE(w.Wait());
+                EXPECT_EQ(w.Written(), int64_t(expected.size()));
+                EXPECT_EQ(QFileInfo(name).size(), int64_t(expected.size()));
+            }
+        }
+    }
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().toStdString() == expected);
+}
+
+TEST(BlockWriter, AFailedWriteKeepsItsReasonAndRefusesTheBlocksAfterIt)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    QFile file(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    TBlockWriter w(file);
+    EXPECT_TRUE(w.Error().isEmpty());
+    EXPECT_TRUE(w.Write(part(0, 200000)));
+    EXPECT_FALSE(w.Wait());
+    EXPECT_FALSE(w.Error().isEmpty());
+    EXPECT_EQ(w.Written(), 0);
+    EXPECT_FALSE(w.Write(part(1, 10)));
+    EXPECT_FALSE(w.Write({}));
+    EXPECT_FALSE(w.Wait());
+}
