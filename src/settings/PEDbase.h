@@ -6,14 +6,13 @@
 // export size, the time range (Seltimerange.h), the example lines, the export of the current
 // capture, progress and Stop, and the hooks through which the kinds (PEDkinds.h) keep their
 // options in the signal. The rows come from TSignal::ExportData: while exporting, as bytes in
-// blocks of whole rows with their CR LF (TakeExportRows); with
-// a row hook (OnDoExportCDat), for the size pass, the example and messages, once per row through
-// ExportDataOut with the text in the signal's ExportRow, to which the dialog adds CR LF and which
-// it writes through a 131,072-byte buffer. The blocks go to a writer thread (blockwriter.h) that
-// writes one while the next is made. Near the end of the free space a block is taken row by
-// row, so the space checks stop the export at the same row either way; the free space is read
-// only once the writer has written what it was given. The history exports
-// ("Export +", "Export ++") are PEDhistory.cpp.
+// blocks of whole rows with their CR LF (TakeExportRows); with a row hook (OnDoExportCDat), for
+// the size pass, the example and messages, once per row through ExportDataOut with the text in
+// the signal's ExportRow, to which the dialog adds CR LF and which it writes through a
+// 131,072-byte buffer. The blocks go to a writer thread (blockwriter.h) that writes one while the
+// next is made. Near the end of the free space a block is taken row by row, so the space checks
+// stop the export at the same row either way; the free space is read only once the writer has
+// written what it was given. The history exports ("Export +", "Export ++") are PEDhistory.cpp.
 //
 // Linux paths: a file name forbids only "/" and NUL (CleanPath makes NUL "_"); a destination
 // is usable when its folder is an absolute, existing folder. Free space and block size come from
@@ -22,8 +21,8 @@
 //
 // Order of an export: destination check, space questions, the overwrite question, and only then
 // is the file opened, so Cancel leaves an existing file byte-identical. A write error (disk full,
-// I/O) ends the export with "Error writing <file>: <reason>" and the bytes on the file; the file
-// is closed, every block given to the writer written, before the status is shown.
+// I/O) ends the export with "Error writing <file>: <reason>" and the bytes of the blocks written
+// whole; the file is closed, every block given to the writer written, before the status shows.
 //
 // Exports process pending events at every display update (about every 2 s of writing, and in any
 // case every 4096 rows, taken at the end of a block), so Stop and Close act through abortAll
@@ -208,7 +207,7 @@ private:
     bool WriteOutput(std::string_view Bytes);
     // Returns once the writer has written what it was given; False (the reason kept) on an error.
     bool WaitForOutput();
-    // Keeps the writer's failure; the bytes exported become those on the file.
+    // Keeps the writer's failure; the bytes exported become those of the blocks it wrote.
     void outputFailed();
     // Closes the file; False (with the reason kept) when the last bytes could not be written.
     bool CloseOutput();

@@ -350,7 +350,8 @@ TEST_F(ExportDialogTest, AWriteErrorPartWayCountsOnlyTheBlocksWritten)
         const qsizetype second = file.indexOf("\r\n", first + 131070) + 2;
         QString size;
         FormatByteSize(size, second);
-        EXPECT_TRUE(status[rowHook].endsWith(QStringLiteral("  ") + size + QStringLiteral(" Written")))
+        EXPECT_TRUE(
+            status[rowHook].endsWith(QStringLiteral("  ") + size + QStringLiteral(" Written")))
             << status[rowHook].toStdString() << " " << second;
     }
     EXPECT_EQ(status[0], status[1]);
