@@ -16,8 +16,8 @@ namespace kel {
 // Writes blocks of bytes to an open file on a thread of its own, so that the next block can be
 // made while one is written. The blocks are copied into a few buffers that are used again;
 // Write waits while all of them are queued. After a failed write the blocks queued behind it
-// are dropped, the reason is kept, and every later call returns False. The file belongs to the
-// writer's thread from construction until Wait has returned or the writer is destroyed.
+// are dropped, the reason is kept, and every later call returns False. The caller leaves the
+// file alone while blocks are queued (until Wait has returned or the writer is destroyed).
 class TBlockWriter
 {
 public:
