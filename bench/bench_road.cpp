@@ -166,6 +166,10 @@ void BM_RoadKME18_10M(benchmark::State &State)
         // analyser's samples encoded before the clock starts: the road is the host's.
         Road road;
         road.sim->EncodeAhead(road.sim->Channels(), true);
+        // The program waits idle for Run with its windows painted: the events of the form's
+        // first showing are handled before the clock starts (else the progress's first pump
+        // would paint the whole form inside the signal step).
+        QApplication::processEvents();
         road.deviceMs = 0;
         const auto start = Clock::now();
         road.form->ArmClick();
