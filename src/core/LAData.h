@@ -243,6 +243,10 @@ public:
     // The indexes of those changes, in order, into Out (room for ToIndex - FromIndex of them):
     // returns how many. For walks over every change, a block at a time.
     int32_t ChangeIndexes(int32_t FromIndex, int32_t ToIndex, int64_t Mask, int32_t *Out) const;
+    // The first change among the entries FromIndex + 1 .. ToIndex; -1 when there is none.
+    int32_t NextChangeUpTo(int32_t FromIndex, int32_t ToIndex, int64_t Mask) const;
+    // The last change at or before Index (0 in the initial run).
+    int32_t RunStartAt(int32_t Index, int64_t Mask) const;
     // Start of the run holding Time when it began before Time, else of the run before.
     int64_t PrevEdgeTime(int64_t Mask, int64_t Time) const;
     int64_t PrevEdge(int32_t &Index, int64_t Mask, int64_t Time) const;

@@ -62,6 +62,21 @@ int32_t TLADataBuff::ChangeIndexes(int32_t FromIndex, int32_t ToIndex, int64_t M
     return Count > 0 && from < to ? scan::collectChanges(FStates, from, to, Mask, Out) : 0;
 }
 
+int32_t TLADataBuff::NextChangeUpTo(int32_t FromIndex, int32_t ToIndex, int64_t Mask) const
+{
+    if (Count <= 0)
+        return -1;
+    const int32_t from = clampIndex(FromIndex);
+    const int32_t end = clampIndex(ToIndex) + 1;
+    const int32_t j = scan::forwardDiffer(FStates, from + 1, end, Mask, FStates[from]);
+    return j < end ? j : -1;
+}
+
+int32_t TLADataBuff::RunStartAt(int32_t Index, int64_t Mask) const
+{
+    return Count > 0 ? runStartOf(clampIndex(Index), Mask) : 0;
+}
+
 int64_t TLADataBuff::PrevEdge(int32_t &Index, int64_t Mask, int64_t Time) const
 {
     if (Count <= 0) {

@@ -142,33 +142,44 @@ void finishTables(TSignal &S, const TLADataBuff &B)
 
 // The walk over the signal's transitions: runs of transitions within kMaxGroupSpan capture
 // entries of the group's base become one entry (their last transition) with the count of the
-// others. The changes come a block of entries at a time; the transitions that only join the
-// open group are passed over by a search, so the walk costs about one pass over the states.
+// others. The transitions that only join the open group are counted by a scan up to the group's
+// limit and the next one is searched for, so the walk costs about one pass over the states.
 class TIndexWalk
 {
 public:
-    explicit TIndexWalk(TIndexTables &Tables) : m_tables(Tables) { m_tables.Append(0, 0); }
-
-    // The changes Changes[0..Count) of one block, in order. True when the walk ended at the
-    // first change at or past End.
-    bool Block(const int32_t *Changes, int32_t Count, int32_t End)
+    TIndexWalk(TIndexTables &Tables, const TLADataBuff &Buffer, int64_t Mask)
+        : m_tables(Tables), m_buffer(Buffer), m_mask(Mask)
     {
-        const int32_t atEnd = int32_t(std::lower_bound(Changes, Changes + Count, End) - Changes);
-        for (int32_t k = 0; k < Count;) {
-            const int64_t limit = m_base + kMaxGroupSpan;
-            if (k < atEnd && Changes[k] <= limit) {
-                const int32_t j = std::min(firstAbove(Changes, k, Count, limit), atEnd);
-                m_run += j - k;
-                m_previous = Changes[j - 1];
-                k = j;
-                continue;
+        m_tables.Append(0, 0);
+    }
+
+    // The changes among the entries From + 1 .. To, in order. True when the walk ended at the
+    // first change at or past End.
+    bool Span(int32_t From, int32_t To, int32_t End)
+    {
+        for (int32_t at = From; at < To;) {
+            // The changes before End up to the group's limit join it.
+            const int32_t join =
+                int32_t(std::min<int64_t>({m_base + kMaxGroupSpan, To, int64_t(End) - 1}));
+            if (join > at) {
+                const int32_t n = m_buffer.CountEdges(at, join, m_mask);
+                if (n > 0) {
+                    m_run += n;
+                    m_previous = m_buffer.RunStartAt(join, m_mask);
+                }
+                at = join;
+                if (at == To)
+                    break;
             }
-            change(Changes[k]);
-            if (Changes[k] >= End) {
-                Finish(Changes[k]);
+            const int32_t next = m_buffer.NextChangeUpTo(at, To, m_mask);
+            if (next < 0)
+                break;
+            change(next);
+            if (next >= End) {
+                Finish(next);
                 return true;
             }
-            ++k;
+            at = next;
         }
         return false;
     }
@@ -196,19 +207,10 @@ private:
         }
         m_previous = Index;
     }
-    // The first k' > K with Changes[k'] above Limit (Count when none), Changes[K] at or below.
-    static int32_t firstAbove(const int32_t *Changes, int32_t K, int32_t Count, int64_t Limit)
-    {
-        int32_t lo = K, hi = K + 1;
-        for (int32_t step = 2; hi < Count && Changes[hi] <= Limit; step *= 2) {
-            lo = hi;
-            hi = std::min(Count, hi + step);
-        }
-        return int32_t(std::upper_bound(Changes + lo, Changes + std::min(hi, Count), Limit) -
-                       Changes);
-    }
 
     TIndexTables &m_tables;
+    const TLADataBuff &m_buffer;
+    const int64_t m_mask;
     int32_t m_previous = 0, m_run = 0;
     int64_t m_base = 0;
 };
@@ -216,7 +218,6 @@ private:
 void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
                      TIndexProgress &Progress)
 {
-    constexpr int32_t kBlock = 4096;
     const int32_t count = B.Count;
     int32_t stop = -1;
     int32_t last = count - 1;
@@ -227,18 +228,18 @@ void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
     }
     // A preview ends at its first change at or past stop, or at last.
     const int32_t end = stop >= 0 ? std::min(stop, last) : last;
-    TIndexWalk walk(Tables);
-    int32_t changes[kBlock];
+    TIndexWalk walk(Tables, B, S.BitMask);
+    // A progress block at a time.
     int32_t progressBlock = 0;
     for (int32_t from = 0; from < count - 1;) {
-        const int32_t to = int32_t(std::min<int64_t>(int64_t(from) + kBlock, count - 1));
+        const int32_t to = int32_t(std::min<int64_t>(
+            (int64_t(from >> kProgressBlockShift) + 1) << kProgressBlockShift, count - 1));
+        if (walk.Span(from, to, end))
+            return;
         if ((to >> kProgressBlockShift) != progressBlock) {
             progressBlock = to >> kProgressBlockShift;
             Progress.Report(progressBlock);
         }
-        const int32_t n = B.ChangeIndexes(from, to, S.BitMask, changes);
-        if (walk.Block(changes, n, end))
-            return;
         from = to;
     }
     walk.Finish(count - 1);

@@ -21,6 +21,7 @@ namespace {
 class BoolSigTest : public SignalCaptureTest
 {
 protected:
+    explicit BoolSigTest(uint64_t BlockBytes = 2000000) : SignalCaptureTest(BlockBytes) {}
     void TearDown() override
     {
         SetMemoryStatusSource({});
@@ -55,8 +56,24 @@ protected:
         return r;
     }
 
+    struct IndexCase
+    {
+        const char *Name;
+        int32_t Entries, MaxGap, Stop, Limit;
+    };
+    // The index of a capture whose changes lie at most MaxGap apart (a preview when Stop is 0
+    // or more) against a walk from change to change.
+    void ExpectReferenceIndex(const IndexCase &Case, std::mt19937_64 &Rng);
+
     PlainCapture C;
     TBoolSig S;
+};
+
+// Blocks for captures longer than one block of the build's progress.
+class BoolSigLongTest : public BoolSigTest
+{
+protected:
+    BoolSigLongTest() : BoolSigTest(40000000) {}
 };
 
 using Entries = std::vector<std::pair<int32_t, int32_t>>;
@@ -121,38 +138,49 @@ Entries ReferenceIndex(const std::vector<int32_t> &Changes, int32_t Count, int32
     return r;
 }
 
+void BoolSigTest::ExpectReferenceIndex(const IndexCase &Case, std::mt19937_64 &Rng)
+{
+    SCOPED_TRACE(Case.Name);
+    std::vector<int32_t> changes;
+    for (int32_t i = 1 + int32_t(Rng() % Case.MaxGap); i < Case.Entries;
+         i += 1 + int32_t(Rng() % Case.MaxGap))
+        changes.push_back(i);
+    LoadChanges(Case.Entries, changes);
+    S.PreviewDecoding = Case.Stop >= 0;
+    S.PreviewProcessedTo = Case.Stop;
+    S.PreviewLimit = Case.Limit;
+    S.ProcessCapture();
+    const int32_t end = Case.Stop < 0 ? Case.Entries - 1
+                                      : std::min(Case.Stop, Case.Limit ? 1000 : Case.Entries - 1);
+    EXPECT_EQ(Index(), ReferenceIndex(changes, Case.Entries, end));
+    S.PreviewDecoding = false;
+    S.PreviewProcessedTo = -1;
+    S.PreviewLimit = 0;
+}
+
 TEST_F(BoolSigTest, IndexMatchesAWalkFromChangeToChange)
 {
     std::mt19937_64 rng(11);
-    struct Case
-    {
-        const char *Name;
-        int32_t Entries, MaxGap, Stop, Limit;
-    };
     // Captures longer than one block of the build, with changes on every entry, close and far
     // apart, and previews that end at a processed entry or at their limit.
-    for (const Case &c : {Case{"every entry", 10000, 1, -1, 0}, Case{"close", 20000, 30, -1, 0},
-                          Case{"far", 30000, 900, -1, 0}, Case{"mixed", 13000, 300, -1, 0},
-                          Case{"preview stop", 20000, 20, 9000, 0},
-                          Case{"preview stop on no change", 20000, 5000, 4096, 0},
-                          Case{"preview limit", 20000, 7, 15000, 1}}) {
-        SCOPED_TRACE(c.Name);
-        std::vector<int32_t> changes;
-        for (int32_t i = 1 + int32_t(rng() % c.MaxGap); i < c.Entries;
-             i += 1 + int32_t(rng() % c.MaxGap))
-            changes.push_back(i);
-        LoadChanges(c.Entries, changes);
-        S.PreviewDecoding = c.Stop >= 0;
-        S.PreviewProcessedTo = c.Stop;
-        S.PreviewLimit = c.Limit;
-        S.ProcessCapture();
-        const int32_t end =
-            c.Stop < 0 ? c.Entries - 1 : std::min(c.Stop, c.Limit ? 1000 : c.Entries - 1);
-        EXPECT_EQ(Index(), ReferenceIndex(changes, c.Entries, end));
-        S.PreviewDecoding = false;
-        S.PreviewProcessedTo = -1;
-        S.PreviewLimit = 0;
-    }
+    for (const IndexCase &c :
+         {IndexCase{"every entry", 10000, 1, -1, 0}, IndexCase{"close", 20000, 30, -1, 0},
+          IndexCase{"far", 30000, 900, -1, 0}, IndexCase{"mixed", 13000, 300, -1, 0},
+          IndexCase{"preview stop", 20000, 20, 9000, 0},
+          IndexCase{"preview stop on no change", 20000, 5000, 4096, 0},
+          IndexCase{"preview limit", 20000, 7, 15000, 1}})
+        ExpectReferenceIndex(c, rng);
+}
+
+TEST_F(BoolSigLongTest, IndexMatchesAWalkAcrossProgressBlocks)
+{
+    std::mt19937_64 rng(12);
+    // The walk goes on where the progress stopped it, with a group open or not, and a preview
+    // ends in a later progress block.
+    for (const IndexCase &c :
+         {IndexCase{"close", 4300000, 40, -1, 0}, IndexCase{"far", 2200000, 600, -1, 0},
+          IndexCase{"preview stop", 2200000, 300, 2100003, 0}})
+        ExpectReferenceIndex(c, rng);
 }
 
 TEST_F(BoolSigTest, IndexKeepsItsRulesOnRandomCaptures)
