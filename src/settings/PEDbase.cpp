@@ -398,11 +398,11 @@ void TPEDform::DataChanged()
     FSignal->ExFromNdx = TimeRange11->Reference(false);
     FSignal->ExToNdx = TimeRange11->Reference(true);
     if (FSignal->ExFromNdx == 0) {
-        FSignal->CustExFrom = TimeRange11->FromTime;
+        FSignal->CustExFrom = TimeRange11->CustomTime(false);
         FSignal->CBFromUNdx = TimeRange11->Unit(false);
     }
     if (FSignal->ExToNdx == 0) {
-        FSignal->CustExTo = TimeRange11->ToTime;
+        FSignal->CustExTo = TimeRange11->CustomTime(true);
         FSignal->CBToUNdx = TimeRange11->Unit(true);
     }
     if (OnDataChange)

@@ -212,6 +212,9 @@ private:
     // Closes the file; False (with the reason kept) when the last bytes could not be written.
     bool CloseOutput();
     QString FinalStatus(const QString &HaltText);
+    // A history run with nothing to export says why: no stored capture (Empty), or the
+    // first capture of the run is not stored.
+    void nothingStored(bool Empty);
     void LoadHistoryCapture(int64_t Number);
     void BeginCaptureFile(bool First);
     void MakeCaptureCurrent(bool Loaded);

@@ -43,6 +43,19 @@ void statusText(int32_t Id, uint8_t Kind, const QString &Text)
 
 } // namespace
 
+void TPEDform::nothingStored(bool Empty)
+{
+    FStatus = FProgressText = QStringLiteral("!- No Stored Captures -!");
+    ProgPanel->update();
+    if (Animan())
+        Animan()->MessageDlg(
+            Empty ? QStringLiteral("No Captures to Export:\r\rThe Capture History holds no "
+                                   "stored captures.")
+                  : QStringLiteral("No Captures to Export:\r\rThe capture shown is not stored in "
+                                   "the Capture History."),
+            mtInformation, mbOK);
+}
+
 void TPEDform::ExportHistoryFromCurrent()
 {
     abortAll = false;
@@ -118,8 +131,10 @@ void TPEDform::ExportHistory(int64_t First)
     FCurrentFile = ExpandFolderMacros(xpath);
     if (!ValidateDestination(FCurrentFile))
         return;
-    if (h.DB.StoredCount <= 0 || h.DB.IdToIndex(0, false, First) < 0)
+    if (h.DB.StoredCount <= 0 || h.DB.IdToIndex(0, false, First) < 0) {
+        nothingStored(h.DB.StoredCount <= 0);
         return;
+    }
     const QFileInfo fi(FCurrentFile);
     FBaseName = fi.path() + u'/' + fi.completeBaseName();
     FCaptureNumber = First;

@@ -253,8 +253,8 @@ TTimeRange1::TTimeRange1(QWidget *Owner) : QFrame(Owner)
 TTimeRange1::TEnd TTimeRange1::end(bool ToEnd) const
 {
     auto *self = const_cast<TTimeRange1 *>(this);
-    return ToEnd ? TEnd{CBto, EditTo, CBtoU, &self->ToTime}
-                 : TEnd{CBfrom, EditFrom, CBfromU, &self->FromTime};
+    return ToEnd ? TEnd{CBto, EditTo, CBtoU, &self->ToTime, &self->FCustom[1]}
+                 : TEnd{CBfrom, EditFrom, CBfromU, &self->FromTime, &self->FCustom[0]};
 }
 
 int32_t TTimeRange1::Reference(bool ToEnd) const
@@ -358,6 +358,7 @@ void TTimeRange1::SetEnd(bool ToEnd, int32_t Ref, int64_t CustomTime, int32_t Un
         e.Edit->setText(s);
         e.UnitBox->setCurrentIndex(UnitIndex);
         *e.Time = CustomTime;
+        *e.Custom = {CustomTime, s, UnitIndex, true};
     }
 }
 
@@ -366,11 +367,16 @@ void TTimeRange1::ResolveTime(bool ToEnd)
     const TEnd e = end(ToEnd);
     const int32_t ref = e.Ref->currentIndex();
     int64_t t = CaptureFirstTime;
+    TCustom &c = *e.Custom;
     if (ref == 0) {
-        QString s = plainNumber(e.Edit->text());
-        ParseTimeInUnit(Unit(ToEnd), s, t, true);
         const int64_t p = std::max<int32_t>(SamplePeriod, 1);
-        t = t / p * p;
+        if (!c.Known || e.Edit->isModified() || e.Edit->text() != c.Shown ||
+            Unit(ToEnd) != c.ShownUnit) {
+            QString s = plainNumber(e.Edit->text());
+            ParseTimeInUnit(Unit(ToEnd), s, t, true);
+            c.Time = t / p * p;
+        }
+        t = c.Time / p * p;
     } else if (ref > 0 && size_t(ref) < items.size()) {
         t = items[size_t(ref)].Time;
     }
@@ -381,6 +387,9 @@ void TTimeRange1::ResolveTime(bool ToEnd)
     FormatTimeNumber(unit, s, double(t) / std::max<int32_t>(TimeScale, 1));
     e.UnitBox->setCurrentIndex(std::clamp<int32_t>(unit, 0, 7));
     e.Edit->setText(s);
+    c.Known = ref == 0;
+    c.Shown = s;
+    c.ShownUnit = Unit(ToEnd);
 }
 
 void TTimeRange1::SwapIfReversed()
@@ -396,6 +405,7 @@ void TTimeRange1::SwapIfReversed()
     CBtoU->setCurrentIndex(fu);
     EditFrom->setText(tt);
     EditTo->setText(ft);
+    std::swap(FCustom[0], FCustom[1]);
     ResolveTime(false);
     ResolveTime(true);
 }
@@ -419,6 +429,7 @@ bool TTimeRange1::RunCustomEditor(bool ToEnd)
     if (ok) {
         e.Edit->setText(text);
         e.UnitBox->setCurrentIndex(std::clamp<int32_t>(unit, 0, 7));
+        e.Custom->Known = false; // the editor's text is the time, even when it did not change
     }
     return ok;
 }
@@ -445,6 +456,8 @@ void TTimeRange1::EditEnded(bool ToEnd)
         return;
     const TEnd e = end(ToEnd);
     SetUpdating(true);
+    if (e.Edit->isModified())
+        e.Custom->Known = false; // typed: the text is the time, even the one shown
     QString s = plainNumber(e.Edit->text());
     ParseTimeInUnit(Unit(ToEnd), s, *e.Time, true);
     e.Edit->setText(s);

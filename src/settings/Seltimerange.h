@@ -14,6 +14,11 @@
 // and then a reversed range swaps. Clicking into an end's edit makes it Custom and opens the
 // custom time editor (Ttimeedit1), run through TAniman::ShowModal.
 //
+// A Custom end keeps the time it was set to (SetEnd, or a text the user changed) apart from
+// the clamped time it resolves to: while its shown text and unit stay as the frame wrote them,
+// every resolve starts again from that time, so a range clamped to a short capture comes back
+// whole on a longer one. CustomTime gives it for storing.
+//
 // MendTimeText is the custom editor's text rule (a lone "-" stays, "" -> "0", "." -> "0.", any
 // character that stops the text from reading as a number is removed).
 
@@ -81,6 +86,8 @@ public:
     void SetEnd(bool ToEnd, int32_t Reference, int64_t CustomTime, int32_t Unit);
     int32_t Reference(bool ToEnd) const;
     int32_t Unit(bool ToEnd) const;
+    // A Custom end's time as set, before the clamp to the capture.
+    int64_t CustomTime(bool ToEnd) const { return FCustom[ToEnd ? 1 : 0].Time; }
 
     // User actions (also the combos' and edits' handlers).
     void ReferenceChosen(bool ToEnd, int32_t Index);
@@ -110,12 +117,22 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // A Custom end's time as set and the text and unit the frame last showed for it; Known is
+    // False until then (and for an end on a reference).
+    struct TCustom
+    {
+        int64_t Time = 0;
+        QString Shown;
+        int32_t ShownUnit = 0;
+        bool Known = false;
+    };
     struct TEnd
     {
         QComboBox *Ref;
         QLineEdit *Edit;
         QComboBox *UnitBox;
         int64_t *Time;
+        TCustom *Custom;
     };
     TEnd end(bool ToEnd) const;
     void FillReferenceList(QComboBox *Combo);
@@ -127,6 +144,7 @@ private:
     bool busy() const { return Suppressed || FUpdating; }
 
     std::vector<TTimeItem> items;
+    TCustom FCustom[2];
     bool FUpdating = false;
     int32_t FDepth = 0;
     bool FFilling = false;

@@ -197,3 +197,63 @@ TEST_F(HistoryExportTest, TheSummaryKeepsAtMostFourHundredLines)
     EXPECT_EQ(memo.last(), "*** Ready ***");
     EXPECT_EQ(files().size(), 405);
 }
+
+TEST_F(HistoryExportTest, ACustomRangeKeepsItsTimesForEveryCapture)
+{
+    // Captures 1 to 3 end at 1001, 1002 and 1003; the range ends at 1002.
+    store({1, 2, 3});
+    show(1);
+    SamplePeriod = 1;
+    bus.ExFromNdx = bus.ExToNdx = RefCustom;
+    bus.CustExFrom = 0;
+    bus.CustExTo = 1002;
+    auto d = dialog();
+    d->ExportWholeHistory();
+    const struct
+    {
+        const char *file;
+        const char *lastRow;
+    } cases[] = {
+        {"Bus1(1).csv", "1001,1\r\n"}, // clamped to its own data
+        {"Bus1(2).csv", "1002,2\r\n"}, // not to the first capture's end
+        {"Bus1(3).csv", "1002,3\r\n"}, // the range's end, not the data's
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes = fileBytes(path(c.file));
+        EXPECT_TRUE(bytes.endsWith(c.lastRow)) << c.file << ": " << bytes.toStdString();
+    }
+    EXPECT_EQ(bus.CustExFrom, 0);
+    EXPECT_EQ(bus.CustExTo, 1002); // the user's setting, never the clamp
+    EXPECT_EQ(d->TimeRange11->ToTime, 1002);
+}
+
+TEST_F(HistoryExportTest, NothingStoredToExportSaysWhy)
+{
+    const struct
+    {
+        const char *what;
+        bool stored;
+        bool all;
+        const char *reason;
+    } cases[] = {
+        {"Export + on an empty history", false, false, "holds no stored captures"},
+        {"Export ++ on an empty history", false, true, "holds no stored captures"},
+        {"Export + from a capture not stored", true, false, "capture shown is not stored"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored) {
+            store({1, 2});
+            man.CurrentId = 0;
+        }
+        messages.clear();
+        auto d = dialog();
+        QTest::mouseClick(c.all ? d->Bexportall : d->Bexporthistory, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.front().startsWith("No Captures to Export:"));
+        EXPECT_TRUE(messages.front().contains(c.reason)) << messages.front().toStdString();
+        EXPECT_EQ(d->StatusText(), "!- No Stored Captures -!");
+        EXPECT_TRUE(files().isEmpty());
+    }
+}

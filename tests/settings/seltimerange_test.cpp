@@ -185,6 +185,37 @@ TEST_F(TimeRangeTest, TypedTimesResolveWhenTheEditEnds)
     EXPECT_EQ(frame.ToTime, 5000);
 }
 
+TEST_F(TimeRangeTest, ACustomEndClampedToAShortCaptureKeepsItsTime)
+{
+    SamplePeriod = 1;
+    const struct
+    {
+        const char *what;
+        bool retype; // the user types the clamped text shown
+        int64_t kept;
+    } cases[] = {{"left alone", false, 9000}, {"the shown text typed", true, 5000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureLastTime = 10000;
+        frame.Suppressed = true;
+        frame.SetEnd(true, RefCustom, 9000, 0);
+        CaptureLastTime = 5000; // a shorter capture
+        frame.Reload();
+        EXPECT_EQ(frame.ToTime, 5000);
+        if (c.retype) {
+            const QString shown = frame.EditTo->text();
+            frame.EditTo->clear();
+            QTest::keyClicks(frame.EditTo, shown);
+            frame.EditEnded(true);
+        }
+        EXPECT_EQ(frame.CustomTime(true), c.kept);
+        CaptureLastTime = 10000; // a longer one again
+        frame.Reload();
+        EXPECT_EQ(frame.ToTime, c.kept);
+        EXPECT_EQ(frame.Reference(true), RefCustom);
+    }
+}
+
 TEST(CustomTimeEditor, TextRules)
 {
     struct Case
