@@ -459,6 +459,12 @@ void TForm1::EditSignal(TRequerecord &Req)
         after = std::make_unique<Tcfg>();
         sig->SaveToCfg(*after, QString());
     }
+    // Processed over the capture with its channels as they are now, so that a new signal or
+    // one given other channels is not left without data until the next capture.
+    const auto process = [](TSignal &S) {
+        S.CheckCaptureChannels();
+        S.ProcessCapture();
+    };
     if (!confirmed) {
         if (isNew) {
             FSigMan->DeleteSignal(i);
@@ -467,16 +473,16 @@ void TForm1::EditSignal(TRequerecord &Req)
             sig->SetEnabled(false);
             if (before)
                 sig->LoadFromCfg(*before, QString(), AllChannelsMask());
-            sig->ProcessCapture();
+            process(*sig);
         } else if (sig && before && after && !CfgLinesEqual(*before, *after)) {
             sig->LoadFromCfg(*before, QString(), AllChannelsMask());
-            sig->ProcessCapture();
+            process(*sig);
             changed = true;
         } else if (sig && editorFlag) {
-            sig->ProcessCapture();
+            process(*sig);
         }
     } else if (sig && (isNew || editorFlag)) {
-        sig->ProcessCapture();
+        process(*sig);
     }
     if (receiver)
         PostRequest(REQ_SETCHANSELHDR, receiver.data());

@@ -472,6 +472,8 @@ void TSigBaseEdit::Redecode()
         Signal->ProcessingLimit = Signal->PreviewLimit;
         Signal->PreviewProcessedTo = Signal->PreviewLimit;
     }
+    // Its channels may have changed, or it was made after the capture.
+    Signal->CheckCaptureChannels();
     Signal->ProcessCapture();
 }
 

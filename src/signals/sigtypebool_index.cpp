@@ -153,9 +153,9 @@ public:
         m_tables.Append(0, 0);
     }
 
-    // The changes among the entries From + 1 .. To, in order. True when the walk ended at the
-    // first change at or past End.
-    bool Span(int32_t From, int32_t To, int32_t End)
+    // The changes among the entries From + 1 .. To, in order. The entry of the first change at
+    // or past End when the walk ended there, else -1.
+    int32_t Span(int32_t From, int32_t To, int32_t End)
     {
         for (int32_t at = From; at < To;) {
             // The changes before End up to the group's limit join it.
@@ -177,11 +177,11 @@ public:
             change(next);
             if (next >= End) {
                 Finish(next);
-                return true;
+                return next;
             }
             at = next;
         }
-        return false;
+        return -1;
     }
     // The final entry, at the walk's last position, with the group still open.
     void Finish(int32_t Position) { m_tables.Append(Position, m_run); }
@@ -231,11 +231,19 @@ void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
     TIndexWalk walk(Tables, B, S.BitMask);
     // A progress block at a time.
     int32_t progressBlock = 0;
+    // A preview's processing limit is where its index ends, so that the editor knows the
+    // capture is still to be processed.
+    const auto reached = [&](int32_t Index) {
+        if (S.PreviewDecoding)
+            S.ProcessingLimit = Index;
+    };
     for (int32_t from = 0; from < count - 1;) {
         const int32_t to = int32_t(std::min<int64_t>(
             (int64_t(from >> kProgressBlockShift) + 1) << kProgressBlockShift, count - 1));
-        if (walk.Span(from, to, end))
+        if (const int32_t stopped = walk.Span(from, to, end); stopped >= 0) {
+            reached(stopped);
             return;
+        }
         if ((to >> kProgressBlockShift) != progressBlock) {
             progressBlock = to >> kProgressBlockShift;
             Progress.Report(progressBlock);
@@ -243,6 +251,7 @@ void walkTransitions(TSignal &S, const TLADataBuff &B, TIndexTables &Tables,
         from = to;
     }
     walk.Finish(count - 1);
+    reached(count - 1);
 }
 
 } // namespace

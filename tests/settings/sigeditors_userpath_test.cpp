@@ -6,6 +6,7 @@
 #include "app/pinout.h"
 
 #include "core/capturescale.h"
+#include "core/tcolor.h"
 #include "decoding/sigtypeparse.h"
 #include "settings/SEbitSel.h"
 #include "settings/modeexframe.h"
@@ -103,6 +104,76 @@ protected:
         return text;
     }
 
+    // The share of the pixel columns between the capture's first and last time where Image
+    // shows Colour between the rows Top and Bottom: 1 when the whole capture is drawn.
+    static double drawnShare(const QImage &Image, QRgb Colour, int Top, int Bottom, int Left,
+                             int Right)
+    {
+        Left = std::max(Left, 0);
+        Right = std::min(Right, Image.width());
+        int drawn = 0;
+        for (int x = Left; x < Right; ++x)
+            for (int y = std::max(Top, 0); y < std::min(Bottom, Image.height()); ++y)
+                if (Image.pixel(x, y) == Colour) {
+                    ++drawn;
+                    break;
+                }
+        return Right > Left ? double(drawn) / (Right - Left) : 0;
+    }
+    // How much of the capture in the store the row of S shows in View, as painted on the
+    // screen, zoomed onto the whole capture.
+    double drawnShare(Twavegridwin &View, TSignal &S)
+    {
+        const int32_t row = View.SignalList()->IndexOfSignal(&S);
+        if (row < 0 || !S.CapturePresent())
+            return -1;
+        View.ZoomToData();
+        View.ScrollRowIntoView(row + 1);
+        const QImage image = View.CRTbox->grab().toImage();
+        const int top = View.GridRect.top() + View.GetRowEdge(row + 1, true) - View.VertOffset;
+        const int bottom = View.GridRect.top() + View.GetRowEdge(row + 1, false) - View.VertOffset;
+        const TWaveTimeAxis &axis = View.Axis();
+        const TLADataBuff &b = *S.Buffer();
+        const int64_t from = std::max(b.FirstTime, axis.ViewStart);
+        const int64_t to = std::min(b.LastTime, axis.ViewStart + axis.Span);
+        EXPECT_GT(to - from, (b.LastTime - b.FirstTime) / 2); // most of the capture is in view
+        return drawnShare(image, ToQColor(S.Color).rgb(), top, bottom, View.MouseXOfTime(from) + 2,
+                          View.MouseXOfTime(to) - 2);
+    }
+    // The preview strip of an open editor, as painted, against what its signal holds: the
+    // share of the strip's window that the signal's display index covers is drawn, and the
+    // preview decodes a first stretch at least.
+    static void expectPreviewDrawn(TSigBaseEdit &D)
+    {
+        const QImage image = D.PreviewStrip->ModeBox1->grab().toImage();
+        const Tmodeframe1 &strip = *D.PreviewStrip;
+        const TSignal &s = *D.Signal;
+        const int64_t from = std::max(strip.Start, s.Buffer()->FirstTime);
+        const int64_t to = std::min(strip.End, s.DisplayIndex.empty() ? from : s.IndexLastTime);
+        const double covered = double(to - from) / double(strip.End - strip.Start);
+        EXPECT_GT(covered, 0.2);
+        EXPECT_GT(drawnShare(image, ToQColor(s.Color).rgb(), 0, image.height(), 0, image.width()),
+                  covered - 0.05);
+    }
+    // The main timer and the controller run until the analyser is idle and Run can be pressed.
+    void settle()
+    {
+        for (int i = 0; i < 200 && !(Form().Runbtn->isEnabled() && driver()->State == HWS_HALTED);
+             ++i) {
+            Tick();
+            Form().KMobj()->PollTimer();
+            QTest::qWait(10); // status windows keep their least showing time
+        }
+        ASSERT_TRUE(Form().Runbtn->isEnabled());
+    }
+    void run()
+    {
+        settle();
+        click(Form().Runbtn);
+        runToEnd();
+        Tick(5);
+    }
+
     int opened = 0;
     std::function<void(TSigBaseEdit &)> OnEdit;
 };
@@ -164,6 +235,114 @@ TEST_F(SigEditorUserPath, EditTheCounterFromItsRowMenuThenCancelRestoresIt)
     EXPECT_EQ(counter->BitMask, 0x7F);
     EXPECT_FALSE(counter->Inverted);
     EXPECT_EQ(counter->GetValueAt(t), before & 0x7F);
+}
+
+// The counter's row after its channels are changed with OK, after the next Run, and after an
+// edit is cancelled: the row shows the whole capture in the store, not the preview's part.
+TEST_F(SigEditorUserPath, EditedBusIsDrawnOverTheWholeCaptureAfterOkRunAndCancel)
+{
+    connectKmc();
+    install();
+    Form().resize(1200, 700);
+    Form().show();
+    run();
+    TSigMan &man = *Form().SigMan();
+    ASSERT_GT(man.GetSignal(0)->Buffer()->Count, 2000); // more than the preview walks
+    EXPECT_GT(drawnShare(view(), *man.GetSignal(0)), 0.95);
+
+    struct Step
+    {
+        const char *name;
+        bool run;
+        std::function<void(TSigBaseEdit &)> edit;
+    };
+    const Step steps[] = {
+        {"channel 7 off, OK", false,
+         [](TSigBaseEdit &D) {
+             D.BitSelectors[0]->ToggleChannel(7);
+             D.Btn_ok->click();
+         }},
+        {"then Run", true, {}},
+        {"channel 0 off, Cancel", false,
+         [](TSigBaseEdit &D) {
+             D.BitSelectors[0]->ToggleChannel(0);
+             D.Bcancel->click();
+         }},
+        {"channel 6 off, Refresh, OK", false,
+         [](TSigBaseEdit &D) {
+             D.BitSelectors[0]->ToggleChannel(6);
+             D.Brefresh->click();
+             D.Btn_ok->click();
+         }},
+        {"channel 0 off and on, Cancel", false,
+         [](TSigBaseEdit &D) {
+             D.BitSelectors[0]->ToggleChannel(0);
+             D.BitSelectors[0]->ToggleChannel(0);
+             D.Bcancel->click();
+         }},
+        {"nothing changed, Cancel", false, [](TSigBaseEdit &D) { D.Bcancel->click(); }},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.run) {
+            run();
+        } else {
+            OnEdit = s.edit;
+            editRow(0);
+        }
+        TSignal &counter = *man.GetSignal(0);
+        EXPECT_EQ(counter.StatusCode(), SIGSTAT_READY);
+        EXPECT_GT(drawnShare(view(), counter), 0.95);
+        // The display index reaches the end of the capture.
+        EXPECT_EQ(counter.IndexLastTime, counter.Buffer()->LastTime);
+    }
+    EXPECT_EQ(man.GetSignal(0)->BitMask, 0x3F);
+}
+
+// Signals made after a capture show it at once: in the editor's preview (also after
+// Refresh), in both views, and over the whole capture the value column reads.
+TEST_F(SigEditorUserPath, SignalMadeAfterACaptureShowsItAtOnce)
+{
+    connectKmc();
+    install();
+    Form().resize(1200, 700);
+    Form().show();
+    run();
+    TSigMan &man = *Form().SigMan();
+    struct Case
+    {
+        const char *name;
+        uint8_t type;
+        int64_t mask;
+    };
+    const Case cases[] = {{"Boolean", SIGTYPE_BOOLEAN, 0x100}, {"Bus", SIGTYPE_BUS, 0x180}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OnEdit = [&](TSigBaseEdit &D) {
+            for (int ch = 0; ch < 36; ++ch)
+                if (((D.Signal->BitMask ^ c.mask) >> ch) & 1)
+                    D.BitSelectors[0]->ToggleChannel(ch);
+            ASSERT_EQ(D.Signal->BitMask, c.mask);
+            expectPreviewDrawn(D);
+            D.Brefresh->click();
+            expectPreviewDrawn(D);
+            D.Btn_ok->click();
+        };
+        const int32_t count = man.SignalCount();
+        man.CreateSignal(&Form(), c.type, c.name);
+        Tick(3);
+        ASSERT_EQ(man.SignalCount(), count + 1);
+        TSignal &s = *man.GetSignal(count);
+        EXPECT_EQ(s.StatusCode(), SIGSTAT_READY);
+        QString value;
+        s.FormatValueAtTime(0, false, value, s.Buffer()->LastTime);
+        EXPECT_FALSE(value.isEmpty());
+        EXPECT_GT(drawnShare(view(), s), 0.95);
+        auto *second = dynamic_cast<Twavegridwin *>(Form().SecondaryWaveView());
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(second->isVisible());
+        EXPECT_GT(drawnShare(*second, s), 0.95);
+    }
 }
 
 TEST_F(SigEditorUserPath, NewSignalStaysWithOkAndGoesWithCancel)
