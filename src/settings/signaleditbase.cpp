@@ -674,8 +674,18 @@ void TSigBaseEdit::showEvent(QShowEvent *Event)
             E->Loading = false;
             E->RedecodePending = E->StartPending;
         }
-    } finish{this};
-    LoadControls();
+    };
+    {
+        Finish finish{this};
+        LoadControls();
+    }
+    // A new or re-enabled signal has not been processed over the capture yet: the preview
+    // shows it at once rather than after the first edit.
+    if (PreviewOn && RedecodePending && Signal && Signal->Enabled) {
+        Redecode();
+        RedecodePending = stillToProcess(*Signal);
+        RefreshPreview();
+    }
 }
 
 void TSigBaseEdit::keyPressEvent(QKeyEvent *Event)

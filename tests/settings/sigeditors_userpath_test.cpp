@@ -307,8 +307,11 @@ TEST_F(SigEditorUserPath, SignalMadeAfterACaptureShowsItAtOnce)
     install();
     Form().resize(1200, 700);
     Form().show();
-    run();
     TSigMan &man = *Form().SigMan();
+    // Channel 9, the one a new signal takes first, is in the capture but in no signal.
+    man.AddNewSignal("Spare", true, {}, SIGTYPE_BOOLEAN, true, false, 0x200);
+    run();
+    man.DeleteSignal(2);
     struct Case
     {
         const char *name;
@@ -319,6 +322,8 @@ TEST_F(SigEditorUserPath, SignalMadeAfterACaptureShowsItAtOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OnEdit = [&](TSigBaseEdit &D) {
+            EXPECT_EQ(D.Signal->BitMask, 0x200);
+            expectPreviewDrawn(D);
             for (int ch = 0; ch < 36; ++ch)
                 if (((D.Signal->BitMask ^ c.mask) >> ch) & 1)
                     D.BitSelectors[0]->ToggleChannel(ch);
