@@ -217,6 +217,9 @@ public:
     void SaveCurrentProject(bool Deferred);
     void StepCapture(int32_t Steps);
     void CaptureDataChanged(int64_t Value);
+    // WM_KM_NEWCAPTURE to every waveform view (which redraws every row from the store) and,
+    // with Measurements, to every dynamic-measurement window; OnNewCaptureShown after the views.
+    void SendNewCapture(bool Views, bool Measurements);
 
     // Hardware object and analyser arrival and removal.
     bool CreateHardware(const QString &IdText, const QString &ModeText);
@@ -372,10 +375,10 @@ public:
     void WMThemeChanged();
 
     // Seams to the subsystems built above this one; each may stay empty.
-    std::function<void()> TickParrot;                      // the auto-repeat driver's tick
-    std::function<void(bool Modified)> OnModifiedChanged;  // the "Save Project" button
-    std::function<void()> OnHistoryChanged;                // redraw the capture-history bar
-    std::function<void()> OnNewCaptureShown; // WM_KM_NEWCAPTURE to the views and measurements
+    std::function<void()> TickParrot;                     // the auto-repeat driver's tick
+    std::function<void(bool Modified)> OnModifiedChanged; // the "Save Project" button
+    std::function<void()> OnHistoryChanged;               // redraw the capture-history bar
+    std::function<void()> OnNewCaptureShown;              // after SendNewCapture told the views
     std::function<void(uint8_t Event, uint8_t RunState)> OnRunStateChanged; // run control
     std::function<void()> CloneSettingsHook;                                // "Clone Settings ..."
     std::function<void(QWidget *Window)> FloatWindowHook;    // undock before deleting

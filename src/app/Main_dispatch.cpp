@@ -17,6 +17,9 @@
 #include "signals/sigevents.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
+#include "waveview/kmwavegridwin.h"
+#include "windows/WinManClass.h"
+#include "windows/dynmeasurewin.h"
 #include "windows/parrot.h"
 
 #include <QApplication>
@@ -276,7 +279,19 @@ void TForm1::CaptureDataChanged(int64_t Value)
     FSearch->DataChanged(0);
     FSigMan->RevalidateAllSignals(SIGEV_ALLCHANGED, 0);
     UpdateTimeSpans();
-    if (OnNewCaptureShown)
+    SendNewCapture(true, true);
+}
+
+void TForm1::SendNewCapture(bool Views, bool Measurements)
+{
+    if (FWinMan) {
+        const TMessage msg = MakeMessage(WM_KM_NEWCAPTURE, 0);
+        if (Views)
+            FWinMan->DispatchToClass<Twavegridwin>(msg);
+        if (Measurements)
+            FWinMan->DispatchToClass<Tkmdynameasure>(msg);
+    }
+    if (Views && OnNewCaptureShown)
         OnNewCaptureShown();
 }
 
@@ -751,9 +766,9 @@ void TForm1::ProjectLoaded()
     step("Updating Expanded Signals...");
     if (FAniman)
         FAniman->Tick();
-    if (OnNewCaptureShown)
-        OnNewCaptureShown();
+    SendNewCapture(true, false);
     step("Updating Measurements...");
+    SendNewCapture(false, true);
     SetModified(false);
     CancelRequests(REQ_VIEWCHANGED);
     PostRequest(REQ_CLEARMODIFIED, nullptr, {}, 4);

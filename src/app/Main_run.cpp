@@ -278,8 +278,7 @@ void TForm1::ClearCaptureForRun()
     CaptureProcessing = true;
     if (FSigMan) {
         FSigMan->RebuildAllSignals();
-        if (OnNewCaptureShown)
-            OnNewCaptureShown();
+        SendNewCapture(true, false);
         RecentreAfterCapture(true, 0);
     }
     FSearch->DataChanged(0);
@@ -504,11 +503,11 @@ bool TForm1::ProcessNewCapture(uint8_t RunState)
     FSigMan->CheckAllCaptureData();
     FSigMan->RebuildAllSignals();
     info("Updating Waveform Data...");
-    if (OnNewCaptureShown)
-        OnNewCaptureShown();
+    SendNewCapture(true, false);
     UpdateTimeSpans();
     RecentreAfterCapture(true, 1);
     info("Updating Measurement Windows...");
+    SendNewCapture(false, true);
     if (RunState == RUN_PREVIEW)
         return false;
     info("Updating Searches...");

@@ -242,12 +242,15 @@ void Twavegridwin::newCapture()
     FModel.KeepRowCachesDirty = true;
     updateChildRows(true, true, !PreviewDisplayed);
     FModel.KeepRowCachesDirty = false;
-    // Drawn at once, from the new data; afterwards the caches count as drawn.
+    // Drawn at once, from the new data, and put on screen; afterwards the caches count as
+    // drawn.
     ++FullRepaints;
-    if (isVisible())
+    if (isVisible()) {
         RenderView();
-    else
+        InvalidateView();
+    } else {
         SetNeedRepaint(true);
+    }
 }
 
 void Twavegridwin::HandleNotify(TMessage &Msg)

@@ -11,8 +11,12 @@
 #include "platform/sim/kmesim.h"
 #include "waveview/kmwavegridwin.h"
 #include "waveview/wavepaint.h"
+#include "windows/WinManClass.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
+#include <set>
 #include <thread>
 
 namespace kel::test {
@@ -165,6 +169,193 @@ TEST_F(RunRoadTest, StopAndAbortInEachRunStateRestoreButtonsAndLabel)
         } else {
             backend.UnplugAll();
         }
+    }
+}
+
+// Each capture a run leaves in the store is what both views draw on screen and what "Save
+// Image" (and so a print) takes of them, however each view is zoomed and whichever has the
+// focus: two Runs of different captures, a Run ended by Stop and an aborted Run that left the
+// store cleared.
+class RunRedrawTest : public RunRoadTest
+{
+protected:
+    // The next capture the analyser sends: the serial line (channel 8) changes every Period
+    // samples, Changes times, the counter stays at zero; the trigger halfway.
+    void scriptSquare(int64_t Period, int Changes)
+    {
+        if (kme) {
+            TKMESamples samples;
+            for (int i = 0; i <= Changes; ++i)
+                samples.push_back({i * Period, i & 1 ? 0x100u : 0u});
+            // The newest sample ends the capture; the last change is held before it.
+            samples.push_back({(Changes + 1) * Period, Changes & 1 ? 0x100u : 0u});
+            kme->SetCapture(samples, Changes / 2);
+            return;
+        }
+        // Newest first, each state after the length of the run before it; the 24-bit
+        // records flag the trigger in the state.
+        const bool flagged = kmcDevice->Model().Format == TSimKmcFormat::Records24;
+        std::vector<uint64_t> records;
+        uint32_t triggerBack = 0;
+        for (int k = Changes; k >= 0; --k) {
+            const uint64_t n = uint64_t(k > 0 ? Period : 1) - 1;
+            const bool trigger = k == Changes / 2;
+            records.push_back(flagged ? n | 0x10000 : n);
+            records.push_back((k & 1 ? 0x100 : 0) | (flagged && trigger ? 0x800000 : 0));
+            if (trigger && !flagged)
+                triggerBack = uint32_t(records.size());
+        }
+        kmcDevice->SetRecords(records, triggerBack);
+    }
+    // Columns of the serial row where the store changes channel 8 in View's time axis.
+    static std::set<int> storeEdges(const TLADataBuff &Store, TWaveTimeAxis &Axis)
+    {
+        std::set<int> columns;
+        for (int32_t i = 1; Store.Valid && i < Store.Count; ++i) {
+            if (((Store.GetState(i) ^ Store.GetState(i - 1)) & 0x100) == 0)
+                continue;
+            const int32_t x = Axis.PixelOfTime(Store.GetTime(i));
+            if (x != PixelLeftOfView && x != PixelRightOfView && Axis.WaveLeft + x < Axis.WaveRight)
+                columns.insert(Axis.WaveLeft + x);
+        }
+        return columns;
+    }
+    static std::set<int> paintedEdgeColumns(const QImage &Image, const TWaveViewModel &M)
+    {
+        const int top = WaveHeaderHeight + M.DefaultRowHeight + GutterHeight;
+        const int high = top + 3, low = WaveHeaderHeight + 2 * M.DefaultRowHeight - 3;
+        std::set<int> columns;
+        for (int x = M.Axis.WaveLeft; x < M.Axis.WaveRight && x < Image.width(); ++x)
+            if (Image.pixel(x, high) == Wave && Image.pixel(x, low) == Wave)
+                columns.insert(x);
+        return columns;
+    }
+    // Every edge painted lies within a pixel of one the store holds, and the other way round.
+    static void expectSameEdges(const std::set<int> &Painted, const std::set<int> &Stored,
+                                const char *What)
+    {
+        const auto near = [](const std::set<int> &S, int X) {
+            return S.count(X - 1) + S.count(X) + S.count(X + 1) > 0;
+        };
+        int missing = 0, extra = 0;
+        for (int x : Stored)
+            missing += near(Painted, x) ? 0 : 1;
+        for (int x : Painted)
+            extra += near(Stored, x) ? 0 : 1;
+        EXPECT_EQ(missing, 0) << What << ": edges of the store not drawn, of " << Stored.size();
+        EXPECT_EQ(extra, 0) << What << ": edges drawn the store does not hold, of "
+                            << Painted.size();
+    }
+    void expectViewsShowStore()
+    {
+        QCoreApplication::processEvents();
+        const TLADataBuff &store = *Form().LAData()->Buffer();
+        for (Tbasekmform *w : {Form().MainWaveView(), Form().SecondaryWaveView()}) {
+            auto *view = dynamic_cast<Twavegridwin *>(w);
+            ASSERT_NE(view, nullptr);
+            SCOPED_TRACE(view->objectName().toStdString());
+            const std::set<int> stored = storeEdges(store, view->Axis());
+            const QImage screen = view->CRTbox->grab().toImage().copy(view->GridRect);
+            expectSameEdges(paintedEdgeColumns(screen, view->Model()), stored, "on screen");
+            QImage picture;
+            Form().WinMan()->RunPrintPreview = [&](const TRenderToBitmap &Render, QWidget *,
+                                                   int32_t, Tcfg &) {
+                Render(picture);
+                return 0;
+            };
+            view->MenuItem("imageitem")->trigger();
+            ASSERT_FALSE(picture.isNull());
+            expectSameEdges(paintedEdgeColumns(picture, view->Model()), stored, "Save Image");
+        }
+    }
+
+    static constexpr QRgb Wave = 0xFF00FF00;
+};
+
+TEST_F(RunRedrawTest, EveryRunStopAndAbortIsDrawnByBothViewsAndTheirImage)
+{
+    for (const char *model : {"KMC20", "KME18"}) {
+        SCOPED_TRACE(model);
+        connect(model);
+        Form().resize(1200, 700);
+        Form().show();
+        TSigMan *man = Form().SigMan();
+        for (int i = 0; i < man->SignalCount(); ++i)
+            man->GetSignal(i)->Color = 0x0000FF00;
+        auto *second = dynamic_cast<Twavegridwin *>(Form().SecondaryWaveView());
+        ASSERT_NE(second, nullptr);
+        second->CRTbox->setFocus();
+
+        struct Step
+        {
+            const char *name;
+            int64_t period; // of the scripted capture, 0: the stimulus
+            bool stop, abort;
+        };
+        const Step steps[] = {
+            {"first Run", 0, false, false},
+            {"second Run, another capture", 150, false, false},
+            {"third Run, a third capture", 230, false, false},
+            {"Run ended by Stop", 310, true, false},
+            {"Run cleared and aborted", 0, false, true},
+        };
+        std::set<int> before;
+        bool zoomed = false;
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.name);
+            if (s.period > 0)
+                scriptSquare(s.period, 64);
+            Prefs.RunClear = s.abort;
+            if (kme)
+                kme->SetNeverTrigger(s.stop || s.abort);
+            click(Form().Runbtn);
+            tick();
+            if (s.stop || s.abort) {
+                tick();
+                clock.advance(60);
+                Tick();
+                if (s.abort) {
+                    click(Form().Abortbtn);
+                } else {
+                    auto *status = dynamic_cast<TkmCaptureAnimate *>(
+                        Form().Animan()->Windows().FindById(CaptureStatusId));
+                    ASSERT_NE(status, nullptr);
+                    click(status->EventButton1);
+                }
+            }
+            runUntilIdle();
+            const TLADataBuff &store = *Form().LAData()->Buffer();
+            if (!zoomed) {
+                // Each view at its own zoom, fine enough to tell the serial line's edges
+                // apart: the main one over 40 of them, the secondary one over 16.
+                zoomed = true;
+                std::vector<int64_t> edges;
+                for (int32_t i = store.IndexOfTime(0); i > 0 && i < store.Count; ++i)
+                    if ((store.GetState(i) ^ store.GetState(i - 1)) & 0x100)
+                        edges.push_back(store.GetTime(i));
+                ASSERT_GT(edges.size(), 40u);
+                auto *main = dynamic_cast<Twavegridwin *>(Form().MainWaveView());
+                main->Axis().ZoomToRange(-edges[20], edges[20]);
+                second->Axis().ZoomToRange(-edges[8], edges[8]);
+            }
+            const std::set<int> now = storeEdges(store, second->Axis());
+            if (s.abort && kme) // the third generation has its capture before the Abort
+                EXPECT_TRUE(now.empty()) << "the cleared store";
+            else
+                EXPECT_NE(now, before) << "each step leaves another capture";
+            before = now;
+            expectViewsShowStore();
+        }
+        Prefs.RunClear = false;
+        Form().hide();
+        form.reset();
+        if (kme) {
+            kme.reset();
+            lib.RemoveDevice("KS000001");
+        } else {
+            backend.UnplugAll();
+        }
+        QDir(root + "/Documents/run").removeRecursively();
     }
 }
 
