@@ -2,6 +2,7 @@
 
 #include "acquisition/hwif.h"
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 
 #include <algorithm>
 
@@ -80,15 +81,15 @@ void TKMCCFG::SetSumInputs(uint16_t Flags)
 void TKMCCFG::LoadFromCfg(const Tcfg &Cfg)
 {
     Defaults();
-    BufferSize = static_cast<uint8_t>(Cfg.ReadInt64(QStringLiteral("bsize"), BufferSize));
-    Prefill = static_cast<uint8_t>(Cfg.ReadInt64(QStringLiteral("prefill"), Prefill));
+    BufferSize = ReadCfgInt<uint8_t>(Cfg, QStringLiteral("bsize"), BufferSize);
+    Prefill = ReadCfgInt<uint8_t>(Cfg, QStringLiteral("prefill"), Prefill);
     ChannelEnableMask = static_cast<uint64_t>(
         Cfg.ReadInt64(QStringLiteral("chenmask"), static_cast<int64_t>(ChannelEnableMask)));
-    EarlyTrigger = static_cast<uint8_t>(Cfg.ReadInt64(QStringLiteral("etrig"), EarlyTrigger));
-    Dac1 = static_cast<int32_t>(Cfg.ReadInt64(QStringLiteral("dac1"), Dac1));
-    Dac2 = static_cast<int32_t>(Cfg.ReadInt64(QStringLiteral("dac2"), Dac2));
-    FilterEnable = static_cast<uint8_t>(Cfg.ReadInt64(QStringLiteral("fltren"), FilterEnable));
-    FilterWidth = static_cast<int32_t>(Cfg.ReadInt64(QStringLiteral("fltrw"), FilterWidth));
+    EarlyTrigger = ReadCfgInt<uint8_t>(Cfg, QStringLiteral("etrig"), EarlyTrigger);
+    Dac1 = ReadCfgInt<int32_t>(Cfg, QStringLiteral("dac1"), Dac1);
+    Dac2 = ReadCfgInt<int32_t>(Cfg, QStringLiteral("dac2"), Dac2);
+    FilterEnable = ReadCfgInt<uint8_t>(Cfg, QStringLiteral("fltren"), FilterEnable);
+    FilterWidth = ReadCfgInt<int32_t>(Cfg, QStringLiteral("fltrw"), FilterWidth);
 }
 
 void TKMCCFG::SaveToCfg(Tcfg &Cfg) const

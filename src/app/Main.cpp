@@ -351,6 +351,10 @@ void TForm1::FormCreate()
     FContext.Requests = &FRequests;
     FContext.Services = this;
     FContext.ShowPinout = [this] { ShowPinoutWindow(this); };
+    FContext.UpdatePinout = [] {
+        if (Tfpinout *p = PinoutWindow())
+            p->UpdateLayout();
+    };
     FContext.MainForm = this;
     FContext.UpdateTimeSpans = [this] { UpdateTimeSpans(); };
     FContext.CaptureDataChanged = [this](int64_t Value) { CaptureDataChanged(Value); };

@@ -101,6 +101,8 @@ struct TAppContext
     TSearchMan *SearchMan = nullptr;
     // Shows the main form's cable pin-out window, created on first use.
     std::function<void()> ShowPinout;
+    // Lays the pin-out window out anew for the current hardware mode when it exists.
+    std::function<void()> UpdatePinout;
     // The main form: owner of the upper libraries' modal dialogs.
     QWidget *MainForm = nullptr;
     // Steps of the shell (an empty one does nothing). The time-reference table from the views

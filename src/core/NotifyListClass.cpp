@@ -1,6 +1,7 @@
 #include "core/NotifyListClass.h"
 
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/shellglobals.h"
 
 #include <algorithm>
@@ -163,7 +164,7 @@ void TLinkMan::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
 void TLinkMan::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
 {
     m_centerTime = Cfg.ReadInt64(Prefix + "CT", m_centerTime);
-    m_activeMarker = static_cast<int32_t>(Cfg.ReadInt64(Prefix + "AMI", m_activeMarker));
+    m_activeMarker = ReadCfgInt(Cfg, Prefix + "AMI", m_activeMarker);
 }
 
 void TLinkMan::Notify(TNotifySender Sender, uint32_t Msg, int64_t Param)

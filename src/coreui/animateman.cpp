@@ -2,6 +2,7 @@
 
 #include "core/beep.h"
 #include "core/folderstatus.h"
+#include "core/shellglobals.h"
 #include "core/utils_messages.h"
 #include "coreui/formpos.h"
 #include "coreui/kmbarani.h"
@@ -312,6 +313,19 @@ bool TAniman::SetButton(int32_t Id, uint8_t Button, const QString &Caption,
     }
     w->Animate();
     return true;
+}
+
+int32_t TAniman::OpenStepStatus(const QString &Text, const QString &InfoText, int32_t DelayMs,
+                                bool AlsoCapture)
+{
+    if (CaptureStatusId != 0) {
+        if (const Tkmanimate *w = m_list.FindById(CaptureStatusId);
+            w && (w->Kind == skLoadStatus || (AlsoCapture && w->Kind == skCaptureStatus))) {
+            SetText(CaptureStatusId, stInfoLine, InfoText, false);
+            return 0;
+        }
+    }
+    return Open(skSpinner, DelayMs, 0, 1, Text, QString());
 }
 
 int32_t TAniman::Close(int32_t Id, int32_t MinShowMs, bool)

@@ -35,9 +35,13 @@
 //
 // TAniman::ShowModal runs QDialog::exec, or TAniman::ModalRunner when set (tests answer the dialog
 // there without a nested loop). A rejected dialog (Esc, close box) reports mrCancel (2), so
-// callers that treat "not Cancel" as confirmation stay right. Message boxes are QMessageBoxes with
-// the platform captions ("Warning", "Error", "Information", "Confirm") and buttons mapped to the
-// modal results of core/dialogtypes.h. Sounds go through the TAniman::PlaySound hook.
+// callers that treat "not Cancel" as confirmation stay right. A message box closed by Esc or its
+// close box answers mrCancel too, whatever its buttons: a box of OK and Ignore or of Abort and
+// Ignore gives neither answer, and each caller reads 2 as its closing (Ignore for the pre-capture
+// checks, going on for the application error and the communication error boxes, No for Yes/No).
+// Message boxes are QMessageBoxes with the platform captions ("Warning", "Error", "Information",
+// "Confirm") and buttons mapped to the modal results of core/dialogtypes.h. Sounds go through the
+// TAniman::PlaySound hook.
 //
 // The platform activation notifications (0xB000/0xB001) and the cancel-mode message have no Qt
 // counterpart and are left out; a mouse grab is released instead.
@@ -127,6 +131,12 @@ public:
     bool SetButton(int32_t Id, uint8_t Button, const QString &Caption, TStatusButtonClick OnClick);
     // Non-zero when the id was found.
     int32_t Close(int32_t Id, int32_t MinShowMs, bool Unused = false);
+    // The status of a short step: when the window of CaptureStatusId is open and is the load
+    // status window (or, with AlsoCapture, the capture status window), its information line
+    // shows InfoText and the result is 0; otherwise a non-blocking spinner with Text opens,
+    // shown after DelayMs, and its id is the result (for Close).
+    int32_t OpenStepStatus(const QString &Text, const QString &InfoText, int32_t DelayMs,
+                           bool AlsoCapture);
     void Tick();
     // Processes the pending events and returns the application's terminated flag.
     bool HandleMessage();

@@ -127,7 +127,7 @@ int TAniman::TitledMessageDlg(const QString &Msg, const QString &Caption, TMsgDl
         results[b] = def.Result;
         if (!first)
             first = b;
-        if (def.Bit == mbCancel || (!escape && (def.Bit == mbNo || def.Bit == mbOK)))
+        if (def.Bit == mbCancel)
             escape = b;
     }
     if (!first) {
@@ -135,8 +135,14 @@ int TAniman::TitledMessageDlg(const QString &Msg, const QString &Caption, TMsgDl
         results[first] = mrOk;
     }
     box->setDefaultButton(first);
-    if (escape)
-        box->setEscapeButton(escape);
+    // Escape and the close box answer Cancel; without a Cancel button they press a hidden one,
+    // so closing never takes another button's answer (OK, Abort) and the close box stays live.
+    if (!escape) {
+        escape = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        escape->hide();
+        results[escape] = mrCancel;
+    }
+    box->setEscapeButton(escape);
     RunHosted(*box, box->windowTitle());
     const auto it = results.find(box->clickedButton());
     return it == results.end() ? mrCancel : it->second;

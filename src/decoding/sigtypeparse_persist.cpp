@@ -1,6 +1,7 @@
 #include "decoding/sigtypeparse.h"
 
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 
 namespace kel {
 
@@ -73,9 +74,9 @@ void TParsedSignal::ReadOptionRecords(const Tcfg &Cfg, const QString &Prefix)
         r.name = Cfg.ReadStr(OptKey(Prefix, n, "name"), QString());
         if (r.name.isEmpty())
             break;
-        r.kind = uint8_t(Cfg.ReadInt64(OptKey(Prefix, n, "cftype"), -1));
-        r.minBits = int32_t(Cfg.ReadInt64(OptKey(Prefix, n, "minbits"), 1));
-        r.maxBits = int32_t(Cfg.ReadInt64(OptKey(Prefix, n, "maxbits"), 1));
+        r.kind = ReadCfgInt<uint8_t>(Cfg, OptKey(Prefix, n, "cftype"), 0xFF);
+        r.minBits = ReadCfgInt<int32_t>(Cfg, OptKey(Prefix, n, "minbits"), 1);
+        r.maxBits = ReadCfgInt<int32_t>(Cfg, OptKey(Prefix, n, "maxbits"), 1);
         const int32_t count =
             StoredValueCount(r.kind, Cfg.ReadInt64(OptKey(Prefix, n, "vcount"), 0));
         r.values.resize(size_t(count));
@@ -84,8 +85,8 @@ void TParsedSignal::ReadOptionRecords(const Tcfg &Cfg, const QString &Prefix)
         r.selectedCount = SelectedCountOf(r);
         CfgRecords.push_back(std::move(r));
     }
-    parsercfghigh = int32_t(
-        Cfg.ReadInt64(Prefix + QStringLiteral("parsercfghigh"), int64_t(CfgRecords.size()) - 1));
+    parsercfghigh =
+        ReadCfgInt(Cfg, Prefix + QStringLiteral("parsercfghigh"), int32_t(CfgRecords.size()) - 1);
     RebuildChannelMask();
 }
 

@@ -1,5 +1,6 @@
 #include "search/ParsedSeq.h"
 
+#include "core/cfgnumber.h"
 #include "decoding/sigtypeparse.h"
 #include "search/parsedsrchedit.h"
 #include "signals/sigevents.h"
@@ -379,7 +380,7 @@ void TParsedSeqSrch::ApplyStoredCfg()
 {
     if (!FDeferred || FStoredCfg.Count() == 0)
         return;
-    const int32_t type = int32_t(FStoredCfg.ReadInt64(QStringLiteral("oldsearchtype"), 6));
+    const int32_t type = ReadCfgInt(FStoredCfg, QStringLiteral("oldsearchtype"), 6);
     if (type == 6)
         FFieldMode = FStoredCfg.ReadFlag(QStringLiteral("Smode"), false);
     else

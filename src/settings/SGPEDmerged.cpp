@@ -2,13 +2,14 @@
 
 #include "core/canvas.h"
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/channelmodes.h"
 #include "core/foldermacros.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
 #include "core/tcolor.h"
-#include "core/themes.h"
 #include "core/themecontrols.h"
+#include "core/themes.h"
 #include "coreui/formpos.h"
 #include "coreui/themewidgets.h"
 #include "settings/PEDkinds.h"
@@ -49,9 +50,9 @@ public:
         box.rect = check;
         box.state &= ~QStyle::State_HasFocus;
         box.state |= o.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-        Painter->fillRect(QRect(o.rect.left(), o.rect.top(), check.right() + 3 - o.rect.left(),
-                                o.rect.height()),
-                          ToQColor(ThemeColors[tciSignalBG]));
+        Painter->fillRect(
+            QRect(o.rect.left(), o.rect.top(), check.right() + 3 - o.rect.left(), o.rect.height()),
+            ToQColor(ThemeColors[tciSignalBG]));
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, Painter, list);
         const QRect cell(check.right() + 3, o.rect.top(), o.rect.right() - check.right() - 2,
                          o.rect.height());
@@ -408,7 +409,7 @@ void TPEDmerged::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
             if (!AddSignalByIndex(int32_t(number)) || wflist->Count() != before + 1)
                 continue;
             wflist->SetRowRadix(
-                before, uint8_t(Cfg.ReadInt64(Prefix + QStringLiteral("SIGformat") + k, 0)));
+                before, ReadCfgInt<uint8_t>(Cfg, Prefix + QStringLiteral("SIGformat") + k, 0));
         }
         RefreshSignalList();
     }

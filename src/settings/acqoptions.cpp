@@ -454,7 +454,9 @@ void TAcqOptionsPage::ApplyHistoryLimits()
     if (FHistory) {
         TAniman *a = Animan();
         const int32_t status =
-            a ? a->Open(skSpinner, 100, 0, 1, QStringLiteral("Updating Capture Files"), {}) : 0;
+            a ? a->OpenStepStatus(QStringLiteral("Updating Capture Files"),
+                                  QStringLiteral("Updating Capture Settings..."), 100, false)
+              : 0;
         if (OnApplyLimits)
             OnApplyLimits(*FHistory, FLimits);
         PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);

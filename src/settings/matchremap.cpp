@@ -238,7 +238,8 @@ bool RecomputeMatchUnit(Tcfg &Unit, TSignals *List)
 void ExpandChildRows(TSignals &List, int32_t Row)
 {
     TSignal *parent = List.GetSignal(Row);
-    if (!parent || !List.ExpandRow(Row, false, false, QStringLiteral(":")))
+    // Group 0 first, as the waveform view lists a bus by default: the k-th child row is group k.
+    if (!parent || !List.ExpandRow(Row, true, false, QStringLiteral(":")))
         return;
     const int64_t allowed = ChannelModeMask(0, 64);
     parent->RebuildChannelTable();

@@ -46,8 +46,9 @@ TNameSnapshot SignalRowNames(TSignals *List);
 // dialog's force-save flag is to be set.
 bool RecomputeMatchUnit(Tcfg &Unit, TSignals *List);
 
-// Adds the child rows of Row (highest group first) with their clock domain, data-valid and
-// enabled flags; child rows that have child rows themselves are expanded as well.
+// Adds the child rows of Row (group 0 first, the waveform view's default order, so a match
+// unit's row names the same bit on the page and in the view) with their clock domain,
+// data-valid and enabled flags; child rows that have child rows themselves are expanded too.
 void ExpandChildRows(TSignals &List, int32_t Row);
 
 // Moves entry From's lines of a unit to position To (deleting what To held).

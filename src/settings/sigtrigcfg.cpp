@@ -4,6 +4,7 @@
 #include "acquisition/hwif_controller.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/channelmodes.h"
 #include "core/dialogtypes.h"
 #include "core/kmmessages.h"
@@ -618,10 +619,12 @@ void TSTsetup::LoadFromCfg(const Tcfg &Section, bool HardwareChanged, uint32_t H
         [this] { return FMatchUnitCount; });
     RestoreSelection(Section);
     ShowTriggerMode();
+    if (UpdatePinout)
+        UpdatePinout();
     RefreshSignalGrid();
     FTriggerChanged = false;
     FBusy = false;
-    const int page = static_cast<int>(Section.ReadInt64(QStringLiteral("Page"), 0));
+    const int page = ReadCfgInt(Section, QStringLiteral("Page"), 0);
     if (page >= 0 && page < STpages->count())
         STpages->setCurrentIndex(page);
 }

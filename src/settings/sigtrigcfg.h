@@ -79,6 +79,8 @@ public:
     void SetHistory(TCapman *History);
     // Shows the cable pin-out window ("Cable Connector Pinout").
     std::function<void()> ShowPinout;
+    // Lays an open pin-out window out for the loaded project's hardware mode.
+    std::function<void()> UpdatePinout;
     TAcqOptionsPage *AcquisitionPage() const { return FAcqPage; }
 
     // The Apply state.

@@ -1,6 +1,7 @@
 // The named trigger configurations of the project settings dialog.
 
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/dialogtypes.h"
 #include "core/requestqueue.h"
 #include "coreui/animateman.h"
@@ -142,7 +143,7 @@ void TSTsetup::RestoreSelection(const Tcfg &Section)
     CK_hintdisable->setChecked(FHintsOff);
     if (!FConfigs)
         FConfigs = std::make_unique<TcfgObjList>(true);
-    int index = static_cast<int>(Section.ReadInt64(QStringLiteral("DINDX"), -1));
+    int index = ReadCfgInt(Section, QStringLiteral("DINDX"), -1);
     if (index < 0 || index >= FConfigs->Count())
         index = FConfigs->Count() - 1;
     if (FConfigs->Count() == 0)

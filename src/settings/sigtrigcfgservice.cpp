@@ -170,6 +170,7 @@ TSTsetup &InstallProjectSettings(TAppContext &Ctx)
     TSTsetup &form = service->Form();
     form.SetHistory(Ctx.History);
     form.ShowPinout = Ctx.ShowPinout;
+    form.UpdatePinout = Ctx.UpdatePinout;
     Ctx.Services->SetSettingsService(std::move(service));
     return form;
 }

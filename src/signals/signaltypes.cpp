@@ -3,6 +3,7 @@
 #include "core/LAData.h"
 #include "core/canvas.h"
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/foldermacros.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
@@ -219,7 +220,7 @@ namespace {
 
 int32_t readInt32(const Tcfg &Cfg, const QString &Key, int32_t Default)
 {
-    return static_cast<int32_t>(Cfg.ReadInt64(Key, Default));
+    return ReadCfgInt(Cfg, Key, Default);
 }
 
 } // namespace
@@ -245,7 +246,7 @@ void TSignal::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t Channe
     CustExTo = Cfg.ReadInt64(key("CustExTo"), 0);
     CBFromUNdx = readInt32(Cfg, key("CBFromUNdx"), 3);
     CBToUNdx = readInt32(Cfg, key("CBToUNdx"), 3);
-    ExportFormat = static_cast<uint8_t>(Cfg.ReadInt64(key("cf"), 0));
+    ExportFormat = ReadCfgInt<uint8_t>(Cfg, key("cf"), 0);
     ExPath = CollapseFolderMacros(Cfg.ReadStr(key("EXPath"), ExPath));
     // A signal has at most one group per channel: a damaged count must not make the group
     // loops here and in ValidateDefinition run billions of times.
@@ -267,7 +268,7 @@ void TSignal::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t Channe
         s.verticalOffset = readInt32(Cfg, pkey("plotsvoff"), s.verticalOffset);
         s.showBaseLine = Cfg.ReadFlag(pkey("plotsbases"), s.showBaseLine);
         s.enabled = Cfg.ReadFlag(pkey("plotsen"), s.enabled);
-        s.signFormat = static_cast<uint8_t>(Cfg.ReadInt64(pkey("plotsignformat"), s.signFormat));
+        s.signFormat = ReadCfgInt<uint8_t>(Cfg, pkey("plotsignformat"), s.signFormat);
         s.sync = Cfg.ReadFlag(pkey("plotsync"), s.sync);
         s.fieldSelection = readInt32(Cfg, pkey("plotfieldsel"), s.fieldSelection);
         s.sliceSelection = readInt32(Cfg, pkey("plotslicesel"), s.sliceSelection);

@@ -4,6 +4,7 @@
 #include "acquisition/hwif_controller.h"
 #include "core/canvas.h"
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/tcolor.h"
 #include "core/timetexts.h"
 #include "coreui/animateman.h"
@@ -278,8 +279,8 @@ void TtrigMatchMaster::DblClick(TtrigBaseObj *Object, int X, int Y)
     TtrigBaseObj::DblClick(Object, X, Y);
 }
 
-TtrigBaseObj *TtrigMatchMaster::MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers,
-                                          int32_t X, int32_t Y)
+TtrigBaseObj *TtrigMatchMaster::MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers, int32_t X,
+                                          int32_t Y)
 {
     if (Button == Qt::RightButton && Master && Master->Frame)
         Master->Frame->ShowMatchMenu(this, X, Y);
@@ -394,7 +395,7 @@ void TtrigMatchMaster::LoadDefinition()
         return;
     Tcfg &def = *FDefinition;
     Title = def.ReadStr(key("label"), Title);
-    const auto style = static_cast<uint8_t>(def.ReadInt64(key("Style"), SubKind));
+    const auto style = ReadCfgInt<uint8_t>(def, key("Style"), SubKind);
     if (style == matchstyle::Undefined)
         def.SetInt64(key("Style"), matchstyle::Undefined);
     SetStyle(style);
@@ -403,7 +404,7 @@ void TtrigMatchMaster::LoadDefinition()
     DefError = def.ReadFlag(key("dbit"), false);
     DisabledSignal = def.ReadFlag(key("dstate"), false);
     DomainConflict = def.ReadFlag(key("EDomain"), false);
-    ClockDomain = static_cast<uint16_t>(def.ReadInt64(key("DFilter"), 0));
+    ClockDomain = ReadCfgInt<uint16_t>(def, key("DFilter"), 0);
     Repaint();
 }
 
@@ -418,7 +419,7 @@ void TtrigMatchMaster::LoadMatchCfg(const Tcfg &Source)
 
 int TtrigMatchMaster::SignalEntries() const
 {
-    return FDefinition ? static_cast<int>(FDefinition->ReadInt64(key("SigCount"), 0)) : 0;
+    return FDefinition ? ReadCfgInt(*FDefinition, key("SigCount"), 0) : 0;
 }
 
 TSignal *TtrigMatchMaster::EntrySignal(int I) const

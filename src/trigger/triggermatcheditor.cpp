@@ -4,6 +4,7 @@
 #include "core/canvas.h"
 #include "core/capturescale.h"
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/dialogtypes.h"
 #include "core/quantitytexts.h"
 #include "core/tcolor.h"
@@ -305,13 +306,16 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
 
     SetUseDuration(false);
     SetClockDomain(0);
-    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
-        auto inPage = [this](QWidget *W) { return FPage && W && (W == FPage || FPage->isAncestorOf(W)); };
-        if (!inPage(Old) && inPage(Now))
-            pageEntered();
-        else if (inPage(Old) && !inPage(Now))
-            pageExited();
-    });
+    FFocusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+            auto inPage = [this](QWidget *W) {
+                return FPage && W && (W == FPage || FPage->isAncestorOf(W));
+            };
+            if (!inPage(Old) && inPage(Now))
+                pageEntered();
+            else if (inPage(Old) && !inPage(Now))
+                pageExited();
+        });
 }
 
 void Ttrigmatcheditor::pageEntered()
@@ -398,14 +402,14 @@ void Ttrigmatcheditor::LoadFromCfg(const Tcfg &Definition)
     LastSelected = -1;
     RefreshSignalList();
     SetUnitName(FWork->ReadStr(key("label"), EditName1->text()));
-    LastSelected = static_cast<int>(FWork->ReadInt64(key("lsig"), -1));
+    LastSelected = ReadCfgInt(*FWork, key("lsig"), -1);
     if (DomainFiltering)
-        SetClockDomain(static_cast<uint16_t>(FWork->ReadInt64(key("DFilter"), ClockDomain)));
+        SetClockDomain(ReadCfgInt<uint16_t>(*FWork, key("DFilter"), ClockDomain));
     createMatchPage();
     RefreshSignalList();
     int64_t first = 0;
     if (DurationAllowed) {
-        first = static_cast<int32_t>(FWork->ReadInt64(key("prd1"), 0));
+        first = ReadCfgInt<int32_t>(*FWork, key("prd1"), 0);
         SetUseDuration(FWork->ReadFlag(key("udur"), true));
     } else {
         SetUseDuration(false);
@@ -434,7 +438,7 @@ void Ttrigmatcheditor::showDuration(int64_t Value)
 void Ttrigmatcheditor::createMatchPage()
 {
     delete std::exchange(FPage, nullptr);
-    const int style = static_cast<int>(FWork->ReadInt64(key("Style"), matchstyle::Pattern));
+    const int style = ReadCfgInt<int>(*FWork, key("Style"), matchstyle::Pattern);
     FPage = CreateMatchPage(style, MSEpanel);
     if (!FPage) {
         ClockDomain = 0;

@@ -1,6 +1,7 @@
 #include "windows/printpreview.h"
 
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/dialogtypes.h"
 #include "core/foldermacros.h"
 #include "core/foldertools.h"
@@ -420,12 +421,12 @@ void Tpreprint::LoadFromCfg(const Tcfg &Cfg)
     FLoading = true;
     FImagePath =
         ExpandFolderMacros(Cfg.ReadStr(QStringLiteral("ipath"), CollapseFolderMacros(FImagePath)));
-    FPrinterIndex = int32_t(Cfg.ReadInt64(QStringLiteral("prndx"), -1));
+    FPrinterIndex = ReadCfgInt(Cfg, QStringLiteral("prndx"), -1);
     FPrinterName = Cfg.ReadStr(QStringLiteral("prname"), QString());
-    SetOrientation(int32_t(Cfg.ReadInt64(QStringLiteral("orndx"), 0)));
-    SetPrinterPreviewSize(int32_t(Cfg.ReadInt64(QStringLiteral("pmagndx"), 0)));
-    SetImagePreviewSize(int32_t(Cfg.ReadInt64(QStringLiteral("imagndx"), 2)));
-    SetBackgroundScale(int32_t(Cfg.ReadInt64(QStringLiteral("vscale"), 10)));
+    SetOrientation(ReadCfgInt(Cfg, QStringLiteral("orndx"), 0));
+    SetPrinterPreviewSize(ReadCfgInt(Cfg, QStringLiteral("pmagndx"), 0));
+    SetImagePreviewSize(ReadCfgInt(Cfg, QStringLiteral("imagndx"), 2));
+    SetBackgroundScale(ReadCfgInt(Cfg, QStringLiteral("vscale"), 10));
     // Held to the font control's range and steps.
     const int64_t points = Cfg.ReadInt64(QStringLiteral("OFontsize"), 12);
     SetFontSize(int32_t(std::clamp<int64_t>(points - points % 2, 10, 32)));
@@ -436,7 +437,7 @@ void Tpreprint::LoadFromCfg(const Tcfg &Cfg)
     SetCaptureDetail(Cfg.ReadFlag(QStringLiteral("usecdate"), true));
     SetHeader(Cfg.ReadFlag(QStringLiteral("usehead"), true));
     SetPrintDetail(Cfg.ReadFlag(QStringLiteral("useptime"), true));
-    SetCommentPortion(int32_t(Cfg.ReadInt64(QStringLiteral("compor"), 5)));
+    SetCommentPortion(ReadCfgInt(Cfg, QStringLiteral("compor"), 5));
     SetWordWrap(Cfg.ReadFlag(QStringLiteral("wwrap"), true));
     const int64_t count =
         std::clamp<int64_t>(Cfg.ReadInt64(QStringLiteral("ComCount"), 0), 0, 100000);

@@ -1,6 +1,7 @@
 #include "windows/statuswin.h"
 
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/quantitytexts.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
@@ -157,8 +158,8 @@ void Tstatuswin::SaveToCfg(Tcfg &Cfg, const QString &Prefix)
 void Tstatuswin::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
 {
     Tkmvlineform::LoadFromCfg(Cfg, Prefix);
-    FTimeFormat = std::clamp<int32_t>(
-        int32_t(Cfg.ReadInt64(Prefix + QStringLiteral("TimeFMT"), FTimeFormat)), 0, 1);
+    FTimeFormat =
+        std::clamp<int32_t>(ReadCfgInt(Cfg, Prefix + QStringLiteral("TimeFMT"), FTimeFormat), 0, 1);
     const int64_t w = Cfg.ReadInt64(Prefix + QStringLiteral("c0width"), DefaultColWidth);
     SetColWidth(0, int32_t(std::clamp<int64_t>(w, 1, MaxGridExtent)));
 }

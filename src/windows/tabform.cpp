@@ -2,6 +2,7 @@
 
 #include "core/canvas.h"
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
 #include "core/tcolor.h"
@@ -695,8 +696,8 @@ void TTabForm::LoadLayout(const Tcfg &Cfg, const QString &Prefix)
         close();
         return;
     }
-    SetTabPosition(static_cast<int32_t>(Cfg.ReadInt64(Prefix + QStringLiteral("TabPos"), 0)));
-    SetTabStyle(static_cast<int32_t>(Cfg.ReadInt64(Prefix + QStringLiteral("TabStyle"), 0)));
+    SetTabPosition(ReadCfgInt(Cfg, Prefix + QStringLiteral("TabPos"), 0));
+    SetTabStyle(ReadCfgInt(Cfg, Prefix + QStringLiteral("TabStyle"), 0));
     SetMultiLine(Cfg.ReadFlag(Prefix + QStringLiteral("TabMulti"), true));
     SetRaggedRight(Cfg.ReadFlag(Prefix + QStringLiteral("TabRag"), true));
 }

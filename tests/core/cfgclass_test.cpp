@@ -1,4 +1,5 @@
 #include "core/cfgclass.h"
+#include "core/cfgnumber.h"
 
 #include "common/test_main.h"
 
@@ -57,6 +58,34 @@ TEST(Tcfg, ReadersReturnDefaultsForMissingEmptyAndInvalidValues)
     EXPECT_TRUE(cfg.ReadFlag(S("two"), false));
     EXPECT_TRUE(cfg.ReadFlag(S("empty"), true));
     EXPECT_FALSE(cfg.ReadFlag(S("missing"), false));
+}
+
+TEST(Tcfg, NumbersTheFieldCannotHoldReadAsTheDefault)
+{
+    const struct
+    {
+        const char *Stored;
+        int64_t Int32, UInt8, UInt16;
+    } cases[] = {
+        {"7", 7, 7, 7},
+        {"-1", -1, 99, 99},
+        {"255", 255, 255, 255},
+        {"256", 256, 99, 256},
+        {"65536", 65536, 99, 99},
+        {"2147483647", 2147483647, 99, 99},
+        {"2147483648", -9, 99, 99},
+        {"-2147483648", -2147483648LL, 99, 99},
+        {"4294967297", -9, 99, 99},
+        {"-4294967295", -9, 99, 99},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Stored);
+        Tcfg cfg;
+        cfg.AddLine(QStringLiteral("n=") + QLatin1String(c.Stored));
+        EXPECT_EQ(ReadCfgInt<int32_t>(cfg, "n", -9), c.Int32);
+        EXPECT_EQ(ReadCfgInt<uint8_t>(cfg, "n", 99), c.UInt8);
+        EXPECT_EQ(ReadCfgInt<uint16_t>(cfg, "n", 99), c.UInt16);
+    }
 }
 
 TEST(Tcfg, TypedValuesRoundTrip)

@@ -1,14 +1,18 @@
+#include "core/shellglobals.h"
 #include "coreui/animateman.h"
 #include "coreui/kmbarcanani.h"
 #include "coreui/kmcapani.h"
+#include "coreui/kmploadani.h"
 #include "coreui/themebutton.h"
 #include "platform/clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <bit>
 #include <gtest/gtest.h>
 
 namespace kel {
@@ -234,6 +238,52 @@ TEST_F(AnimanTest, SuppressBringToFrontNests)
     EXPECT_FALSE(animan.BringToFrontSuppressed());
 }
 
+// A short step writes into the running capture's or load's window instead of opening its own.
+TEST_F(AnimanTest, StepStatusGoesIntoTheOpenCaptureOrLoadWindow)
+{
+    const struct
+    {
+        const char *Name;
+        int Open; // kind of the window CaptureStatusId names, -1 none
+        bool AlsoCapture;
+        bool Inside;
+    } cases[] = {
+        {"no window", -1, true, false},
+        {"load window", skLoadStatus, false, true},
+        {"load window, capture too", skLoadStatus, true, true},
+        {"capture window", skCaptureStatus, false, false},
+        {"capture window, capture too", skCaptureStatus, true, true},
+        {"a bar", skBar, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int32_t running =
+            c.Open < 0 ? 0 : animan.Open(uint8_t(c.Open), 0, 10, 0, "Loading Project: ", "");
+        CaptureStatusId = running;
+        const int32_t before = animan.Windows().Count();
+        const int32_t id = animan.OpenStepStatus("Doing", "Doing...", 100, c.AlsoCapture);
+        if (c.Inside) {
+            EXPECT_EQ(id, 0);
+            EXPECT_EQ(animan.Windows().Count(), before);
+            QLabel *info = c.Open == skLoadStatus
+                               ? static_cast<TkmLoadAnimate *>(window(running))->LabInfo
+                               : static_cast<TkmCaptureAnimate *>(window(running))->LabInfo;
+            EXPECT_EQ(info->text(), "Doing...");
+        } else {
+            ASSERT_NE(window(id), nullptr);
+            EXPECT_EQ(window(id)->Kind, skSpinner);
+            EXPECT_EQ(window(id)->DelayMs, 100);
+            EXPECT_EQ(window(id)->Message, "Doing");
+            EXPECT_FALSE(window(id)->Blocking);
+            animan.Close(id, 0);
+        }
+        if (running)
+            animan.Close(running, 0);
+        CaptureStatusId = 0;
+        tickAfter(10);
+    }
+}
+
 TEST_F(AnimanTest, CaptureWindowOpensWhereTheUserLeftIt)
 {
     CaptureWindowPos = QPoint(321, 222);
@@ -342,6 +392,35 @@ TEST_F(AnimanModalTest, MessageDlgEscapeAnswersCancel)
 {
     answerWith([](QDialog &D) { QTest::keyClick(&D, Qt::Key_Escape); });
     EXPECT_EQ(animan.MessageDlg("Go on?", mtWarning, mbYesNoCancel), mrCancel);
+}
+
+// Escape and the close box answer Cancel in every box, also where no button is Cancel (a box
+// of OK and Ignore, Abort and Ignore), and no box keeps a button the user cannot see.
+TEST_F(AnimanModalTest, ClosingAnyMessageBoxIsCancel)
+{
+    const TMsgDlgButtons sets[] = {
+        mbOK,    mbOK | mbIgnore, mbAbort | mbIgnore, mbRetry | mbAbort,
+        mbYesNo, mbYesNoCancel,   mbOKCancel,         mbYes | mbYesToAll};
+    for (const TMsgDlgButtons buttons : sets) {
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << "buttons " << buttons << (escape ? " Esc" : " close"));
+            QStringList shown;
+            answerWith([&](QDialog &D) {
+                D.show();
+                for (QAbstractButton *b : static_cast<QMessageBox &>(D).buttons())
+                    if (b->isVisible())
+                        shown << b->text();
+                if (escape)
+                    QTest::keyClick(&D, Qt::Key_Escape);
+                else
+                    D.close();
+            });
+            EXPECT_EQ(animan.MessageDlg("Go on?", mtWarning, buttons), mrCancel);
+            EXPECT_EQ(shown.size(), std::popcount(uint32_t(buttons)))
+                << shown.join(',').toStdString();
+        }
+    }
 }
 
 TEST_F(AnimanModalTest, QueryReturnsTheAnswerAndTheCheckBox)

@@ -5,6 +5,8 @@
 #include "core/beep.h"
 #include "core/requestqueue.h"
 #include "core/shellglobals.h"
+#include "coreui/animateman.h"
+#include "coreui/kmploadani.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -189,4 +191,34 @@ TEST_F(AcqOptionsTest, ImmediateSettingsTakeEffectAtOnce)
     EXPECT_FALSE(GlobalSave == ticked(Page.CapSaveOpList, 1));
     EXPECT_EQ(ticked(Page.CapSaveOpList, 0), GlobalSave);
     EXPECT_EQ(Page.labDFS->text().isEmpty(), false);
+}
+
+// Inside a project load the Apply writes into the load's window; otherwise it has its own
+// spinner, shown after 100 ms and for at least 500 ms once shown.
+TEST_F(AcqOptionsTest, ApplyWritesIntoAnOpenLoadWindowOrOpensASpinner)
+{
+    TAniman animan;
+    for (const bool loading : {false, true}) {
+        SCOPED_TRACE(loading ? "loading" : "not loading");
+        const int32_t load =
+            loading ? animan.Open(skLoadStatus, 0, 0, 0, "Loading Project: ", "") : 0;
+        CaptureStatusId = load;
+        const int32_t before = animan.Windows().Count();
+        Page.ApplyHistoryLimits();
+        ASSERT_EQ(Applied.size(), loading ? 2u : 1u);
+        if (loading) {
+            EXPECT_EQ(animan.Windows().Count(), before);
+            EXPECT_EQ(
+                static_cast<TkmLoadAnimate *>(animan.Windows().FindById(load))->LabInfo->text(),
+                "Updating Capture Settings...");
+        } else {
+            ASSERT_EQ(animan.Windows().Count(), before + 1);
+            const Tkmanimate *w = animan.Windows().Item(before);
+            EXPECT_EQ(w->Kind, skSpinner);
+            EXPECT_EQ(w->Message, "Updating Capture Files");
+            EXPECT_EQ(w->DelayMs, 100);
+            EXPECT_TRUE(w->CloseRequested);
+            EXPECT_EQ(w->MinShowMs, 500);
+        }
+    }
 }

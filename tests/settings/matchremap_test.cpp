@@ -11,6 +11,7 @@
 #include "signals/signallist.h"
 #include "signals/signaltypes.h"
 #include "trigger/matchunit.h"
+#include "waveview/waveviewmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST_F(MatchRemapTest, SignalChangesKeepEveryEntryOnItsSignal)
     add("B", SIGTYPE_BOOLEAN, 0x2);
     add("C", SIGTYPE_BUS, 0xF0);
     add("D", SIGTYPE_BOOLEAN, 0x4);
-    ASSERT_EQ(rowNames(), QStringList({"A", "B", "C", "C:3", "C:2", "C:1", "C:0", "D"}));
+    ASSERT_EQ(rowNames(), QStringList({"A", "B", "C", "C:0", "C:1", "C:2", "C:3", "D"}));
 
     struct Step
     {
@@ -146,7 +147,7 @@ TEST_F(MatchRemapTest, SignalChangesKeepEveryEntryOnItsSignal)
          true},
         {"move: every entry stays, only the rows change",
          [&] {
-             Man.MoveSignal(0, 2); // A after D: C(0) C:3..C:0 D(5) A(6)
+             Man.MoveSignal(0, 2); // A after D: C(0) C:0..C:3 D(5) A(6)
              refresh();
          },
          {"Style=2", "SigCount=2", "sig0wndx=0", "sig0U1mask=1", "sig1wndx=6", "sig1U1mask=0"},
@@ -187,7 +188,7 @@ TEST_F(MatchRemapTest, RenamingABusKeepsTheUnitsOnItsBitRows)
     Remap.RenameSignal(List, 1, QStringLiteral("BUS"));
     Remap.SaveNewSignalNames(List);
     EXPECT_EQ(Remap.LookupNewSignalIndex(1), 1);
-    EXPECT_EQ(Remap.LookupNewSignalIndex(4), 4) << "DATA:1 is now BUS:1";
+    EXPECT_EQ(Remap.LookupNewSignalIndex(4), 4) << "DATA:2 is now BUS:2";
     Tcfg u = unit({"Style=8", "SigCount=2", "sig0wndx=4", "sig1wndx=1"});
     bool dropped = false;
     EXPECT_FALSE(Remap.RemapUnit(u, dropped));
@@ -208,7 +209,7 @@ TEST_F(MatchRemapTest, RenamingABusKeepsTheUnitsOnItsBitRows)
 TEST_F(MatchRemapTest, RecomputeChecksEachStyleAgainstTheSignals)
 {
     add("A", SIGTYPE_BOOLEAN, 0x1);
-    add("C", SIGTYPE_BUS, 0xF0); // rows 1, C:3..C:0 at 2..5
+    add("C", SIGTYPE_BUS, 0xF0); // rows 1, C:0..C:3 at 2..5
     add("S", SIGTYPE_BOOLEAN, 0x100);
     TSignal *state = Man.GetSignal(2);
     state->StateMode = true;
@@ -237,8 +238,8 @@ TEST_F(MatchRemapTest, RecomputeChecksEachStyleAgainstTheSignals)
           "mask2=240", "dbit=0", "dstate=0", "Dfilter=65535", "EDomain=0"},
          false},
         {"stable gives the same channels twice",
-         {"Style=3", "SigCount=2", "sig0wndx=0", "sig0U1mask=1", "sig1wndx=3", "sig1U1mask=1"},
-         {"Style=3", "SigCount=2", "sig0wndx=0", "sig0U1mask=1", "sig1wndx=3", "sig1U1mask=1",
+         {"Style=3", "SigCount=2", "sig0wndx=0", "sig0U1mask=1", "sig1wndx=4", "sig1U1mask=1"},
+         {"Style=3", "SigCount=2", "sig0wndx=0", "sig0U1mask=1", "sig1wndx=4", "sig1U1mask=1",
           "mask1=65", "mask2=65", "dbit=0", "dstate=0", "Dfilter=65535", "EDomain=0"},
          false},
         {"edge",
@@ -304,19 +305,43 @@ TEST_F(MatchRemapTest, ChildRowsFollowTheirParent)
     add("C", SIGTYPE_BUS, 0x30);
     CaptureChannelModes[4] = 1;
     refresh();
-    ASSERT_EQ(rowNames(), QStringList({"C", "C:1", "C:0"}));
-    EXPECT_FALSE(List->GetSignal(1)->DataValid) << "channel 5 has no capture mode";
-    EXPECT_TRUE(List->GetSignal(2)->DataValid);
+    ASSERT_EQ(rowNames(), QStringList({"C", "C:0", "C:1"}));
+    EXPECT_TRUE(List->GetSignal(1)->DataValid);
+    EXPECT_FALSE(List->GetSignal(2)->DataValid) << "channel 5 has no capture mode";
     EXPECT_TRUE(List->GetSignal(2)->Enabled);
+}
+
+// A match unit names a bit by its row: the k-th child row is group k, in the order the
+// waveform view lists the bus, and takes that group's clock domain.
+TEST_F(MatchRemapTest, BitRowsComeInTheWaveformViewsOrder)
+{
+    add("A", SIGTYPE_BOOLEAN, 0x1);
+    add("C", SIGTYPE_BUS, 0xF0);
+    TSignal *bus = Man.GetSignal(1);
+    bus->RebuildChannelTable();
+    ASSERT_EQ(rowNames(), QStringList({"A", "C", "C:0", "C:1", "C:2", "C:3"}));
+    TWaveViewModel view;
+    view.Attach(&Man, Man.AddSignalList(&view));
+    view.AddAllSignals();
+    view.ExpandSignalRow(1);
+    for (int32_t k = 0; k < bus->GetChanGroupCount(); ++k) {
+        SCOPED_TRACE(k);
+        const TSignal *row = List->GetSignal(2 + k);
+        EXPECT_EQ(row->BitMask, bus->GetChanGroupMask(k));
+        EXPECT_EQ(row->InheritedMode, bus->GetChanGroupMode(k));
+        ASSERT_NE(view.Signals()->GetSignal(2 + k), nullptr);
+        EXPECT_EQ(view.Signals()->GetSignal(2 + k)->BitMask, row->BitMask) << "the view's row";
+    }
+    Man.RemoveSignalList(&view);
 }
 
 // Configurations of an older project, read with the rows of today's list.
 TEST_F(MatchRemapTest, OlderProjectsAreRemappedByName)
 {
     add("A", SIGTYPE_BOOLEAN, 0x1);
-    add("ST", SIGTYPE_DECODED, 0x6, QStringLiteral("STATE")); // ST, ST:Frame SYNC Channel, ST:Data
+    add("ST", SIGTYPE_DECODED, 0x6, QStringLiteral("STATE")); // ST, ST:Data, ST:Frame SYNC Channel
     add("B", SIGTYPE_BOOLEAN, 0x8);
-    ASSERT_EQ(rowNames(), QStringList({"A", "ST", "ST:Frame SYNC Channel", "ST:Data", "B"}));
+    ASSERT_EQ(rowNames(), QStringList({"A", "ST", "ST:Data", "ST:Frame SYNC Channel", "B"}));
 
     // Format 4: the old list had no ":Frame SYNC Channel" row, so B was row 3.
     TcfgObjList configs(true);
@@ -335,7 +360,7 @@ TEST_F(MatchRemapTest, OlderProjectsAreRemappedByName)
     EXPECT_EQ(u0.ReadInt64("sig0wndx", -2), 0);
     EXPECT_EQ(u0.ReadInt64("sig1wndx", -2), 4) << "B moved past the inserted child row";
     EXPECT_EQ(u0.ReadInt64("sig1inU1mask", -2), 1);
-    EXPECT_EQ(u0.ReadInt64("sig2wndx", -2), 3) << "ST:Data";
+    EXPECT_EQ(u0.ReadInt64("sig2wndx", -2), 2) << "ST:Data";
     EXPECT_TRUE(u0.ReadBool("incomplete", false));
     EXPECT_EQ(u0.ReadInt64("inmask1", -2), 9);
     EXPECT_EQ(config->ReadStr("TC1MGM1Style", ""), "12") << "a unit without entries is undefined";
@@ -357,26 +382,26 @@ TEST_F(MatchRemapTest, OlderProjectsAreRemappedByName)
 
 TEST_F(MatchRemapTest, OtherHardwareMapsAMissingBitToTheHighestOneAndCurrentFormatsToo)
 {
-    add("DATA", SIGTYPE_BUS, 0x3FF); // 10 bits: DATA:9 .. DATA:0
+    add("DATA", SIGTYPE_BUS, 0x3FF); // 10 bits: DATA:0 .. DATA:9
     add("B", SIGTYPE_BOOLEAN, 0x400);
     // The main form prepares the map on the project as loaded.
     Remap.BuildSignalIndexMap(List, false);
     TcfgObjList configs(true);
     auto *config = new Tcfg;
-    *config = unit({"TC1MGM0Style=8", "TC1MGM0SigCount=2", "TC1MGM0sig0wndx=1",
+    *config = unit({"TC1MGM0Style=8", "TC1MGM0SigCount=2", "TC1MGM0sig0wndx=10",
                     "TC1MGM0sig1wndx=11", "TC1MGM0sig1U1str=5"});
     configs.Add(config);
     Remap.UpgradeMatchUnits(&configs, 1);
-    ASSERT_EQ(Remap.OldIndexMap()->ReadStr("1", ""), "DATA:9");
+    ASSERT_EQ(Remap.OldIndexMap()->ReadStr("10", ""), "DATA:9");
     ASSERT_EQ(Remap.OldIndexMap()->ReadStr("11", ""), "B");
     // Reopened with eight bits: DATA:9 goes to DATA:7.
     Man.GetSignal(0)->SetBitMask(0xFF);
     refresh();
-    ASSERT_EQ(List->GetSignal(1)->Name, ":7");
+    ASSERT_EQ(List->GetSignal(8)->Name, ":7");
     Remap.UpgradeOnLoad(&configs, List, 6, true, 0x5A3C1004, 0x5A3C1003, 8, {}, {});
     Tcfg u;
     u.ExtractPrefixed("TC1MGM0", *config, false);
-    EXPECT_EQ(u.ReadInt64("sig0wndx", -2), 1) << "DATA:7";
+    EXPECT_EQ(u.ReadInt64("sig0wndx", -2), 8) << "DATA:7";
     EXPECT_EQ(u.ReadInt64("sig1wndx", -2), 9) << "B";
     EXPECT_EQ(u.ReadStr("sig1inU1str", ""), "5");
     EXPECT_EQ(Remap.OldIndexMap(), nullptr) << "the prepared map serves one load";

@@ -7,6 +7,7 @@
 #include "app/simroadfixture.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
+#include "core/channelmodes.h"
 #include "settings/acqoptions.h"
 #include "settings/sigtrigcfg.h"
 #include "settings/sigtrigcfgservice.h"
@@ -189,6 +190,26 @@ TEST_P(SettingsUserPath, CableConnectorPinoutShowsThePinoutWindow)
     ASSERT_TRUE(PinoutWindow());
     EXPECT_TRUE(PinoutWindow()->isVisible());
     EXPECT_EQ(PinoutWindow()->windowTitle(), QStringLiteral("Data Cable PIN-OUT"));
+}
+
+// A project opened for another hardware mode redraws the pin-out window that is already open.
+TEST_P(SettingsUserPath, ProjectLoadLaysAnOpenPinoutWindowOutAnew)
+{
+    connect(GetParam());
+    install(patternProject());
+    Form().BconfigureClick();
+    setup->findChild<QPushButton *>(QStringLiteral("Bpinout"))->click();
+    ASSERT_TRUE(PinoutWindow());
+    const int32_t pods = PodCount, probes = ProbesPerPod;
+    PodCount = 4;
+    ProbesPerPod = 9;
+    Form().Settings().LoadFromCfg(patternProject(), false, 0, 0);
+    EXPECT_EQ(PinoutWindow()->PodsText(), "4");
+    EXPECT_EQ(PinoutWindow()->ProbesText(), "9");
+    EXPECT_EQ(PinoutWindow()->Bitmap().size(), RenderPinout(4, 9, ChannelNumbersFromZero).size());
+    PodCount = pods;
+    ProbesPerPod = probes;
+    PinoutWindow()->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Analysers, SettingsUserPath, ::testing::Values("KMC20", "KME18"),

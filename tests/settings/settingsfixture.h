@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ private:
 // What the dialogs showed and how the test answered them.
 struct DialogScript
 {
-    // Answers by dialog: a message box button caption ("OK", "&Ignore"), a query result, or
+    // Answers by dialog: a message box button caption ("OK", "&Ignore") or "Esc" or "Close"
+    // (the close box), a query result, or
     // the text a rename box is given.
     std::vector<QString> Answers;
     std::vector<QString> Texts;
@@ -67,6 +69,13 @@ struct DialogScript
         ++Shown;
         if (auto *box = qobject_cast<QMessageBox *>(&D)) {
             Texts.push_back(box->text());
+            if (answer == QLatin1String("Esc") || answer == QLatin1String("Close")) {
+                box->show(); // the box settles its Escape button when it shows
+                if (answer == QLatin1String("Esc"))
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->close();
+            }
             for (QAbstractButton *b : box->buttons())
                 if (b->text() == answer)
                     b->click();

@@ -23,7 +23,7 @@
 namespace kel::test {
 namespace {
 
-// Match 1 is a pattern over Extra (row 10), Serial (row 9, high) and Counter:0 (row 8, low);
+// Match 1 is a pattern over Extra (row 10), Serial (row 9, high) and Counter:0 (row 1, low);
 // Extra's entry is a don't care.
 Tcfg threeEntryProject()
 {
@@ -32,7 +32,7 @@ Tcfg threeEntryProject()
          {"Page=0", "DINDX=0", "Count=1", "ATC0Caption=Three", "ATC0TC1MGM0Style=8",
           "ATC0TC1MGM0SigCount=3", "ATC0TC1MGM0sig0wndx=10", "ATC0TC1MGM0sig0U1mask=0",
           "ATC0TC1MGM0sig0U2mask=0", "ATC0TC1MGM0sig1wndx=9", "ATC0TC1MGM0sig1U1mask=1",
-          "ATC0TC1MGM0sig1U2mask=1", "ATC0TC1MGM0sig2wndx=8", "ATC0TC1MGM0sig2U1mask=0",
+          "ATC0TC1MGM0sig1U2mask=1", "ATC0TC1MGM0sig2wndx=1", "ATC0TC1MGM0sig2U1mask=0",
           "ATC0TC1MGM0sig2U2mask=1", "ATC0TC1MGM0PPNCons=1", "ATC0TC1MGM0PPNC0=TC1TGT0PIPN"})
         c.AddLine(QString::fromLatin1(line));
     return c;
@@ -114,7 +114,7 @@ TEST_F(SigDefsUserPath, SimpleTriggerFromThePopupsThenADeletedSignalLeavesTheOth
     EXPECT_EQ(unit.ReadInt64("sig0wndx", -1), 9) << "Serial";
     EXPECT_EQ(unit.ReadInt64("sig0U1mask", -1), 1) << "Serial keeps its condition (high)";
     EXPECT_EQ(unit.ReadInt64("sig0U2mask", -1), 1);
-    EXPECT_EQ(unit.ReadInt64("sig1wndx", -1), 8) << "Counter:0";
+    EXPECT_EQ(unit.ReadInt64("sig1wndx", -1), 1) << "Counter:0";
     EXPECT_EQ(unit.ReadInt64("sig1U1mask", -1), 0) << "Counter:0 keeps its condition (low)";
     EXPECT_EQ(unit.ReadInt64("sig1U2mask", -1), 1);
     EXPECT_EQ(unit.ReadStr("sig2wndx", "none"), "none");

@@ -91,6 +91,22 @@ TEST_F(SettingsFixture, LoadSelectsByDindxAndDropsUnusableCaptions)
          {"A"},
          0},
         {"none", section({"DINDX=0"}), {"Configuration (1)"}, 0},
+        // Beyond 32 bits: still past the end, not the index the low word names.
+        {"2^32",
+         section(
+             {"Count=3", "ATC0Caption=A", "ATC1Caption=B", "ATC2Caption=C", "DINDX=4294967296"}),
+         {"A", "B", "C"},
+         2},
+        {"2^32 + 1",
+         section(
+             {"Count=3", "ATC0Caption=A", "ATC1Caption=B", "ATC2Caption=C", "DINDX=4294967297"}),
+         {"A", "B", "C"},
+         2},
+        {"1 - 2^32",
+         section(
+             {"Count=3", "ATC0Caption=A", "ATC1Caption=B", "ATC2Caption=C", "DINDX=-4294967295"}),
+         {"A", "B", "C"},
+         2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -98,6 +114,21 @@ TEST_F(SettingsFixture, LoadSelectsByDindxAndDropsUnusableCaptions)
         EXPECT_EQ(captions(*form), c.Captions);
         EXPECT_EQ(form->CurrentConfig(), c.Current);
         EXPECT_EQ(form->CBtcselect->currentRow(), c.Current);
+    }
+}
+
+TEST_F(SettingsFixture, LoadShowsTheStoredPageOrTheFirst)
+{
+    const struct
+    {
+        const char *Page;
+        int Shown;
+    } cases[] = {{"Page=1", 1}, {"Page=99", 2}, {"Page=4294967297", 0}, {"Page=-4294967295", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Page);
+        form->STpages->setCurrentIndex(2);
+        form->LoadFromCfg(section({"Count=1", "ATC0Caption=A", c.Page}), false, 0, 0);
+        EXPECT_EQ(form->ActivePage(), c.Shown);
     }
 }
 
