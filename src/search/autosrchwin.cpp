@@ -151,8 +151,8 @@ void Tautosrchwin::RefreshSearchList()
     SearchSelect->addItems(names);
     FSeen = FMan->GetCount();
     int32_t i;
-    if (FIndex == -3)
-        i = FSeen - 1; // a new window: the last search
+    if (FIndex == -3 || (!FHadSearch && FName.isEmpty()))
+        i = FSeen - 1; // a new window, or one that never held a search: the last search
     else if (!FName.isEmpty())
         i = FMan->IndexOfName(FName);
     else
@@ -183,6 +183,7 @@ void Tautosrchwin::SelectSearch(int32_t I)
     }
     FSearch = s;
     FIndex = I;
+    FHadSearch = true;
     FName = s->Name;
     FMarker = s->MarkerNum();
     SetWindowCaption(FClassTitle + QStringLiteral(": ") + FName);
@@ -670,6 +671,7 @@ void Tautosrchwin::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
     if (!FMan)
         return;
     FName = Cfg.ReadStr(Prefix + QStringLiteral("srchname"), FName);
+    FHadSearch = !FName.isEmpty();
     const bool disabled = Cfg.ReadFlag(Prefix + QStringLiteral("disable"), false);
     Options.UseGlobalSave = Cfg.ReadFlag(Prefix + QStringLiteral("ugsaveop"), true);
     Options.SaveIf = Cfg.ReadFlag(Prefix + QStringLiteral("usaveop"), false);

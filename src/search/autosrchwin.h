@@ -6,7 +6,8 @@
 //
 // A window whose search was deleted shows "No Search Selected" and takes no part in the
 // decisions until the user chooses a search: it never goes on deciding with whichever search
-// took the place or the name. A new window takes the last search.
+// took the place or the name. A new window takes the last search, and so does a window that
+// never held one when searches are created later.
 
 #include "core/NotifyListClass.h"
 #include "search/autosrch.h"
@@ -95,6 +96,9 @@ private:
 
     TSearchMan *FMan = nullptr;
     int32_t FIndex = -3;
+    // Set once the window held a search; until then it takes the last search whenever the
+    // list changes, as a new window does.
+    bool FHadSearch = false;
     QString FName;
     TSearch *FSearch = nullptr;
     int32_t FSeen = 0;

@@ -195,6 +195,14 @@ void Tsearcheditform::ReleaseSearch()
     FSearch = nullptr;
 }
 
+void Tsearcheditform::SignalsChanged()
+{
+    if (FSearch && FSearch->Status() <= 2)
+        updateSearchButton();
+    else
+        close();
+}
+
 void Tsearcheditform::updateSearchButton()
 {
     Searchwf->setEnabled(FSearch && FSearch->Status() == SEARCHSTAT_READY);
@@ -337,7 +345,9 @@ void InstallSearchEditDialog(TSearchMan &Manager, QWidget *Parent)
     Manager.EditDialogHook = [parent](TSearchMan &Man, TSearch &Search, int32_t) {
         TAniman *a = Animan();
         const int32_t status =
-            a ? a->Open(skSpinner, 250, 0, 1, QStringLiteral("Building Search Sequence"), {}) : 0;
+            a ? a->OpenStepStatus(QStringLiteral("Building Search Sequence"),
+                                  QStringLiteral("Building Search Sequence..."), 100, true)
+              : 0;
         if (auto *old = dynamic_cast<Tsearcheditform *>(Man.EditForm.data())) {
             // An earlier dialog goes first; a failure there costs only a beep.
             try {
@@ -355,10 +365,14 @@ void InstallSearchEditDialog(TSearchMan &Manager, QWidget *Parent)
             dialog->move(Man.EditLeft, Man.EditTop);
         if (Man.EditHeight > 0)
             dialog->resize(dialog->width(), std::max(Man.EditHeight, dialog->minimumHeight()));
-        if (a && status)
-            a->Close(status, 0);
         dialog->show();
         dialog->raise();
+        if (a && status)
+            a->Close(status, 500);
+    };
+    Manager.EditDialogSignalsChanged = [](QWidget &Dialog) {
+        if (auto *d = dynamic_cast<Tsearcheditform *>(&Dialog))
+            d->SignalsChanged();
     };
 }
 

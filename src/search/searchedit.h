@@ -53,6 +53,9 @@ public:
     // Frees the editor frame, validates the search and forgets it.
     void ReleaseSearch();
     TSearch *Search() const { return FSearch; }
+    // After a signal event: closes when the search can no longer be used (status 3 or above),
+    // otherwise enables the Search button for a ready search only.
+    void SignalsChanged();
     // The search's present index in the manager, -1 when released.
     int32_t Index() const;
 

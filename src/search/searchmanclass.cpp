@@ -382,6 +382,8 @@ void TSearchMan::SignalListEvent(uint8_t Code, int32_t Index)
     case SIGEV_MOVED:
         for (int32_t i = 0; i < GetCount(); ++i)
             FSearches[size_t(i)]->SigManEvent(Code, Index);
+        if (EditForm && EditForm->isVisible() && EditDialogSignalsChanged)
+            EditDialogSignalsChanged(*EditForm);
         break;
     default:
         break;

@@ -126,6 +126,9 @@ public:
     std::function<void(TSearchMan &Manager, TSearch &Search, int32_t Index)> EditDialogHook;
     // The one edit dialog, owned by the manager (freed with it or by the next edit).
     QPointer<QWidget> EditForm;
+    // After the searches took a signal event, with the edit dialog visible: a dialog whose
+    // search became unusable (status 3 or above) closes; any other sets its Search button.
+    std::function<void(QWidget &Dialog)> EditDialogSignalsChanged;
     // Set while the history search runs over stored captures: signal events are not relayed.
     bool HistorySearchRunning = false;
 

@@ -216,6 +216,33 @@ TEST_F(AutoSearchWindowTest, ADeletedSearchLeavesNoSearchSelectedAndNoDecision)
     EXPECT_TRUE(KeepCaptureRequested);
 }
 
+// A window opened before any search existed takes the last search once searches come, told
+// by the creating window or at its next view update; one whose search was deleted stays on
+// none whatever searches come later.
+TEST_F(AutoSearchWindowTest, AWindowThatNeverHadASearchTakesTheLastOneCreated)
+{
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told" : "view update");
+        Searches->LoadFromCfg(Tcfg());
+        Tautosrchwin &w = window();
+        ASSERT_EQ(w.Search(), nullptr);
+        clkSearch();
+        const int32_t last = clkSearch();
+        if (told)
+            Searches->NotifyList().Notify(nullptr, WM_KM_SEARCHADDED, 0);
+        else
+            w.InvalidateView();
+        EXPECT_EQ(w.Search(), Searches->GetSearch(last));
+
+        Searches->DeleteSearch(last);
+        ASSERT_EQ(w.Search(), nullptr);
+        clkSearch();
+        Searches->NotifyList().Notify(nullptr, WM_KM_SEARCHADDED, 0);
+        w.InvalidateView();
+        EXPECT_EQ(w.Search(), nullptr) << "the deleted choice is not replaced";
+    }
+}
+
 TEST_F(AutoSearchWindowTest, SearchesFreedByAProjectLoadAreForgotten)
 {
     clkSearch();

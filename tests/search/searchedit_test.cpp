@@ -1,10 +1,14 @@
 #include "search/searchedit.h"
 
 #include "core/kmmessages.h"
+#include "core/shellglobals.h"
+#include "coreui/kmcapani.h"
 #include "search/searchfixture.h"
+#include "signals/sigevents.h"
 #include "windows/parrot.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -127,3 +131,88 @@ TEST_F(SearchEditTest, DeleteCarriesTheSearchIdentityAndADeletedSearchIsReleased
     Searches->LoadFromCfg(Tcfg());
     EXPECT_EQ(SearchEditDialog(*Searches), nullptr) << "a project load frees the dialog first";
 }
+
+// Building the dialog shows its status after 100 ms for at least 500 ms, or inside the window
+// of a running capture.
+TEST_F(SearchEditTest, BuildingTheDialogShowsItsStatusOrWritesIntoTheCaptureWindow)
+{
+    for (const bool capturing : {false, true}) {
+        SCOPED_TRACE(capturing ? "capturing" : "idle");
+        const int32_t capture =
+            capturing ? Animan.Open(skCaptureStatus, 0, 0, aoNonBlocking, "Capture", "") : 0;
+        CaptureStatusId = capture;
+        const int32_t before = Animan.Windows().Count();
+        open(Index);
+        if (capturing) {
+            EXPECT_EQ(Animan.Windows().Count(), before);
+            EXPECT_EQ(static_cast<TkmCaptureAnimate *>(Animan.Windows().FindById(capture))
+                          ->LabInfo->text(),
+                      "Building Search Sequence...");
+            Animan.Close(capture, 0);
+        } else {
+            ASSERT_EQ(Animan.Windows().Count(), before + 1);
+            const Tkmanimate *w = Animan.Windows().Item(before);
+            EXPECT_EQ(w->Kind, skSpinner);
+            EXPECT_EQ(w->Message, "Building Search Sequence");
+            EXPECT_EQ(w->DelayMs, 100);
+            EXPECT_TRUE(w->CloseRequested);
+            EXPECT_EQ(w->MinShowMs, 500);
+        }
+        CaptureStatusId = 0;
+    }
+}
+
+// A signal event that leaves the search unusable closes an open dialog; one that leaves it
+// usable keeps it open and sets its Search button.
+namespace {
+
+enum class SignalChange
+{
+    Touched,
+    Disabled,
+    Deleted
+};
+
+const struct SignalEventCase
+{
+    const char *Name;
+    SignalChange What;
+    bool Open;
+} SignalEventCases[] = {{"changed", SignalChange::Touched, true},
+                        {"disabled", SignalChange::Disabled, false},
+                        {"deleted", SignalChange::Deleted, false}};
+
+class SearchEditSignalEvent : public SearchEditTest, public ::testing::WithParamInterface<int>
+{};
+
+} // namespace
+
+TEST_P(SearchEditSignalEvent, ClosesTheDialogOfAnUnusableSearch)
+{
+    const SignalEventCase &c = SignalEventCases[GetParam()];
+    Tsearcheditform &d = open(Index);
+    ASSERT_TRUE(d.isVisible());
+    switch (c.What) {
+    case SignalChange::Touched:
+        Man.SignalChanged(1, SIGEV_SIGNALCHANGED);
+        break;
+    case SignalChange::Disabled:
+        Man.GetSignal(1)->SetEnabled(false);
+        Man.RevalidateSignal(1, SIGEV_SIGNALCHANGED);
+        break;
+    case SignalChange::Deleted:
+        Man.DeleteSignal(1);
+        break;
+    }
+    EXPECT_EQ(Searches->GetSearch(Index)->Status() <= 2, c.Open);
+    EXPECT_EQ(d.isVisible(), c.Open);
+    if (c.Open) {
+        EXPECT_TRUE(d.Searchwf->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SearchEditSignalEvent,
+                         ::testing::Range(0, int(std::size(SignalEventCases))),
+                         [](const auto &Info) {
+                             return std::string(SignalEventCases[Info.param].Name);
+                         });
