@@ -471,7 +471,7 @@ void TPEDform::RunExport()
         prograte = 1;
         FProgressText = QStringLiteral("Calculating Export Size");
     }
-    progtotal = FTotalAtDisplay = progcount = 0;
+    progtotal = FTotalAtDisplay = progcount = FTotalAtRead = FProgressAtRead = 0;
     FRateText.clear();
     ProgPanel->update();
     FSignal->ExportRow.clear();
@@ -509,7 +509,7 @@ void TPEDform::ExportDataOut(int64_t &Value, bool &Abort)
     if (exporting) {
         const QString &row = FSignal->ExportRow;
         if (!Abort)
-            rowOverFreeSpace(row.size(), Abort);
+            rowOverFreeSpace(row.size() + 2, Abort);
         if (!rowHook(Value, Abort))
             return;
         // ASCII rows (all the signal kinds write) are copied straight into the buffer.
@@ -550,13 +550,10 @@ bool TPEDform::rowStopped(bool &Abort)
 
 bool TPEDform::rowOverFreeSpace(int64_t Size, bool &Abort)
 {
-    if (!FDiskKnown)
-        return false;
-    const int64_t free = FFreeBytes / FClusterSize * FClusterSize;
-    if (free > FClusterSize && Size < free)
+    if (fitsFreeSpace(Size))
         return false;
     diskFullAbort();
-    Abort = abortAll = true;
+    Abort = true;
     return true;
 }
 
@@ -574,7 +571,7 @@ size_t TPEDform::TakeExportRows(std::string_view Block, int64_t Rows, bool &Abor
 {
     if (rowStopped(Abort))
         return 0;
-    if (blockFitsFreeSpace(int64_t(Block.size()))) {
+    if (fitsFreeSpace(int64_t(Block.size()))) {
         if (!WriteOutput(Block))
             Abort = abort = true;
         else
@@ -587,7 +584,7 @@ size_t TPEDform::TakeExportRows(std::string_view Block, int64_t Rows, bool &Abor
         if (at > 0 && rowStopped(Abort))
             return at;
         const size_t end = std::min(Block.find("\r\n", at), Block.size() - 2) + 2;
-        if (rowOverFreeSpace(int64_t(end - at) - 2, Abort))
+        if (rowOverFreeSpace(int64_t(end - at), Abort))
             return at;
         const qsizetype start = FBuffer.size();
         FBuffer.append(Block.data() + at, qsizetype(end - at));
@@ -599,15 +596,29 @@ size_t TPEDform::TakeExportRows(std::string_view Block, int64_t Rows, bool &Abor
     return at;
 }
 
-bool TPEDform::blockFitsFreeSpace(int64_t Size) const
+bool TPEDform::fitsFreeSpace(int64_t Size)
 {
-    if (!FDiskKnown)
+    const auto fits = [&] {
+        const int64_t left = FFreeBytes - (progtotal - FTotalAtRead) - Size;
+        return left > FClusterSize + FClusterSize / 10;
+    };
+    if (!FDiskKnown || fits())
         return true;
-    const int64_t free = FFreeBytes / FClusterSize * FClusterSize;
-    const int64_t since = FBytesSinceDisplay + Size;
-    const int64_t left = FFreeBytes - since;
-    return free > FClusterSize && Size < free && left > FClusterSize + FClusterSize / 10 &&
-           left > since;
+    // The estimate may be short by the clusters a file takes part of; only a reading tells.
+    if (progtotal != FProgressAtRead)
+        ReadFreeSpace();
+    return !FDiskKnown || fits();
+}
+
+void TPEDform::ReadFreeSpace()
+{
+    if (!WaitForOutput())
+        abort = true;
+    QString error;
+    FDiskKnown = ReadDiskSpace(xdrive, FFreeBytes, FClusterSize, error);
+    FClusterSize = std::max<int64_t>(FClusterSize, 1);
+    FProgressAtRead = progtotal;
+    FTotalAtRead = progtotal - FBuffer.size();
 }
 
 void TPEDform::diskFullAbort()
@@ -616,7 +627,7 @@ void TPEDform::diskFullAbort()
         Animan()->MessageDlg(QStringLiteral("Insufficient Disk Space ... (Export Aborted)"),
                              mtWarning, mbOK);
     setResult(0);
-    abort = true;
+    abort = abortAll = FDiskFull = true;
 }
 
 bool TPEDform::rowHook(int64_t &Value, bool &Abort)
@@ -671,32 +682,13 @@ void TPEDform::SetProgcount(int64_t Value, int64_t Rows)
             FRowsSincePump = 0;
             QCoreApplication::processEvents();
         }
-        return;
     }
-    if (!QuickSpaceCheck())
-        abort = true;
-}
-
-bool TPEDform::QuickSpaceCheck()
-{
-    if (!FDiskKnown)
-        return true;
-    const int64_t left = FFreeBytes - FBytesSinceDisplay;
-    if (left > FClusterSize + FClusterSize / 10 && left > FBytesSinceDisplay)
-        return true;
-    diskFullAbort();
-    return false;
 }
 
 void TPEDform::SampleDiskSpace(bool Show)
 {
-    if (FDiskKnown) {
-        if (!WaitForOutput())
-            abort = true;
-        QString error;
-        FDiskKnown = ReadDiskSpace(xdrive, FFreeBytes, FClusterSize, error);
-        FClusterSize = std::max<int64_t>(FClusterSize, 1);
-    }
+    if (FDiskKnown)
+        ReadFreeSpace();
     const int64_t now = NowMs();
     if (Show && now - FLastDisplayMs >= 1000) {
         if (FDiskKnown)
@@ -713,8 +705,6 @@ void TPEDform::SampleDiskSpace(bool Show)
         FRowsSincePump = 0;
         QCoreApplication::processEvents();
     }
-    if (!QuickSpaceCheck())
-        abort = true;
 }
 
 bool TPEDform::ValidateDestination(const QString &Path)
@@ -811,7 +801,7 @@ bool TPEDform::SpaceAllowsExport(QString &Status)
 
 bool TPEDform::OpenOutput(const QString &Name)
 {
-    FWriteFailed = false;
+    FWriteFailed = FDiskFull = false;
     FWriteError.clear();
     FBuffer.clear();
     FBuffer.reserve(FileBufferSize + 4096);
@@ -881,7 +871,10 @@ QString TPEDform::FinalStatus(const QString &HaltText)
         return QStringLiteral("Error writing ") + FCurrentFile + QStringLiteral(": ") +
                FWriteError + QStringLiteral("  ") + size + QStringLiteral(" Written");
     QString s;
-    if (abort && abortAll)
+    if (FDiskFull && FHistoryExport)
+        s = QStringLiteral("!- Insufficient Disk Space -!  ") + QFileInfo(FCurrentFile).fileName() +
+            QStringLiteral(" incomplete: ") + size + QStringLiteral(" Exported");
+    else if (abort && abortAll)
         s = HaltText + size + QStringLiteral(" Exported");
     else if (abort)
         s = (FSignal ? FSignal->ExportRow : QString()) + QStringLiteral("  ") + size +

@@ -12,7 +12,10 @@
 // 131,072-byte buffer. The blocks go to a writer thread (blockwriter.h) that writes one while the
 // next is made. Near the end of the free space a block is taken row by row, so the space checks
 // stop the export at the same row either way; the free space is read only once the writer has
-// written what it was given. The history exports ("Export +", "Export ++") are PEDhistory.cpp.
+// written what it was given. Between readings the free space is the last reading less the bytes
+// given since; an export stops for want of space only when a fresh reading leaves no room for
+// the next block or row, and a history export then ends with that capture, whose status names
+// the cut file. The history exports ("Export +", "Export ++") are PEDhistory.cpp.
 //
 // Linux paths: a file name forbids only "/" and NUL (CleanPath makes NUL "_"); a destination
 // is usable when its folder is an absolute, existing folder. Free space and block size come from
@@ -177,8 +180,11 @@ private:
     // Bytes written in Rows rows.
     void AddProgress(int64_t N, int64_t Rows = 1);
     size_t TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) override;
-    // Whether a block of Size bytes passes the space checks of every row in it.
-    bool blockFitsFreeSpace(int64_t Size) const;
+    // Whether Size more bytes leave more than a cluster and a tenth free. The free space is
+    // extrapolated from the last reading by the bytes written since; when that says no, it is
+    // read again (the writer having written what it was given) before the answer is no.
+    bool fitsFreeSpace(int64_t Size);
+    void ReadFreeSpace();
     // The abort flags as the next row sees them: True when it is not to be written.
     bool rowStopped(bool &Abort);
     // "Insufficient Disk Space" when a row of Size bytes does not fit: True then.
@@ -188,11 +194,11 @@ private:
     void rowBuffered(qsizetype Start, bool &Abort);
     // The hook's turn at a row: False when the row is not to be written (or counted).
     bool rowHook(int64_t &Value, bool &Abort);
-    // "Insufficient Disk Space ... (Export Aborted)": the export stops after this row.
+    // "Insufficient Disk Space ... (Export Aborted)": the export stops after this row, and a
+    // history export after this capture.
     void diskFullAbort();
     void SetProgcount(int64_t Value, int64_t Rows);
     void SampleDiskSpace(bool Show);
-    bool QuickSpaceCheck();
     void EnableControls();
     void DisableForExport();
     void PaintProgBar(QWidget *Box);
@@ -240,10 +246,15 @@ private:
     QByteArray FBuffer;
     bool FWriteFailed = false;
     QString FWriteError;
+    // The file was cut for want of space.
+    bool FDiskFull = false;
     // Disk space of the destination; unknown: no checks.
     bool FDiskKnown = false;
     int64_t FFreeBytes = 0;
     int64_t FClusterSize = 1;
+    // progtotal at the last reading of the free space, and less the bytes then still buffered.
+    int64_t FProgressAtRead = 0;
+    int64_t FTotalAtRead = 0;
     int64_t FSampleCounter = 0;
     int64_t FSampleThreshold = 1000;
     int64_t FLastDisplayMs = 0;

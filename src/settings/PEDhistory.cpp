@@ -209,6 +209,7 @@ void TPEDform::ExportHistory(int64_t First)
     if (First != shownAtStart)
         LoadHistoryCapture(First);
     bool loaded = true;
+    QString cutFile; // the file a full disk cut
     Memo1->clear();
     BeginCaptureFile(true);
     for (;;) {
@@ -240,6 +241,8 @@ void TPEDform::ExportHistory(int64_t First)
             status = FinalStatus(QStringLiteral("!- Export History Halted -!  "));
             if (FWriteFailed)
                 endRun = true;
+            if (FDiskFull)
+                cutFile = QFileInfo(FCurrentFile).fileName();
             abort = false;
         }
         FStatus = status;
@@ -274,6 +277,8 @@ void TPEDform::ExportHistory(int64_t First)
         CaptureDataValid = FEnv.CaptureData->Buffer()->Valid;
     FProgressText =
         QStringLiteral("Processed ") + QString::number(FProcessed) + QStringLiteral(" Captures");
+    if (!cutFile.isEmpty())
+        FProgressText += QStringLiteral("  (") + cutFile + QStringLiteral(" incomplete)");
     EnableControls();
     FHistoryExport = false;
     Memo1->appendPlainText(QStringLiteral("*** Ready ***"));

@@ -15,7 +15,9 @@
 #include "signals/exportfixture.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,7 +51,8 @@ constexpr int32_t RefCustom = 0, RefTrigger = 1, RefCentre = 2, RefMarker2 = 4, 
                   RefDataStart = 6, RefDataEnd = 7;
 
 // The status service answering every message box with Answer; a fake file system with
-// FreeBytes in 4096-byte blocks; a temporary destination folder.
+// FreeBytes in 4096-byte blocks, from which, with diskFills, the files of the temporary folder
+// take their blocks as on a real disk; a temporary destination folder.
 class DialogHarness
 {
 public:
@@ -81,7 +84,8 @@ public:
             }
             G.SectorsPerCluster = 1;
             G.BytesPerSector = 4096;
-            G.FreeClusters = freeBytes / 4096;
+            G.FreeClusters =
+                std::max<int64_t>(freeBytes / 4096 - (diskFills ? usedBlocks() : 0), 0);
             G.TotalClusters = G.FreeClusters + 1;
             return true;
         });
@@ -96,6 +100,13 @@ public:
     }
 
     QString path(const QString &Name) const { return dir.path() + u'/' + Name; }
+    int64_t usedBlocks() const
+    {
+        int64_t n = 0;
+        for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files))
+            n += (f.size() + 4095) / 4096;
+        return n;
+    }
     static QByteArray fileBytes(const QString &Path)
     {
         QFile f(Path);
@@ -139,6 +150,7 @@ public:
     QTemporaryDir dir;
     int answer = mrOk;
     int64_t freeBytes = int64_t(1) << 40;
+    bool diskFills = false;
     QStringList messages;
     std::function<int(QDialog &)> OnDialog;
 };

@@ -1,5 +1,7 @@
 #include "exportdialogfixture.h"
 
+#include "common/filesizelimit.h"
+
 #include "core/quantitytexts.h"
 
 #include <QDir>
@@ -139,7 +141,8 @@ TEST_F(ExportDialogTest, RowsOfBooleanAndBusSignalsMatchTheGoldenFiles)
 TEST_F(ExportDialogTest, RowsInBlocksAreTheRowsOneByOneAlsoWhenTheSpaceRunsOut)
 {
     // A bus over 30,000 transitions, about 500 KB: exported whole, and stopped by the space
-    // checks when the 400 KB free run short (with the question answered OK).
+    // checks when the 400 KB free of a disk that fills run short (with the question answered
+    // OK).
     std::vector<std::pair<int64_t, int64_t>> entries;
     for (int64_t i = 0; i < 30000; ++i)
         entries.push_back({i * 10 - 1000, (i * 7 + 1) & 0xFF});
@@ -147,6 +150,7 @@ TEST_F(ExportDialogTest, RowsInBlocksAreTheRowsOneByOneAlsoWhenTheSpaceRunsOut)
     auto s = capture.Signal("Bus", 0xFF);
     s->ExLineNumbers = s->ExTimeStamp = true;
     setCustomRange(*s, -1000, entries.back().first);
+    diskFills = true;
     for (const int64_t free : {int64_t(1) << 40, int64_t(4096) * 100}) {
         SCOPED_TRACE(free);
         freeBytes = free;
@@ -159,12 +163,68 @@ TEST_F(ExportDialogTest, RowsInBlocksAreTheRowsOneByOneAlsoWhenTheSpaceRunsOut)
             d->Export();
             bytes[rowHook] = fileBytes(d->CurrentFile());
             status[rowHook] = d->StatusText();
+            QFile::remove(d->CurrentFile()); // the next export has the same room
         }
         EXPECT_EQ(bytes[0], bytes[1]);
         EXPECT_EQ(status[0], status[1]);
         EXPECT_TRUE(bytes[0].endsWith("\r\n"));
         EXPECT_EQ(bytes[0].size() > 450000, free > 450000)
             << bytes[0].size() << status[0].toStdString() << messages.join('|').toStdString();
+    }
+}
+
+TEST_F(ExportDialogTest, AnExportNearAFullDiskStopsOnlyWhereTheNextRowsDoNotFit)
+{
+    // A bus of about 1.36 MB, written quickly (the clock stands), on a disk that fills as the
+    // file grows and past whose free space the file cannot grow: whole with 2 MB and more free,
+    // cut at the full disk with 1 MB free.
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    for (int64_t i = 0; i < 83000; ++i)
+        entries.push_back({i * 10 - 1000, (i * 7 + 1) & 0xFF});
+    capture.Load(entries);
+    auto s = capture.Signal("Bus", 0xFF);
+    s->ExLineNumbers = s->ExTimeStamp = true;
+    setCustomRange(*s, -1000, entries.back().first);
+    diskFills = true;
+    constexpr int64_t MB = 1 << 20;
+    for (const bool rowHook : {false, true}) {
+        QByteArray whole;
+        for (const int64_t free : {int64_t(1) << 40, 4 * MB, 3 * MB, 2 * MB, MB}) {
+            SCOPED_TRACE(std::to_string(free) + (rowHook ? " rows" : " blocks"));
+            freeBytes = free;
+            messages.clear();
+            QFile::remove(path("bus.csv"));
+            auto d = open<TPEDsignal>(*s, "bus.csv");
+            if (rowHook)
+                d->OnDoExportCDat = [](int64_t &, bool &) {};
+            {
+                TFileSizeLimit limit(rlim_t(std::min<int64_t>(free, int64_t(1) << 30)));
+                d->Export();
+            }
+            const QByteArray file = fileBytes(path("bus.csv"));
+            EXPECT_TRUE(file.endsWith("\r\n"));
+            if (whole.isEmpty()) {
+                whole = file;
+                ASSERT_GT(whole.size(), 1300000);
+                ASSERT_LT(whole.size(), 1400000);
+            }
+            if (free > MB) {
+                EXPECT_EQ(file.size(), whole.size());
+                QString size;
+                FormatByteSize(size, whole.size());
+                EXPECT_EQ(d->StatusText().toStdString(), (size + " Exported").toStdString());
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            } else {
+                EXPECT_EQ(messages.join('|').toStdString(),
+                          "Insufficient Disk Space, some Data may not export.\r\rContinue to "
+                          "Export while disk space is available?|Insufficient Disk Space ... "
+                          "(Export Aborted)");
+                EXPECT_TRUE(whole.startsWith(file));
+                EXPECT_GT(file.size(), free - 4 * 4096);
+                EXPECT_TRUE(d->StatusText().startsWith("!- Export Halted -!  "))
+                    << d->StatusText().toStdString();
+            }
+        }
     }
 }
 

@@ -257,3 +257,42 @@ TEST_F(HistoryExportTest, NothingStoredToExportSaysWhy)
         EXPECT_TRUE(files().isEmpty());
     }
 }
+
+TEST_F(HistoryExportTest, AFullDiskInOneCaptureEndsTheRunAndTheStatusNamesTheCutFile)
+{
+    // Three captures of about 20 KB of rows each on a disk that fills as the files grow, with
+    // room for about one and a half of them.
+    man.LastId = 0;
+    for (int64_t id = 1; id <= 3; ++id) {
+        buff->SetCapacity(2000);
+        buff->Clear();
+        for (int64_t i = 0; i < 2000; ++i)
+            buff->Append(i * 10, (i + id) & 0xFF);
+        buff->FinishCapture(1, 2000);
+        int32_t flags = 0;
+        ASSERT_FALSE(man.SaveCapture(&data, flags, -1, false, true, 0xFF)) << id;
+    }
+    show(1);
+    diskFills = true;
+    freeBytes = 4096 * 10;
+    auto d = dialog();
+    QTest::mouseClick(d->Bexportall, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(files().join('|').toStdString(), "Bus1(1).csv|Bus1(2).csv");
+    const QByteArray whole = fileBytes(path("Bus1(1).csv"));
+    EXPECT_TRUE(whole.endsWith(",208\r\n")) << whole.right(40).toStdString();
+    EXPECT_GE(whole.count("\r\n"), 2000);
+    const QByteArray cut = fileBytes(path("Bus1(2).csv"));
+    EXPECT_TRUE(cut.endsWith("\r\n"));
+    EXPECT_GT(cut.size(), 4096);
+    EXPECT_FALSE(cut.endsWith(",209\r\n"));
+    EXPECT_EQ(messages.join('|').toStdString(),
+              "Insufficient Disk Space, some Data may not export.\r\rContinue to Export while "
+              "disk space is available?|Insufficient Disk Space ... (Export Aborted)");
+    EXPECT_TRUE(d->StatusText().startsWith("!- Insufficient Disk Space -!  Bus1(2).csv incomplete"))
+        << d->StatusText().toStdString();
+    EXPECT_TRUE(lastMemoLine(*d) == "*** Ready ***");
+    EXPECT_TRUE(d->Memo1->toPlainText().contains(d->StatusText()));
+    EXPECT_EQ(man.CurrentId, 2);
+    EXPECT_FALSE(d->abortAll);
+}
