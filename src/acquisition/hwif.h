@@ -165,7 +165,8 @@ public:
     THWGroupRecClass *AddGroup(int32_t Kind);
 
     // What the last upload lacked (a stalled or short stream, transitions not kept), shown
-    // with the hardware state; empty when it came whole. Cleared when a run starts.
+    // with the hardware state; empty when it came whole. Cleared when a run (third generation:
+    // an upload) starts.
     QString CaptureNote;
 
     TLADataBuff *LADataBuff = nullptr; // the store the driver fills (not owned)

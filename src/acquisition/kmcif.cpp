@@ -608,11 +608,14 @@ bool TKMC::FetchCapture()
     try {
         st.Clear();
         st.Cursor = 0;
+        CaptureNote.clear();
         const double date = HWNowDateTime();
         int32_t k = -1;
         if (!UploadWalk(k)) {
             st.Clear();
             st.Valid = false;
+            CaptureNote = QStringLiteral("Upload ended short: the capture was dropped");
+            qWarning("%s", qPrintable(CaptureNote));
             return false;
         }
         int32_t count = st.Cursor;

@@ -19,6 +19,9 @@
 // Logic variants differ by hooks (LogicPrelude, LogicStartup, JTAG family bits, instruction
 // length, whether the length is checked, whether a transfer failure propagates), not by copies.
 //
+// An upload whose records stop before the count the status gave leaves an empty, invalid capture
+// and says so in CaptureNote (cleared when the next upload starts), shown beside the state.
+//
 // Pauses (controller reset 1,000 ms, logic start-up) go through TKMC::Pause (tests silence it).
 // The logic file is read from {EXE} (ProgramFolder).
 //

@@ -232,6 +232,14 @@ TEST_F(KmcRecordTest, UploadThatRunsOutOfDataLeavesNoCapture)
     EXPECT_FALSE(drv->FetchCapture());
     EXPECT_FALSE(store->Valid);
     EXPECT_EQ(store->Count, 0);
+    // Said beside the hardware state until an upload comes whole.
+    EXPECT_EQ(drv->CaptureNote, "Upload ended short: the capture was dropped");
+    device->SetRecords({0, 0xA, 0, 0xB}, 0);
+    drv->Run();
+    drv->Stop();
+    ASSERT_TRUE(drv->PollStatus());
+    EXPECT_TRUE(drv->FetchCapture());
+    EXPECT_TRUE(drv->CaptureNote.isEmpty()) << qPrintable(drv->CaptureNote);
 }
 
 // Logic files the loader refuses or takes.
