@@ -83,16 +83,19 @@ void logStep(const char *Step)
 }
 
 // What saves of earlier runs left when they were killed: the temporary files beside the
-// preferences, the templates, the temporary project and the last project with its history.
+// preferences, the templates (the user's, where they are saved, and the program's of older
+// versions), the temporary project and the last project with its history.
 void removeInterruptedSaves()
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-600);
     RemoveStaleSaveFiles(ExpandFolderMacros(PrefsRelativeFolder()), {QStringLiteral("*.ini")}, {},
                          before);
-    RemoveStaleSaveFiles(
-        ExpandFolderMacros(TemplatesFolder),
-        {QStringLiteral("*.ini"), QStringLiteral("*.kmdat"), QStringLiteral("*.jpg")},
-        {QStringLiteral("tmp.jpg")}, before);
+    const QStringList templateFiles{QStringLiteral("*.ini"), QStringLiteral("*.kmdat"),
+                                    QStringLiteral("*.jpg")};
+    RemoveStaleSaveFiles(ExpandFolderMacros(TemplatesFolder), templateFiles,
+                         {QStringLiteral("tmp.jpg")}, before);
+    if (const QString user = ExpandFolderMacros(UserTemplatesFolder); user.startsWith(u'/'))
+        RemoveStaleSaveFiles(user, templateFiles, {}, before);
     RemoveStaleSaveFiles(ExpandFolderMacros(TempFolder), {QStringLiteral("*.kmdat")}, {}, before);
     if (Prefs.ProjectPath.isEmpty())
         return;

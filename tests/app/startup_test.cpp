@@ -87,6 +87,9 @@ TEST_F(StartupTest, LeftoversOfInterruptedSavesAreRemoved)
     const QString prefs = root + "/.config/Quorbanix/Kelmorat/8.0/";
     const QString temp = root + "/Documents/Quorbanix/Kelmorat/Tempfiles/";
     const QString templates = root + "/opt/kel/Templates/";
+    folders[26] = root + "/.local/share";
+    InitDefaultFolders();
+    const QString userTemplates = root + "/.local/share/Quorbanix/Kelmorat/Templates/";
     const QString project = root + "/Documents/projects/";
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     const auto make = [](const QString &Path, const QDateTime &Time) {
@@ -97,16 +100,23 @@ TEST_F(StartupTest, LeftoversOfInterruptedSavesAreRemoved)
         f.flush();
         f.setFileTime(Time, QFileDevice::FileModificationTime);
     };
-    const QStringList gone{prefs + "KM.ini.Ab12Cd",       templates + "tmp.jpg",
-                           templates + "Mine.jpg.k9Lm0P", temp + "new.kmdat.Qw12Er",
-                           project + "p.kmdat.Zx34Cv",    project + "p/{$5A3C1003-$01}.7.Rt56Yu"};
+    const QStringList gone{prefs + "KM.ini.Ab12Cd",
+                           templates + "tmp.jpg",
+                           templates + "Mine.jpg.k9Lm0P",
+                           temp + "new.kmdat.Qw12Er",
+                           project + "p.kmdat.Zx34Cv",
+                           project + "p/{$5A3C1003-$01}.7.Rt56Yu",
+                           userTemplates + "Mine.kmdat.Gh78Jk",
+                           userTemplates + "Mine.jpg.k9Lm0P",
+                           userTemplates + "templates.ini.Po09Iu"};
     const QStringList kept{prefs + "KM.ini.Fr3shA", project + "notes.txt.Ab12Cd",
-                           project + "p/{$5A3C1003-$01}.7"};
+                           project + "p/{$5A3C1003-$01}.7", userTemplates + "Mine.kmdat"};
     for (const QString &p : gone)
         make(p, old);
     make(kept[0], QDateTime::currentDateTime());
     make(kept[1], old);
     make(kept[2], old);
+    make(kept[3], old);
     {
         IniFile ini;
         ini.WriteString("prefs", "openpath", project + "p.kmdat");
