@@ -782,7 +782,24 @@ void TForm1::LoadPreferences()
 
 void TForm1::SavePreferences()
 {
-    kel::SavePreferences(PrefsFileName());
+    const QString path = PrefsFileName();
+    QString error;
+    const bool saved = kel::SavePreferences(path, &error);
+    PrefsWritten(path, saved, error);
+}
+
+void TForm1::PrefsWritten(const QString &Path, bool Saved, const QString &Error)
+{
+    if (Saved || FPrefsFailureSaid) {
+        FPrefsFailureSaid = FPrefsFailureSaid && !Saved;
+        return;
+    }
+    FPrefsFailureSaid = true;
+    if (FAniman)
+        FAniman->MessageDlg(QStringLiteral("Error writing to File: \r") + Path +
+                                QStringLiteral("\r") + Error +
+                                QStringLiteral("\r\rThe preferences were not saved."),
+                            mtWarning, mbOK);
 }
 
 } // namespace kel

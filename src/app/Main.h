@@ -274,7 +274,8 @@ public:
     void UpdateTimeSpans();
     void UpdateTimeSpanColors();
 
-    // Preferences.
+    // Preferences. A KM.ini that cannot be written (a full disk) keeps the old file and is
+    // said once, until a write succeeds again.
     void LoadPreferences();
     void SavePreferences();
 
@@ -547,6 +548,7 @@ private:
     void ShowRequestMessage(const QString &Text, int64_t Value);
     void ReportRequestFailure(const QString &What);
     void LimitReport(int32_t Flags);
+    void PrefsWritten(const QString &Path, bool Saved, const QString &Error);
     // After a capture was stored: history bar, figures and (with CheckLimits) the limits.
     void HistoryStored(bool CheckLimits);
     void FinishClose();
@@ -562,6 +564,7 @@ private:
     TRequestTable FRequests;
     bool FModified = false;
     bool FShown = false;
+    bool FPrefsFailureSaid = false;
     bool FDestroying = false;
     bool FTerminating = false;
     bool FExceptionGuard = false;

@@ -606,7 +606,9 @@ void TForm1::AddRecentFile(const QString &Name)
     ini.EraseSection(MruSection);
     for (int32_t i = 0; i < MruEntries && i < list.size(); ++i)
         ini.WriteString(MruSection, QString::number(i), CollapseFolderMacros(list[i]));
-    ini.Save(path);
+    QString error;
+    const bool saved = ini.Save(path, &error);
+    PrefsWritten(path, saved, error);
 }
 
 void TForm1::RegisterProjectRequests()

@@ -271,7 +271,7 @@ void LoadPreferences(const QString &Path)
     ReadPreferences(ini);
 }
 
-bool SavePreferences(const QString &Path)
+bool SavePreferences(const QString &Path, QString *Error)
 {
     IniFile ini;
     if (QFileInfo::exists(Path))
@@ -280,6 +280,8 @@ bool SavePreferences(const QString &Path)
     QString error;
     if (!ini.Save(Path, &error)) {
         qCWarning(lcPrefs) << "preferences not saved:" << error;
+        if (Error)
+            *Error = error;
         return false;
     }
     return true;

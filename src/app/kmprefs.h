@@ -51,7 +51,7 @@ QString PrefsFileName();
 // Reads (writes) every preference from (into) the INI file at Path; a missing or
 // unreadable file gives the defaults.
 void LoadPreferences(const QString &Path);
-bool SavePreferences(const QString &Path);
+bool SavePreferences(const QString &Path, QString *Error = nullptr);
 // The same on an INI object (tests).
 void ReadPreferences(const IniFile &Ini);
 void WritePreferences(IniFile &Ini);

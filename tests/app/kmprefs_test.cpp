@@ -1,8 +1,11 @@
 #include "appfixture.h"
 
+#include "common/filesizelimit.h"
+
 #include "core/inifile.h"
 
 #include <QFile>
+#include <cerrno>
 
 namespace kel::test {
 namespace {
@@ -109,6 +112,33 @@ TEST_F(PrefsTest, RoundTripThroughTheFile)
     EXPECT_EQ(ThemeMarkerLevels[14][3].ColorLevel, 33);
     EXPECT_EQ(ThemeMarkerLevels[14][3].TextLevel, 44);
     EXPECT_EQ(CurrentTheme, 7);
+}
+
+// A disk that fills up: every save of KM.ini keeps the old file whole, and the first failure
+// is said, once.
+TEST_F(PrefsTest, AFullDiskKeepsTheOldFileAndSaysSoOnce)
+{
+    QStringList boxes;
+    Form().Animan()->ModalRunner = [&](QDialog &D) {
+        if (auto *box = qobject_cast<QMessageBox *>(&D))
+            boxes << box->text();
+        return int(mrOk);
+    };
+    Form().AddRecentFile(root + "/Documents/first.kmdat");
+    Form().SavePreferences();
+    const QString before = read(PrefsFileName());
+    ASSERT_TRUE(before.contains("first.kmdat"));
+    {
+        TFileSizeLimit full(rlim_t(before.size() / 2));
+        Form().SavePreferences();
+        Form().AddRecentFile(root + "/Documents/second.kmdat");
+        Form().SavePreferences();
+    }
+    EXPECT_EQ(read(PrefsFileName()), before);
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("Error writing to File: \r" + PrefsFileName() + "\r"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(qt_error_string(EFBIG))) << boxes[0].toStdString();
 }
 
 TEST_F(PrefsTest, RowHeightIsRaisedToItsMinimum)

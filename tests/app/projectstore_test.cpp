@@ -154,7 +154,8 @@ TEST_F(ProjectStoreTest, FailedSavesKeepTheOldFileAndTheProjectModified)
     EXPECT_EQ(bytes(path("keep.kmdat")), "previous");
 
     // A disk that fills up while the project is written: the old file stays, the user reads
-    // the system's reason, the project stays unsaved and the recent list keeps its entries.
+    // the system's reason, the project stays unsaved and the recent list keeps its entries
+    // (which is said too).
     answer = mrOk;
     boxes.clear();
     Form().AddRecentFile(path("first.kmdat"));
@@ -170,9 +171,11 @@ TEST_F(ProjectStoreTest, FailedSavesKeepTheOldFileAndTheProjectModified)
     EXPECT_EQ(bytes(PrefsFileName()), prefs);
     EXPECT_EQ(QDir(root + "/Documents").entryList(QDir::Files), documents);
     EXPECT_TRUE(Form().Modified());
-    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].startsWith("Error writing to File:")) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(qt_error_string(EFBIG))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith("Error writing to File: \r" + PrefsFileName()))
+        << boxes[1].toStdString();
 }
 
 } // namespace kel::test
