@@ -644,7 +644,10 @@ void TForm1::LimitReport(int32_t Flags)
         FormatByteSize(t, N);
         return t;
     };
+    // What the free-space limits would delete, never more than the history holds.
     const int64_t freeBytes = FCapman->FreeDiskSpace();
+    const int64_t freeShort =
+        std::clamp<int64_t>(FCapman->FreeLimit - freeBytes, 0, FCapman->HistorySize);
     if (Flags & 1)
         text += cr + bullet + QStringLiteral(" Capture Count Limit is ") +
                 QString::number(FCapman->CountLimit) + cr + QStringLiteral("     ") +
@@ -657,12 +660,12 @@ void TForm1::LimitReport(int32_t Flags)
                 QStringLiteral(" may be deleted.") + cr;
     if (Flags & 4)
         text += cr + bullet + QStringLiteral(" Free Disk Space is less than ") +
-                FCapman->GetFreeSpaceLimitText() + cr + QStringLiteral("     ") +
-                bytes(FCapman->FreeLimit - freeBytes) + QStringLiteral(" may be deleted.") + cr;
+                FCapman->GetFreeSpaceLimitText() + cr + QStringLiteral("     ") + bytes(freeShort) +
+                QStringLiteral(" may be deleted.") + cr;
     if (Flags & 8)
         text += cr + bullet + QStringLiteral(" Disk Space is below the safety minimum.") + cr +
-                QStringLiteral("     ") + bytes(FCapman->FreeLimit - freeBytes) +
-                QStringLiteral(" may be deleted.") + cr;
+                QStringLiteral("     ") + bytes(freeShort) + QStringLiteral(" may be deleted.") +
+                cr;
     text += QStringLiteral("\r\rTo avoid a capture file deletion and this message,\r"
                            "please change Acquisition settings before the next Capture.");
     FAniman->MessageDlg(text, mtInformation, mbOK);

@@ -3,6 +3,8 @@
 #include "acquisitionui/capbuffbar.h"
 #include "acquisitionui/capjumpform.h"
 #include "app/Main_history.h"
+#include "core/diskspace.h"
+#include "core/quantitytexts.h"
 #include "core/requestqueue.h"
 #include "core/tcolor.h"
 #include "core/themes.h"
@@ -519,6 +521,39 @@ TEST_F(HistoryTest, ADeleteThatFailsIsReportedAndTheIndexStaysTrue)
     ASSERT_EQ(man().DB.StoredCount, 2);
     EXPECT_EQ(man().DB.IndexToId(1), 2);
     EXPECT_EQ(man().DB.IndexToId(2), 3);
+}
+
+// On a disk far smaller than the free-space limit the limit notice names no more than the
+// history holds.
+TEST_F(HistoryTest, TheLimitNoticeNamesNoMoreThanTheHistoryHolds)
+{
+    capture(2);
+    QStringList boxes;
+    Form().Animan()->ModalRunner = [&](QDialog &D) {
+        if (auto *box = qobject_cast<QMessageBox *>(&D))
+            boxes << box->text();
+        return int(mrOk);
+    };
+    SetDiskSpaceSource([](const QString &, TDiskGeometry &G, QString &) {
+        G.SectorsPerCluster = 1;
+        G.BytesPerSector = 1024;
+        G.FreeClusters = 160;
+        G.TotalClusters = 200;
+        return true;
+    });
+    man().lmthalt = man().lmtfree = true;
+    man().FreeLimit = 100 << 20;
+    PostRequest(REQ_SAVECAPTURE, nullptr, {}, 1);
+    Tick(5);
+    SetDiskSpaceSource({});
+    const QStringList notices = boxes.filter("Capture History Limitations");
+    ASSERT_EQ(notices.size(), 1) << boxes.join('|').toStdString();
+    ASSERT_GT(man().HistorySize, 0);
+    QString held;
+    FormatByteSize(held, man().HistorySize);
+    // The free-space limit and the safety minimum.
+    EXPECT_EQ(notices[0].count("\r     " + held + " may be deleted.\r"), 2)
+        << notices[0].toStdString() << " / " << held.toStdString();
 }
 
 } // namespace kel::test
