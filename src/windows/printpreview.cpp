@@ -862,6 +862,9 @@ void Tpreprint::keyPressEvent(QKeyEvent *Event)
 
 void Tpreprint::showMessage(const QString &Text)
 {
+    // The progress window stays on top of every window: out of the way of the error box.
+    if (FProgress)
+        FProgress->hide();
     if (ShowMessage)
         ShowMessage(Text);
     else if (TAniman *a = Animan())

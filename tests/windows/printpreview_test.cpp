@@ -205,6 +205,43 @@ TEST_F(PrintPreview, SavedImageIsTheImagePageAndOnlyTheConfirmedFolderIsCreated)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Save Aborted\nError Processing JPEG Image")});
 }
 
+// An error box of a failed print or save is not covered by the progress window, which
+// stays on top of the other windows.
+TEST_F(PrintPreview, AnErrorIsShownWithTheProgressWindowOutOfTheWay)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.jpg"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.png"));
+    const struct
+    {
+        const char *what;
+        const char *file; // the image file; none: print
+    } cases[] = {
+        {"print into a missing folder", nullptr},
+        {"JPEG image over a folder", "taken.jpg"},
+        {"PNG image over a folder", "taken.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = form(Tcfg(), pdfPrinters({"Pdf"}, "Pdf", dir.filePath("missing/dir/out.pdf")));
+        std::vector<bool> progressShown;
+        f->ShowMessage = [&](const QString &) {
+            progressShown.push_back(f->Progress() && f->Progress()->isVisible());
+        };
+        if (c.file) {
+            f->SetMode(1);
+            const QString chosen = dir.filePath(QLatin1String(c.file));
+            f->ChooseImageFile = [&](QWidget *, const QString &, const QString &, const QString &) {
+                return chosen;
+            };
+            f->BsaveimageClick();
+        } else {
+            f->show();
+            f->BprintClick();
+        }
+        EXPECT_EQ(progressShown, std::vector<bool>{false});
+    }
+}
+
 // The system's printer list ends in a PDF file printer, the default without a system
 // printer: it prints to the file the user names, and a cancelled choice prints nothing.
 TEST_F(PrintPreview, APdfFileIsOfferedAsAPrinter)
