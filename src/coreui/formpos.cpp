@@ -165,7 +165,10 @@ void KeepFormOnScreen(QWidget *Form, bool Shrink)
         left = rightOf(r) - f.width();
     if (left < r.x() - 4)
         left = r.x();
-    Form->move(left, top);
+    // Moved by the difference only, as a client: a move to the frame's own place would put the
+    // client there on a window not framed yet.
+    if (const QPoint by(left - f.x(), top - f.y()); !by.isNull())
+        Form->setGeometry(Form->geometry().translated(by));
 }
 
 void GetFormPos(QWidget *Form, TFormPosRec &Pos, bool Compact)
@@ -183,9 +186,9 @@ void GetFormPos(QWidget *Form, TFormPosRec &Pos, bool Compact)
             Form->resize(qMax(Form->width(), Form->minimumWidth()),
                          qMax(Form->height(), Form->minimumHeight()));
         }
-        // The client size with the frame's position: what resize and move take back, whether
-        // or not the window manager has framed the window yet.
-        const QRect f(Form->pos(), Form->size());
+        // The client's place and size: what setGeometry takes back, whether or not the window
+        // manager has framed the window yet (the frame's place would move it by the frame).
+        const QRect f = Form->geometry();
         Pos.Compact = Compact;
         Pos.Height = f.height();
         Pos.Width = f.width();
@@ -269,7 +272,7 @@ void ApplyFormPos(QWidget *Form, const TFormPosRec &Pos, bool Compact, bool With
         } else if (Compact) {
             foldToMinimum(Form);
         }
-        Form->move(coordinate(Pos.Left), coordinate(Pos.Top));
+        Form->setGeometry(QRect(QPoint(coordinate(Pos.Left), coordinate(Pos.Top)), Form->size()));
     }
     KeepFormOnScreen(Form, sizeToo);
     switch (Pos.State) {

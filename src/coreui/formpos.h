@@ -2,9 +2,11 @@
 
 // Notes on this unit:
 //
-// Outer positions and sizes are the frame geometry; size constraints are the widget's minimum and
-// maximum sizes (Qt's maximum means "no constraint"). Windows with an undocked size implement
-// TUndockSize.
+// A recorded placement is the client area's place and size (QWidget::geometry), restored by
+// setGeometry: a frame's place restored as a client's moves a window by its frame at every
+// save and reopen. The work-area rules below use the frame geometry. Size constraints are the
+// widget's minimum and maximum sizes (Qt's maximum means "no constraint"). Windows with an undocked
+// size implement TUndockSize.
 //
 // Monitors come from Monitors(), replaceable with SetMonitorSource (tests use fake monitors); the
 // first is the primary. Rectangles follow the exclusive right/bottom convention of the placement

@@ -345,9 +345,9 @@ TEST_F(MainWindowLayout, WindowPlacementTravelsWithTheProject)
     EXPECT_EQ(names,
               (QStringList{"Infovalid", "Open", "Active", "State", "Left", "Top", "Width", "Height",
                            "width2", "height2", "OneWave", "LinkedWF", "SplitY", "LastSplitY"}));
-    // The client size at the frame's position.
+    // The client's place and size.
     EXPECT_EQ(keys.ReadInt64("Width", 0), f.width());
-    EXPECT_EQ(keys.ReadInt64("Left", 0), placed.left());
+    EXPECT_EQ(keys.ReadInt64("Left", 0), f.geometry().left());
 
     TProjectStore store(f);
     QString error, warning;

@@ -214,8 +214,9 @@ TEST_F(FormPosTest, GetFormPosRecordsAShownForm)
     TFormPosRec pos;
     GetFormPos(&f, pos, false);
     EXPECT_TRUE(pos.Valid && pos.Active && pos.Visible);
-    EXPECT_EQ(QRect(pos.Left, pos.Top, pos.Width, pos.Height), QRect(f.pos(), f.size()))
-        << "the client size at the frame's position";
+    EXPECT_EQ(QRect(pos.Left, pos.Top, pos.Width, pos.Height), f.geometry())
+        << "the client's place and size, not the frame's place";
+    ASSERT_NE(f.geometry().topLeft(), f.pos()) << "the platform gives the window a frame";
     EXPECT_EQ(QSize(pos.UndockWidth, pos.UndockHeight), f.size())
         << "an undocked size of 0 takes the current size";
 
@@ -223,8 +224,15 @@ TEST_F(FormPosTest, GetFormPosRecordsAShownForm)
     UndockForm again;
     ApplyFormPos(&again, pos, false, true);
     again.show();
-    EXPECT_EQ(again.size(), f.size());
-    EXPECT_EQ(again.pos(), f.pos());
+    EXPECT_EQ(again.geometry(), f.geometry());
+    // Saved and reopened again and again, it stays where it is.
+    for (int i = 0; i < 3; ++i) {
+        GetFormPos(&again, pos, false);
+        UndockForm next;
+        ApplyFormPos(&next, pos, false, true);
+        next.show();
+        EXPECT_EQ(next.geometry(), f.geometry()) << i;
+    }
 
     GetFormPos(&f, pos, true);
     EXPECT_EQ(f.height(), 80) << "compact folds a form with a maximum height to its minimum";
