@@ -8,6 +8,7 @@
 #include "core/foldermacros.h"
 #include "core/foldertools.h"
 #include "core/quantitytexts.h"
+#include "core/shellglobals.h"
 #include "core/tcolor.h"
 #include "core/themes.h"
 #include "coreui/animateman.h"
@@ -1107,7 +1108,9 @@ bool TPEDform::AddSignalByIndex(int32_t Number)
     if (!FSigMan || Number < 0 || Number >= FSigMan->SignalCount())
         return false;
     const TSignal *s = FSigMan->GetSignal(Number);
-    return s && s->Enabled && AddSignalByName(s->Name);
+    // While a project loads, its signals are enabled after its windows: the stored flag counts.
+    const bool enabled = s && (s->Enabled || (ProjectLoading && s->StoredEnabled));
+    return enabled && AddSignalByName(s->Name);
 }
 
 bool TPEDform::RemoveSignalByName(const QString &Name)

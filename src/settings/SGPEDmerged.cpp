@@ -129,7 +129,8 @@ void TPEDmerged::showEvent(QShowEvent *Event)
         // Placed before its size was known: now the whole window goes inside the work area.
         QPoint at;
         FitFormPosToWorkArea(pos(), this, at);
-        move(at);
+        if (at != pos())
+            setGeometry(geometry().translated(at - pos()));
     }
     FPlacing = false;
     // Geometry changes right after showing are the window system placing the window.
@@ -185,6 +186,10 @@ TMergedSig *TPEDmerged::merged() const
 void TPEDmerged::SetWindowList(TSignals *List, TSignal *Merged)
 {
     wflist = List;
+    // A one-channel row exports in binary, as selecting it would make it, from the start.
+    for (int32_t r = 0; List && r < List->Count(); ++r)
+        if (TSignal *s = List->GetSignal(r); s && s->GetBitCount() <= 1)
+            List->SetRowRadix(r, 2);
     Bclearall->hide();
     Bselectall->hide();
     Options.comp->Box->show();

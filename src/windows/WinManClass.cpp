@@ -369,6 +369,14 @@ void TWinMan::SaveWindows(Tcfg &Cfg, const std::type_info &Class)
             continue;
         const QString p = QStringLiteral("Win") + QString::number(n);
         TFormPosRec pos;
+        // A hidden window keeps the place it was shown or put at; one never placed has none.
+        if (!w->isVisible() &&
+            (w->testAttribute(Qt::WA_Moved) || w->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
+            pos.Left = w->geometry().x();
+            pos.Top = w->geometry().y();
+            pos.Width = pos.UndockWidth = w->width();
+            pos.Height = pos.UndockHeight = w->height();
+        }
         GetFormPos(w, pos, false);
         SaveFormPos(Cfg, p, pos);
         auto *b = dynamic_cast<Tbasekmform *>(w.data());
@@ -416,6 +424,9 @@ void TWinMan::LoadWindows(const Tcfg &Cfg, const std::type_info &Class)
         form->setVisible(Cfg.ReadFlag(p + QStringLiteral("Visible"), false));
         TFormPosRec pos;
         LoadFormPos(Cfg, p, pos, true);
+        // No size: the window was saved without a placement (hidden and never placed).
+        if (pos.Width <= 0 || pos.Height <= 0)
+            pos.Valid = false;
         ApplyFormPos(form, pos, false, c->Kind != TWindowClass::TKind::Export);
         if (!analysis) {
             if (c->Load)

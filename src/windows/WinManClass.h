@@ -7,6 +7,9 @@
 // project is replaced, prints a window through the print preview, and paints the
 // floating windows onto a screen picture.
 //
+// A hidden window is saved with the place it was last shown or put at; a saved window without
+// a size had no placement and opens where its class puts a new one.
+//
 // Window classes are registered with a TWindowClass (factory, class test, kind, own persistence) by
 // the subsystem that defines them, so the manager creates and restores windows of classes above its
 // own library; entries are guarded pointers, so a window freed by any path drops out. A class name

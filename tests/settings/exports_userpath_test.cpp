@@ -4,6 +4,7 @@
 #include "app/simkmcfixture.h"
 
 #include "acquisition/Captureman.h"
+#include "app/projectstore.h"
 #include "coreui/formpos.h"
 #include "platform/clock.h"
 #include "settings/PEDkinds.h"
@@ -222,5 +223,57 @@ TEST_F(ExportUserPath, TheRawExportIsTheMergedExportWindowOfTheProject)
     Tick(3);
     EXPECT_EQ(runs, 2);
     Form().WinMan()->CloseAllWindows(); // as closing the program does
+}
+
+TEST_F(ExportUserPath, TheRawExportWindowComesBackWithTheReopenedProject)
+{
+    connectKmc();
+    install();
+    TProjectStore store(Form());
+    store.Install();
+    Form().resize(1200, 700);
+    Form().show();
+    capture();
+    QPoint left;
+    int runs = 0;
+    OnExport = [&](TPEDform &D) {
+        ++runs;
+        auto *m = dynamic_cast<TPEDmerged *>(&D);
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(m->ItemOf("Serial"), nullptr);
+        if (runs == 1) {
+            m->ItemOf("Serial")->setCheckState(Qt::Checked);
+            settle();
+            QPoint at;
+            FitFormPosToWorkArea(QPoint(30, 40), m, at);
+            m->move(at);
+            left = m->pos();
+            ASSERT_NE(left, QPoint(0, 0));
+            click(D.BClose);
+            return;
+        }
+        // Reopened: the columns and the place the project keeps.
+        EXPECT_EQ(m->ItemOf("Serial")->checkState(), Qt::Checked);
+        EXPECT_EQ(m->ItemOf("Counter")->checkState(), Qt::Unchecked);
+        EXPECT_EQ(m->wflist->Count(), 1);
+        EXPECT_EQ(m->pos(), left);
+    };
+    Form().MenuItem("RawExport1")->trigger();
+    Tick(3);
+    ASSERT_EQ(runs, 1);
+    const QString project = root + "/Documents/raw.kmdat";
+    QString error;
+    ASSERT_TRUE(store.Save(project, TProjectStore::Project, error)) << error.toStdString();
+    Form().ReopenFile = project;
+    // A program started anew: no placement kept from this session.
+    UninstallExportDialogs();
+    install();
+    ASSERT_FALSE(Form().OpenProject(6));
+    for (int i = 0; i < 200 && RequestCount > 0; ++i)
+        Tick();
+    Form().MenuItem("RawExport1")->trigger();
+    Tick(3);
+    EXPECT_EQ(runs, 2);
+    Form().WinMan()->CloseAllWindows();
 }
 } // namespace kel::test

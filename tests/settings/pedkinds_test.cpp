@@ -230,6 +230,35 @@ TEST_F(ExportOptionsTest, AWindowsMergedExportListsItsRowsGreyed)
     man.RemoveSignalList(this);
 }
 
+TEST_F(ExportOptionsTest, AWindowsOneChannelRowsExportBinaryBeforeAnyClick)
+{
+    // A table window keeps a one-channel decoded or bus row in hex (its own display).
+    add("Bus", SIGTYPE_BUS, 0x0F);
+    add("Rx", SIGTYPE_BUS, 0x10);
+    TSignals *rows = man.AddSignalList(this);
+    rows->AddSignal(0);
+    rows->AddSignal(1);
+    rows->SetMerged(true);
+    rows->SetRowRadix(1, 0);
+    auto dialog = std::make_unique<TPEDmerged>(env);
+    TPEDmerged &d = *dialog;
+    d.xpath = path("table.csv");
+    d.SetWindowList(rows, rows->MergedSignal());
+    d.show();
+    settle();
+    EXPECT_EQ(d.ColSelBox->currentRow(), -1);
+    d.TimeRange11->ReferenceChosen(false, RefDataStart);
+    d.TimeRange11->ReferenceChosen(true, RefDataEnd);
+    d.Export();
+    // 0x0A at 250, 0x1A at 1250: the Rx column is one binary digit, not the merged hex width.
+    const QByteArray bytes = fileBytes(path("table.csv"));
+    EXPECT_TRUE(bytes.contains(",0A,0\r\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(",0A,1\r\n")) << bytes.toStdString();
+    EXPECT_EQ(rows->GetRowRadix(1), 2);
+    dialog.reset();
+    man.RemoveSignalList(this);
+}
+
 TEST_F(ExportOptionsTest, AMergedExportOfTwoRowsMatchesTheGoldenFile)
 {
     add("Bus", SIGTYPE_BUS, 0x0F);
