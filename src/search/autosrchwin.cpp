@@ -195,8 +195,7 @@ void Tautosrchwin::setMatchRows(int32_t Count)
 {
     SetRowCount(Count);
     LabMatches->setText(QString::number(Count));
-    FTimesTop = -1;
-    fetchMatchTimes();
+    refetchMatchTimes();
 }
 
 void Tautosrchwin::fetchMatchTimes()
@@ -213,6 +212,12 @@ void Tautosrchwin::fetchMatchTimes()
     if (!FSearch->GetMatchTimes(top, FTimes, rows - 1))
         FTimes.assign(size_t(rows), NoTime);
     FTimesTop = top;
+}
+
+void Tautosrchwin::refetchMatchTimes()
+{
+    FTimesTop = -1;
+    fetchMatchTimes();
 }
 
 void Tautosrchwin::RefreshMatches()
@@ -236,7 +241,7 @@ void Tautosrchwin::RefreshMatches()
     }
     FSearch->CountMatches(NoTime);
     if (FSearch->MatchCount() == RowCount) {
-        fetchMatchTimes();
+        refetchMatchTimes();
         return;
     }
     setMatchRows(FSearch->MatchCount());
@@ -294,7 +299,7 @@ void Tautosrchwin::HandleNotify(TMessage &Msg)
             if (count != RowCount)
                 setMatchRows(count);
             else
-                fetchMatchTimes();
+                refetchMatchTimes(); // as many matches, of another capture or definition
             if (ready && !PreviewDisplayed)
                 DecideCapture(Options, FSearch->MatchCount());
             followMarker();

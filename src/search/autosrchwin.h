@@ -88,7 +88,10 @@ public:
 private:
     // False (and the search forgotten) when the manager no longer holds it.
     bool searchAlive();
+    // The times of the rows shown, kept while the view scrolls within them;
+    // refetchMatchTimes drops them first (the search's results changed).
     void fetchMatchTimes();
+    void refetchMatchTimes();
     void setMatchRows(int32_t Count);
     void followMarker();
     void editCurrentSearch();

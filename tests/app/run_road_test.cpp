@@ -179,8 +179,7 @@ TEST_F(RunRoadTest, StopAndAbortInEachRunStateRestoreButtonsAndLabel)
 class RunRedrawTest : public RunRoadTest
 {
 protected:
-    // The next capture the analyser sends: the serial line (channel 8) changes every Period
-    // samples, Changes times, the counter stays at zero; the trigger halfway.
+    // scriptKmcSquare on either generation.
     void scriptSquare(int64_t Period, int Changes)
     {
         if (kme) {
@@ -192,20 +191,7 @@ protected:
             kme->SetCapture(samples, Changes / 2);
             return;
         }
-        // Newest first, each state after the length of the run before it; the 24-bit
-        // records flag the trigger in the state.
-        const bool flagged = kmcDevice->Model().Format == TSimKmcFormat::Records24;
-        std::vector<uint64_t> records;
-        uint32_t triggerBack = 0;
-        for (int k = Changes; k >= 0; --k) {
-            const uint64_t n = uint64_t(k > 0 ? Period : 1) - 1;
-            const bool trigger = k == Changes / 2;
-            records.push_back(flagged ? n | 0x10000 : n);
-            records.push_back((k & 1 ? 0x100 : 0) | (flagged && trigger ? 0x800000 : 0));
-            if (trigger && !flagged)
-                triggerBack = uint32_t(records.size());
-        }
-        kmcDevice->SetRecords(records, triggerBack);
+        scriptKmcSquare(Period, Changes);
     }
     // Columns of the serial row where the store changes channel 8 in View's time axis.
     static std::set<int> storeEdges(const TLADataBuff &Store, TWaveTimeAxis &Axis)

@@ -70,6 +70,25 @@ protected:
             Form().KMobj()->PollTimer();
         ASSERT_FALSE(Form().KMobj()->InRun());
     }
+    // The next capture the analyser of connectKmc sends: the serial line (channel 8) changes
+    // every Period samples, Changes times, the counter stays at zero; the trigger halfway.
+    void scriptKmcSquare(int64_t Period, int Changes)
+    {
+        // Newest first, each state after the length of the run before it; the 24-bit
+        // records flag the trigger in the state.
+        const bool flagged = kmcDevice->Model().Format == TSimKmcFormat::Records24;
+        std::vector<uint64_t> records;
+        uint32_t triggerBack = 0;
+        for (int k = Changes; k >= 0; --k) {
+            const uint64_t n = uint64_t(k > 0 ? Period : 1) - 1;
+            const bool trigger = k == Changes / 2;
+            records.push_back(flagged ? n | 0x10000 : n);
+            records.push_back((k & 1 ? 0x100 : 0) | (flagged && trigger ? 0x800000 : 0));
+            if (trigger && !flagged)
+                triggerBack = uint32_t(records.size());
+        }
+        kmcDevice->SetRecords(records, triggerBack);
+    }
     void click(QWidget *Button)
     {
         QTest::mouseClick(Button, Qt::LeftButton, {}, Button->rect().center());

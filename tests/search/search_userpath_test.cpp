@@ -13,6 +13,7 @@
 #include "windows/WinManClass.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -108,6 +109,65 @@ TEST_F(SearchUserPathTest, AutoSearchKeepsTheCapturesItsConditionsKeepAndHaltsTh
     EXPECT_EQ(Form().Capman()->StoredCount - before, 2) << "captures 1 and 3 kept, 2 not";
     EXPECT_EQ(autoSearch->RowCount, counts[2]);
     Form().OnNewCaptureShown = shown;
+}
+
+// After each Run the auto search window lists the match times of the capture in the store:
+// two captures with as many matches at other times, the window's rows painted as a window
+// opened afresh over the same capture paints them.
+TEST_F(SearchUserPathTest, AutoSearchListsTheMatchesOfEachNewCapture)
+{
+    connectKmc();
+    TSearchMan &man = InstallSearchManager(Form().Context());
+    Form().resize(1200, 700);
+    Form().show();
+    auto &search = *static_cast<TSearchPatt *>(man.GetSearch(man.NewSearch(0, nullptr)));
+    search.AssignSignal(1); // the serial line high
+    search.patterns.back() = QStringLiteral("1");
+    search.Changed();
+    const auto openWindow = [&] {
+        auto *w = dynamic_cast<Tautosrchwin *>(Form().WinMan()->CreateWindowByName("Tautosrchwin"));
+        if (w) {
+            w->resize(300, 500);
+            w->show();
+        }
+        return w;
+    };
+    // The rows as painted; the frames of a focused and an unfocused window differ, and with
+    // them the phase of the current row's dotted frame at the list's edges.
+    const auto rows = [](Tautosrchwin &W) {
+        QCoreApplication::processEvents();
+        return W.CRTbox->grab().toImage().copy(W.GridRect);
+    };
+    Tautosrchwin *window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Search(), &search);
+
+    std::vector<int64_t> previous;
+    for (const int64_t period : {150, 230}) {
+        SCOPED_TRACE(period);
+        scriptKmcSquare(period, 40);
+        click(Form().Runbtn);
+        runToEnd();
+        ASSERT_EQ(search.Status(), SEARCHSTAT_READY);
+        ASSERT_EQ(search.MatchCount(), 20);
+        std::vector<int64_t> times;
+        ASSERT_TRUE(search.GetMatchTimes(0, times, 20));
+        EXPECT_NE(times, previous) << "each capture has its matches elsewhere";
+        previous = times;
+
+        Tautosrchwin *fresh = openWindow();
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_EQ(fresh->Search(), &search);
+        EXPECT_EQ(window->RowCount, 20);
+        const QImage listed = rows(*window), afresh = rows(*fresh);
+        int32_t width = 0;
+        for (const TcolDat &c : window->Columns)
+            width += c.width;
+        const QRect common(1, 0, width - 2, std::min(listed.height(), afresh.height()));
+        EXPECT_TRUE(listed.copy(common) == afresh.copy(common))
+            << "the rows of the earlier capture stay listed";
+        delete fresh;
+    }
 }
 
 } // namespace kel::test
