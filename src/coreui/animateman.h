@@ -148,6 +148,7 @@ public:
     void ShowMessage(const QString &Msg);
     int TitledMessageDlg(const QString &Msg, const QString &Caption, TMsgDlgType DlgType,
                          TMsgDlgButtons Buttons);
+    // The query forms stand above Owner's window (the main form's without an owner).
     int Query(QWidget *Owner, const QString &Title, const QString &Message, bool &Checked,
               const QString &CheckCaption);
     int OptionQuery(QWidget *Owner, const QString &Title, const QString &Caption1,
@@ -164,8 +165,8 @@ public:
 
     Tkmanilist &Windows() { return m_list; }
 
-    // The application's main form: owner of modal hosts and query forms, and the form
-    // status windows are centred on.
+    // The application's main form: owner of modal hosts and of query forms without an owner, and
+    // the form status windows are centred on.
     void SetMainForm(QWidget *Form) { m_mainForm = Form; }
     QWidget *MainForm() const { return m_mainForm; }
 

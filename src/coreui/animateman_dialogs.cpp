@@ -158,12 +158,13 @@ void TAniman::ShowMessage(const QString &Msg)
     MessageDlg(Msg, mtInformation, mbOK);
 }
 
-int TAniman::Query(QWidget *, const QString &Title, const QString &Message, bool &Checked,
+int TAniman::Query(QWidget *Owner, const QString &Title, const QString &Message, bool &Checked,
                    const QString &CheckCaption)
 {
     std::unique_ptr<TQueryform> form;
     try {
-        form = std::make_unique<TQueryform>(m_mainForm);
+        // Above the window that asks, not only above the main form.
+        form = std::make_unique<TQueryform>(Owner ? Owner->window() : m_mainForm.data());
     } catch (const std::bad_alloc &) {
         return mrCancel;
     }
@@ -175,12 +176,12 @@ int TAniman::Query(QWidget *, const QString &Title, const QString &Message, bool
     return result;
 }
 
-int TAniman::OptionQuery(QWidget *, const QString &Title, const QString &Caption1,
+int TAniman::OptionQuery(QWidget *Owner, const QString &Title, const QString &Caption1,
                          const QString &Caption2, int32_t &Selected)
 {
     std::unique_ptr<Tdualoptionform> form;
     try {
-        form = std::make_unique<Tdualoptionform>(m_mainForm);
+        form = std::make_unique<Tdualoptionform>(Owner ? Owner->window() : m_mainForm.data());
     } catch (const std::bad_alloc &) {
         return mrCancel;
     }

@@ -57,7 +57,10 @@ void TQueryform::Setup(const QString &Title, const QString &Message, bool Checke
                        const QString &CheckCaption)
 {
     Lab_Title->setText(Title);
-    Label1->setText(Message);
+    // Messages break their lines with carriage returns.
+    Label1->setText(QString(Message)
+                        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                        .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     CBoption->setChecked(Checked);
     CBlabel->setText(CheckCaption);
     CBoption->setVisible(!CheckCaption.isEmpty());

@@ -13,6 +13,7 @@
 #include "core/tcolor.h"
 #include "core/themes.h"
 #include "coreui/animateman.h"
+#include "coreui/formpos.h"
 #include "coreui/themewidgets.h"
 #include "settings/acqoptions.h"
 #include "settings/cfgoptionsbase.h"
@@ -31,9 +32,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 
 namespace kel {
 
@@ -99,7 +102,8 @@ TSTsetup::~TSTsetup()
 
 void TSTsetup::buildForm()
 {
-    resize(900, 620);
+    // Room for the whole schematic beside the configuration panel.
+    resize(1180, 720);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
@@ -163,6 +167,10 @@ void TSTsetup::buildForm()
     bok->setObjectName(QStringLiteral("bok"));
     bok->setToolTip(QStringLiteral("Close and apply any changes"));
     bottom->addWidget(bok);
+    // The window has no frame of its own: it is resized by the grip in its corner.
+    auto *grip = new QSizeGrip(this);
+    grip->setObjectName(QStringLiteral("SizeGrip"));
+    bottom->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
     outer->addLayout(bottom);
 
     QPalette pal = palette();
@@ -271,10 +279,16 @@ void TSTsetup::ShowPage(int Index)
     const int page = Index < 0 ? STpages->currentIndex() : Index;
     const bool same = page == STpages->currentIndex();
     STpages->setCurrentIndex(page);
-    if (isVisible())
+    if (isVisible()) {
         raise();
-    else
+    } else {
+        attachOwner();
         show();
+        if (!FPlaced) {
+            FPlaced = true;
+            KeepFormOnScreen(this, true);
+        }
+    }
     activateWindow();
     if (same && page == stpage::Signals)
         RefreshSignalGrid();
@@ -282,6 +296,17 @@ void TSTsetup::ShowPage(int Index)
         FAcqPage->RefreshAcquisitionPage();
     if (same && page == stpage::Analyzer)
         RefreshAnalyzerOptions();
+}
+
+void TSTsetup::attachOwner()
+{
+    QWidget *owner = FOwner ? FOwner->window() : nullptr;
+    if (!owner || owner == this)
+        return;
+    winId();
+    owner->winId();
+    if (windowHandle() && windowHandle()->transientParent() != owner->windowHandle())
+        windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 bool TSTsetup::ConfirmUnsavedOptions()

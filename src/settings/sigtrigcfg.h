@@ -28,11 +28,17 @@
 //
 // Message boxes, the save query and the rename box run through TAniman, so tests answer them
 // with its ModalRunner.
+//
+// The form is its own top-level window (the service owns it), kept above its owner window, the
+// main form, as the window system's transient of it. It first shows at a size that holds the
+// whole trigger schematic, shrunk into the screen's work area; the grip in its corner resizes
+// it, and hiding keeps its place and size for the next showing.
 
 #include "core/NotifyListClass.h"
 #include "settings/trigobj.h"
 #include "signals/sigmanhooks.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -92,6 +98,10 @@ public:
     bool Hold() const { return FHold; }
     void SetBusy(bool Busy) { FBusy = Busy; }
     bool ForceSave = false;
+
+    // The window the form stays above (the main form).
+    void SetOwnerWindow(QWidget *Owner) { FOwner = Owner; }
+    QWidget *OwnerWindow() const { return FOwner; }
 
     // Pages.
     void ShowPage(int Index);
@@ -258,6 +268,11 @@ private:
     bool FConfigListBusy = false;
     TtrigBaseObj *FMenuUnit = nullptr;
     QPoint FDragOrigin{-1, -1};
+    QPointer<QWidget> FOwner;
+    bool FPlaced = false; // shown once, fitted into the screen
+    void attachOwner();
+    // The formula list takes the master's lines when a change made them differ.
+    void syncFormulaTexts();
 };
 
 } // namespace kel

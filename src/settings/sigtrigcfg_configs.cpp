@@ -82,6 +82,7 @@ void TSTsetup::LoadTriggerConfig(Tcfg &Config)
     if (trigobj1) {
         EndObjectEdit(nullptr);
         trigobj1->Capture = FCapture;
+        FMenuUnit = nullptr; // the units go with the old master
         trigobj1->CreateMaster(Config, FParrot);
     }
     if (TtrigMaster *master = trigobj1 ? trigobj1->Master() : nullptr) {

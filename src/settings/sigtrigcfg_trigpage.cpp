@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -104,8 +105,15 @@ QWidget *TSTsetup::buildTriggerPage()
     split->setObjectName(QStringLiteral("Splitter1"));
     row->addWidget(split);
 
-    auto *left = new QWidget(split);
+    // The left panel scrolls when the splitter makes it narrower than its contents.
+    auto *leftScroll = new QScrollArea(split);
+    leftScroll->setObjectName(QStringLiteral("Panel4Scroll"));
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setMinimumWidth(150);
+    auto *left = new QWidget;
     left->setObjectName(QStringLiteral("Panel4"));
+    leftScroll->setWidget(left);
     auto *col = new QVBoxLayout(left);
     auto *modeRow = new QHBoxLayout();
     modeRow->addWidget(new QLabel(QStringLiteral(" Trigger Mode:  "), left));
@@ -229,8 +237,9 @@ void TSTsetup::buildMatchMenu()
     }
     QAction *edit = KMCMatchpop->addAction(QStringLiteral("&Edit Match"));
     edit->setObjectName(QStringLiteral("EditMatch"));
+    // The menu's unit: the highlight is gone once the mouse left the diagram for the menu.
     connect(edit, &QAction::triggered, this, [this] {
-        TtrigBaseObj *o = trigobj1->HighlightedObject;
+        TtrigBaseObj *o = FMenuUnit ? FMenuUnit : trigobj1->HighlightedObject;
         if (!o)
             return;
         trigobj1->Invalidate();
@@ -241,7 +250,8 @@ void TSTsetup::buildMatchMenu()
     QAction *del = KMCMatchpop->addAction(QStringLiteral("Delete Match"));
     del->setObjectName(QStringLiteral("DeleteMatch"));
     connect(del, &QAction::triggered, this, [this] {
-        if (auto *unit = dynamic_cast<TtrigMatchMaster *>(trigobj1->HighlightedObject))
+        TtrigBaseObj *o = FMenuUnit ? FMenuUnit : trigobj1->HighlightedObject;
+        if (auto *unit = dynamic_cast<TtrigMatchMaster *>(o))
             unit->SetStyle(matchstyle::Undefined);
     });
 }
@@ -365,6 +375,7 @@ void TSTsetup::DiagramChanged(TtrigBaseObj *Object)
         Fview->viewport()->update();
         return;
     }
+    syncFormulaTexts();
     UpdateFormulaView(Object, false);
     if (Object) {
         FUpdating = true;
@@ -416,6 +427,26 @@ void TSTsetup::UpdateFormulaView(TtrigBaseObj *Object, bool Rebuild)
         FFormulaBusy = false;
     }
     Fview->viewport()->update();
+}
+
+void TSTsetup::syncFormulaTexts()
+{
+    TtrigMaster *master = trigobj1 ? trigobj1->Master() : nullptr;
+    if (!master || FFormulaBusy)
+        return;
+    const TFormulaLines &lines = master->FormulaLines;
+    bool same = Fview->count() == static_cast<int>(lines.size());
+    for (int i = 0; same && i < Fview->count(); ++i)
+        same = Fview->item(i)->text() == lines[size_t(i)].Text;
+    if (same)
+        return;
+    const int top = Fview->verticalScrollBar()->value();
+    Fview->clear();
+    for (const TFormulaLine &line : lines) {
+        auto *item = new QListWidgetItem(line.Text, Fview);
+        item->setData(ClassRole, 0);
+    }
+    Fview->verticalScrollBar()->setValue(top);
 }
 
 void TSTsetup::scrollFormulaList(int OldTop)

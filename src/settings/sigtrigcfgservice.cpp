@@ -171,6 +171,7 @@ TSTsetup &InstallProjectSettings(TAppContext &Ctx)
     form.SetHistory(Ctx.History);
     form.ShowPinout = Ctx.ShowPinout;
     form.UpdatePinout = Ctx.UpdatePinout;
+    form.SetOwnerWindow(Ctx.MainForm);
     Ctx.Services->SetSettingsService(std::move(service));
     return form;
 }

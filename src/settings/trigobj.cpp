@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <cstdlib>
 
@@ -138,12 +140,14 @@ Ttrigobj::Ttrigobj(QWidget *Parent) : QWidget(Parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ToQColor(GetThemeColor(0)));
     setPalette(pal);
-    FPantriggerdraw = new QWidget(this);
+    FPantriggerdraw = new QScrollArea(this);
     FPantriggerdraw->setObjectName(QStringLiteral("Pantriggerdraw"));
-    FPantriggerdraw->setMouseTracking(true);
-    FPantriggerdraw->installEventFilter(this);
-    FPaintBox = new TtrigPaintBox(*this, FPantriggerdraw);
+    FPantriggerdraw->setFrameShape(QFrame::NoFrame);
+    FPantriggerdraw->setWidgetResizable(false);
+    FPantriggerdraw->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FPaintBox = new TtrigPaintBox(*this, nullptr);
     FPaintBox->setObjectName(QStringLiteral("PaintBox1"));
+    FPantriggerdraw->setWidget(FPaintBox);
     FPanLocalEdit = new QWidget(this);
     FPanLocalEdit->setObjectName(QStringLiteral("PanLocalEdit"));
     FPanLocalEdit->hide();
@@ -329,7 +333,8 @@ void Ttrigobj::ShowObjectHint(int Kind, TtrigBaseObj *Object, const QString &Tex
 {
     if (!FMaster)
         return;
-    FMaster->ShowHint(FPaintBox->width() - 30, FPaintBox->height() - 30, Text, Object,
+    const QRect view = VisibleArea();
+    FMaster->ShowHint(view.right() + 1 - 30, view.bottom() + 1 - 30, Text, Object,
                       Object ? Kind : 5);
     FPaintBox->update();
 }
@@ -439,7 +444,8 @@ void Ttrigobj::PaintBox1MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifier
         if (WireHit) {
             TtrigBaseObj *pin = Shift.testFlag(Qt::ControlModifier) ? WirePinA : WirePinB;
             HighlightObject(pin, false);
-            FMaster->ShowHint(FPaintBox->width() - 30, FPaintBox->height() - 30,
+            const QRect view = VisibleArea();
+            FMaster->ShowHint(view.right() + 1 - 30, view.bottom() + 1 - 30,
                               QStringLiteral("Dbl-Click or Press Delete to Clear Connection"),
                               nullptr, 4);
             FPaintBox->repaint();
@@ -733,12 +739,19 @@ void Ttrigobj::SetDialogEditorOpen(bool Open)
 
 void Ttrigobj::DialogEditorClosed()
 {
+    TtrigBaseObj *edited = EditedObject;
     if (EditedObject) {
         EditedObject->OnEditorClosed = nullptr;
         EditedObject->OnEditorResized = nullptr;
     }
     EditedObject = nullptr;
+    // The editor changed its object: the formula is rebuilt before the host shows it again at
+    // the close, and a hint on show describes the object as it is now.
+    if (edited)
+        Notify(nullptr, true, trigstate::Modify, true);
     SetDialogEditorOpen(false);
+    if (FMaster && FMaster->HintBox->Visible && SelectedObject && SelectedObject->HintOnHover)
+        ShowObjectHint(HintKind, SelectedObject, SelectedObject->HintCaption);
 }
 
 void Ttrigobj::PaintBox1MouseLeave()
@@ -767,15 +780,34 @@ void Ttrigobj::PantriggerdrawMouseMove()
     SelectObject(nullptr);
 }
 
+QRect Ttrigobj::VisibleArea() const
+{
+    return QRect(-FPaintBox->pos(), FPantriggerdraw->viewport()->size()) & FPaintBox->rect();
+}
+
 void Ttrigobj::layoutMaster()
 {
-    FPaintBox->setGeometry(0, 0, FPantriggerdraw->width(), FPantriggerdraw->height());
-    if (!FMaster)
+    if (FLayingOut)
         return;
-    FMaster->Width = FPaintBox->width();
-    FMaster->Height = FPaintBox->height();
-    FMaster->Layout();
+    FLayingOut = true;
+    // The paint box fills the viewport and is never narrower than the master's columns; the
+    // columns scroll their own contents vertically.
+    const auto fit = [this] {
+        const QSize view = FPantriggerdraw->maximumViewportSize();
+        const int need = FMaster ? FMaster->ColumnsWidth() : 0;
+        int h = view.height();
+        if (need > view.width())
+            h -= FPantriggerdraw->horizontalScrollBar()->sizeHint().height();
+        FPaintBox->resize(std::max(view.width(), need), std::max(h, 1));
+    };
+    fit();
+    if (FMaster) {
+        FMaster->Width = FPaintBox->width();
+        FMaster->Height = FPaintBox->height();
+        FMaster->Layout();
+    }
     FPaintBox->update();
+    FLayingOut = false;
 }
 
 void Ttrigobj::resizeEvent(QResizeEvent *)

@@ -10,6 +10,10 @@
 // release Click, then MouseUp; on the second press DblClick instead of a second Click. The
 // cursors of a right-button column drag (25 and 27 of the application's set) are Qt's
 // SizeAllCursor and SizeVerCursor.
+//
+// The paint box sits in a scroll area: it fills the viewport and is never narrower than the sum
+// of the master's column widths, so a narrow frame scrolls sideways; the columns keep scrolling
+// their own contents vertically. A wheel that no column takes scrolls the area.
 
 #include "trigger/triggerman.h"
 
@@ -18,6 +22,7 @@
 #include <memory>
 
 class QMenu;
+class QScrollArea;
 
 namespace kel {
 
@@ -118,6 +123,9 @@ public:
     void PantriggerdrawMouseMove();
 
     QWidget *PaintBox() const;
+    // The part of the paint box in view (paint-box coordinates).
+    QRect VisibleArea() const;
+    QScrollArea *DrawArea() const { return FPantriggerdraw; }
     QWidget *PanLocalEdit() const { return FPanLocalEdit; }
 
     bool LocalEditorOpen = false;
@@ -150,7 +158,8 @@ private:
 
     std::unique_ptr<TtrigMaster> FMaster;
     int FHardwareFamily = 0;
-    QWidget *FPantriggerdraw = nullptr;
+    QScrollArea *FPantriggerdraw = nullptr; // scrolls the paint box sideways
+    bool FLayingOut = false;
     TtrigPaintBox *FPaintBox = nullptr;
     QWidget *FPanLocalEdit = nullptr;
     QPoint FMousePos; // the paint-box point of the last mouse event

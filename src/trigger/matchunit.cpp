@@ -325,7 +325,9 @@ void TtrigMatchMaster::OpenEditorDialog(bool Show)
 {
     if (FEditor || !Show)
         return;
-    auto editor = std::make_unique<Ttrigmatcheditor>();
+    // The editor stays above the window that shows the schematic.
+    QWidget *owner = Master && Master->PaintBox ? Master->PaintBox->window() : nullptr;
+    auto editor = std::make_unique<Ttrigmatcheditor>(owner);
     FEditor = editor.get();
     SetupEditor(true);
     EditorAttached();

@@ -86,12 +86,12 @@ void TFinalTrig::Describe(TtrigBaseObj *From, TtrigBaseObj *Root, TFormulaLines 
             if (!farBlock)
                 continue;
             const uint8_t kind = farBlock->Kind;
+            // Every wired path fires the trigger, whichever tab is shown, so the trigger's
+            // formula names them all; the state inputs list the state machines.
             const bool follow =
-                (mode == 3 && kind == trigkind::PassThrough) ||
-                (mode == 4 && kind == trigkind::SeqState) ||
-                (stateInputs && kind == trigkind::StateMachine) ||
-                (mode == 7 && (kind == trigkind::PassThrough || kind == trigkind::SeqState ||
-                               kind == trigkind::StateMachine));
+                stateInputs ? kind == trigkind::StateMachine
+                            : (kind == trigkind::PassThrough || kind == trigkind::SeqState ||
+                               kind == trigkind::StateMachine);
             if (!follow)
                 continue;
             farBlock->Describe(this, Root, Lines, followed == 0 ? 0 : 2, PathDirection, Indent + 8,

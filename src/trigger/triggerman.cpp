@@ -849,6 +849,15 @@ int32_t TtrigMaster::BottomOf(const TtrigBaseObj *Object)
     return Object->AbsTop + Object->Height;
 }
 
+int32_t TtrigMaster::ColumnsWidth() const
+{
+    int32_t w = 0;
+    for (const auto &child : Contents())
+        if (child->Kind == trigkind::Column && child->Visible && child->FixedWidth)
+            w += child->Width;
+    return w;
+}
+
 void TtrigMaster::FitColumns()
 {
     for (auto &child : Contents()) {
@@ -955,6 +964,8 @@ void TtrigMaster::SetFormulaMode(int Mode)
         highlight = root;
     FormulaRoot = root;
     OnModeChange(Mode, true, true);
+    // The columns' contents and scroll ranges follow the groups the mode shows.
+    Layout();
     Repaint();
     BuildFormula();
     if (Frame)

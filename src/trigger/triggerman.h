@@ -259,8 +259,8 @@ public:
     virtual TtrigBaseObj *MouseMoveAt(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
     virtual TtrigBaseObj *MouseDownAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                                       int32_t X, int32_t Y);
-    virtual TtrigBaseObj *MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                                    int32_t X, int32_t Y);
+    virtual TtrigBaseObj *MouseUpAt(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X,
+                                    int32_t Y);
     virtual TtrigBaseObj *FindByName(const QString &Name);
     virtual TtrigBaseObj *FindInTree(const QString &Name);
     virtual bool CanSelect() const { return true; }
@@ -483,6 +483,8 @@ public:
     TtrigColumn *FindColumnOf(const QString &ObjectName);
     int HardwareFamily() const { return Frame ? Frame->HardwareFamily() : 0; }
 
+    // The width the visible fixed-width columns take side by side (0 without any).
+    int32_t ColumnsWidth() const;
     // Bottom of an object (FrameRect bottom) as laid out; the last child's for a column.
     static int32_t BottomOf(const TtrigBaseObj *Object);
 };

@@ -301,10 +301,13 @@ void TtrigColumn::LayoutStack(const std::vector<TtrigBaseObj *> &List)
         Buttons[1].Disabled = c + VScroll <= boxHeight;
         Scrollable = !(Buttons[0].Disabled && Buttons[1].Disabled);
     }
+    // Only the groups take the column's offset: their contents are placed from their scrolled
+    // tops, so an offset in the whole subtree would move each level by it once more.
     for (TtrigBaseObj *child : List) {
         if (!child->Visible)
             continue;
-        child->OnVScroll(VScroll);
+        child->OnVScroll(0);
+        child->VScroll = VScroll;
         child->Layout();
     }
 }

@@ -314,6 +314,33 @@ TEST_F(StatusWindowTest, QueryFormSizesToItsTexts)
     EXPECT_FALSE(form.IsChecked()) << "the caption toggles the check box";
 }
 
+// Messages break their lines with carriage returns, as the program's texts are written.
+TEST_F(StatusWindowTest, QueryFormBreaksLinesAtCarriageReturns)
+{
+    struct Case
+    {
+        const char *Message;
+        const char *Shown;
+    };
+    const Case cases[] = {
+        {"one\rtwo", "one\ntwo"},
+        {"one\r\rthree\r", "one\n\nthree\n"},
+        {"one\r\ntwo", "one\ntwo"},
+        {"one\ntwo", "one\ntwo"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Message);
+        TQueryform form;
+        form.Setup("Title", c.Message, false, QString());
+        EXPECT_EQ(form.Label1->text(), c.Shown);
+    }
+    TQueryform form;
+    const QString line(60, QChar('W'));
+    form.Setup("Title", line + "\r" + line + "\r" + line, false, QString());
+    EXPECT_LT(form.width(), 2 * form.Label1->fontMetrics().horizontalAdvance(line))
+        << "three lines, not one";
+}
+
 TEST_F(StatusWindowTest, DualOptionFormChoosesByRadioOrCaption)
 {
     Tdualoptionform form;

@@ -12,11 +12,21 @@
 #include "settings/sigtrigcfg.h"
 #include "settings/sigtrigcfgservice.h"
 #include "settings/sigtrigcfgview.h"
+#include "trigger/bitsel.h"
+#include "trigger/matcheditframes.h"
+#include "trigger/matchedittree.h"
+#include "trigger/matchunit.h"
+#include "trigger/triggermatcheditor.h"
 #include "trigger/trigmaster.h"
 
+#include <QInputDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSizeGrip>
 #include <QTabWidget>
+#include <QWindow>
+#include <functional>
 
 namespace kel::test {
 namespace {
@@ -84,6 +94,15 @@ protected:
         QStringList out;
         for (const TFormulaLine &l : setup->trigobj1->Master()->FormulaLines)
             out << l.Text;
+        return out;
+    }
+
+    // The lines the formula list shows.
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int i = 0; i < setup->Fview->count(); ++i)
+            out << setup->Fview->item(i)->text();
         return out;
     }
 
@@ -210,6 +229,116 @@ TEST_P(SettingsUserPath, ProjectLoadLaysAnOpenPinoutWindowOutAnew)
     PodCount = pods;
     ProbesPerPod = probes;
     PinoutWindow()->close();
+}
+
+// At the size it opens with on a 1280x800 screen the dialog shows every object of the
+// schematic, on either tab; it stays above the main form and has a grip to resize it.
+TEST_P(SettingsUserPath, TheDialogShowsTheWholeSchematicAboveTheMainForm)
+{
+    connect(GetParam());
+    Form().SigMan()->SetTriggerMode(3);
+    install(patternProject());
+    Form().BconfigureClick();
+    ASSERT_TRUE(setup->isVisible());
+    ASSERT_TRUE(setup->windowHandle());
+    EXPECT_EQ(setup->windowHandle()->transientParent(), Form().window()->windowHandle());
+    EXPECT_TRUE(setup->findChild<QSizeGrip *>()) << "a frameless window resizes by its grip";
+    EXPECT_LE(setup->width(), 1280);
+    EXPECT_LE(setup->height(), 800);
+    setup->resize(1180, 720); // the size it asks for, which a 1280x800 screen holds
+    QWidget *box = setup->trigobj1->PaintBox();
+    for (const int mode : {3, 4}) {
+        SCOPED_TRACE(mode);
+        setup->FormulaModeRequested(mode);
+        TtrigMaster *m = setup->trigobj1->Master();
+        EXPECT_LE(box->width(), setup->trigobj1->DrawArea()->viewport()->width())
+            << "no need to scroll";
+        int shown = 0;
+        const std::function<void(const TtrigBaseObj &)> walk = [&](const TtrigBaseObj &O) {
+            for (const auto &child : O.Contents()) {
+                if (!child->Visible)
+                    continue;
+                const TtrigRect &r = child->FrameRect;
+                if (child->Width > 0 && child->Height > 0) {
+                    ++shown;
+                    EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= box->width() &&
+                                r.Bottom <= box->height())
+                        << child->Name.toStdString() << " at " << r.Left << "," << r.Top << ","
+                        << r.Right << "," << r.Bottom;
+                }
+                walk(*child);
+            }
+        };
+        walk(*m);
+        EXPECT_GT(shown, 40);
+    }
+}
+
+// A copy of a configuration whose Terms 1 fires the trigger directly, with a sequence built on
+// the Sequencer tab: the formula there names both paths. Editing Match 1 then shows the new
+// condition at once, in the formula list and in the unit's hint.
+TEST_P(SettingsUserPath, TheFormulaNamesEveryPathAndFollowsAnEditAtOnce)
+{
+    connect(GetParam());
+    Form().SigMan()->SetTriggerMode(3);
+    install(patternProject());
+    Form().BconfigureClick();
+    setup->resize(1180, 720);
+    clickPin("TC1TGT0POPN");
+    clickPin("TC1FG1PTPIPN");
+    EXPECT_EQ(listed(), formula()) << "the list follows the wire";
+    std::function<int(QDialog &)> editor;
+    Form().Animan()->ModalRunner = [&](QDialog &D) {
+        if (auto *e = dynamic_cast<Ttrigmatcheditor *>(&D)) {
+            EXPECT_EQ(e->parentWidget(), setup) << "the editor stays above the dialog";
+            return editor ? editor(D) : int(mrCancel);
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(&D))
+            texts.push_back(box->text());
+        return int(qobject_cast<QInputDialog *>(&D) ? mrCancel : mrYes);
+    };
+    setup->CopyConfigClick();
+    ASSERT_EQ(setup->CBtcselect->count(), 2);
+    // The status service's timer gives the windows the rename box disabled back their input.
+    Form().Animan()->EnableDisabledWindows();
+    setup->FormulaModeRequested(4);
+    clickPin("TC1TGT0POPN");
+    clickPin("TC1SGSM0PI0PN");
+    EXPECT_EQ(listed(), formula()) << "the list follows the wire";
+    const QString seq = formula().join('\n');
+    EXPECT_TRUE(seq.contains("Sequencer 1")) << seq.toStdString();
+    EXPECT_TRUE(seq.contains("Direct")) << "the direct wire still fires: " << seq.toStdString();
+
+    // Bit 1 of Match 1 clicked in its editor, which "Close Editor" closes.
+    setup->FormulaModeRequested(3);
+    auto *unit = dynamic_cast<TtrigMatchMaster *>(setup->trigobj1->Master()->FindInTree("TC1MGM0"));
+    ASSERT_TRUE(unit);
+    editor = [](QDialog &D) {
+        auto &e = dynamic_cast<Ttrigmatcheditor &>(D);
+        auto *frame = dynamic_cast<TMSEbits *>(e.Page()->Frame(0));
+        EXPECT_TRUE(frame);
+        if (frame)
+            QTest::mouseClick(frame->Grid(), Qt::LeftButton, {},
+                              frame->Grid()->CellRect(1).center());
+        QTest::mouseClick(e.CloseButton, Qt::LeftButton);
+        return int(mrCancel);
+    };
+    const QStringList before = formula();
+    setup->trigobj1->SelectObject(unit);
+    ASSERT_TRUE(setup->trigobj1->OpenEditor(unit));
+    EXPECT_NE(unit->Mask2, 0x42u) << "bit 1 no longer has to be 1";
+    const QStringList shown = listed();
+    setup->trigobj1->Master()->BuildFormula();
+    EXPECT_EQ(shown, formula()) << "the list shows the diagram as it is";
+    EXPECT_NE(shown, before);
+    bool show = false;
+    QStringList hint;
+    unit->GetHint(0, show, hint);
+    EXPECT_FALSE(hint.join('\n').contains("No Assigned Signals")) << hint.join('\n').toStdString();
+    const QStringList &boxLines = setup->trigobj1->Master()->HintBox->Lines;
+    if (setup->trigobj1->Master()->HintBox->Visible) {
+        EXPECT_EQ(boxLines, hint) << "the hint on show follows";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Analysers, SettingsUserPath, ::testing::Values("KMC20", "KME18"),

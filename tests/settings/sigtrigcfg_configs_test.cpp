@@ -199,7 +199,7 @@ TEST_F(SettingsFixture, SaveQuestionOnlyForChangedDiagramsAndNeverWhenForced)
     EXPECT_TRUE(form->TriggerChanged());
     ASSERT_EQ(script.Texts.size(), 1u);
     EXPECT_EQ(script.Texts[0],
-              "Changes Not Saved|Save Changes to Trigger Configuration:\r   \"Mine\"?");
+              "Changes Not Saved|Save Changes to Trigger Configuration:\n   \"Mine\"?");
     // No: nothing stored, flags cleared.
     script = {};
     script.Answers = {QString::number(mrNo)};

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 namespace kel::test {
 namespace {
@@ -133,6 +134,44 @@ TEST_F(SettingsFixture, MatchMenuItemsSetTheirStyles)
     form->trigobj1->HighlightObject(unit, true);
     remove->trigger();
     EXPECT_EQ(unit->MatchStyle(), matchstyle::Undefined);
+}
+
+// The menu pops up by a right click on a defined unit; the mouse then leaves the diagram for
+// the menu, which drops the highlight. "Edit Match" still opens the editor of that unit.
+TEST_F(SettingsFixture, EditMatchOpensTheEditorOfTheUnitTheMenuWasFor)
+{
+    AttachDriver();
+    form->trigobj1->MasterFactory = {};
+    form->LoadFromCfg(Tcfg(), false, 0, 0);
+    sigman->TriggerMode = 3;
+    form->ShowTriggerMode();
+    form->resize(900, 620);
+    form->ShowPage(stpage::Triggers);
+    TtrigMaster *m = form->trigobj1->Master();
+    ASSERT_TRUE(m);
+    auto *unit = dynamic_cast<TtrigMatchMaster *>(m->FindInTree("TC1MGM1"));
+    ASSERT_TRUE(unit);
+    unit->SetStyle(matchstyle::Pattern);
+    QAction *edit = nullptr;
+    for (QAction *a : form->KMCMatchpop->actions())
+        if (a->objectName() == "EditMatch")
+            edit = a;
+    ASSERT_TRUE(edit);
+    QWidget *box = form->trigobj1->PaintBox();
+    const QPoint p((unit->Bounds.Left + unit->Bounds.Right) / 2,
+                   (unit->Bounds.Top + unit->Bounds.Bottom) / 2);
+    QTest::mouseMove(box, p);
+    QTest::mousePress(box, Qt::RightButton, {}, p);
+    QTest::mouseRelease(box, Qt::RightButton, {}, p);
+    ASSERT_TRUE(form->KMCMatchpop->isVisible());
+    EXPECT_TRUE(edit->isEnabled());
+    form->trigobj1->PaintBox1MouseLeave();
+    EXPECT_EQ(form->trigobj1->HighlightedObject, nullptr);
+    form->KMCMatchpop->hide();
+    const int before = script.Shown;
+    edit->trigger();
+    ASSERT_GT(script.Shown, before);
+    EXPECT_EQ(script.Texts[size_t(before)], "Trigger Property Editor") << "the unit's editor";
 }
 
 } // namespace

@@ -8,8 +8,13 @@
 #include "trigger/matchunit.h"
 #include "trigger/trigmaster.h"
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace kel::test {
 namespace {
@@ -205,6 +210,73 @@ TEST_F(FrameTest, ARightButtonDragScrollsItsColumnOnlyPastFivePixels)
     EXPECT_EQ(column->VScroll, before - 24) << "4 pixels per pixel with Ctrl";
     frame.PaintBox1MouseUp(Qt::RightButton, {}, p.x(), p.y() - 6);
     EXPECT_FALSE(frame.Dragging);
+}
+
+// In a frame smaller than the schematic every object comes fully into view: the paint box
+// scrolls sideways and the wheel over a column scrolls that column's contents, each block with
+// its ports and pins in place.
+TEST_F(FrameTest, EveryObjectComesIntoViewInASmallFrameByScrollingAndTheWheel)
+{
+    frame.resize(500, 260);
+    auto *area = frame.DrawArea();
+    ASSERT_EQ(area->widget(), box);
+    const auto wheel = [this](const QPoint &P, int Delta) {
+        QWheelEvent e(P, box->mapToGlobal(P), {}, {0, Delta}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(box, &e);
+    };
+    for (const int mode : {3, 4}) {
+        SCOPED_TRACE(mode);
+        frame.Master()->SetFormulaMode(mode);
+        EXPECT_GE(box->width(), frame.Master()->ColumnsWidth());
+        // Every shown object inside a block, with its column and its place in the block.
+        struct Shown
+        {
+            const TtrigBaseObj *Object;
+            const TtrigColumn *Column;
+            int InBlock;
+        };
+        std::vector<Shown> all;
+        const std::function<void(const TtrigBaseObj &, const TtrigColumn *)> walk =
+            [&](const TtrigBaseObj &O, const TtrigColumn *Column) {
+                for (const auto &child : O.Contents()) {
+                    if (!child->Visible)
+                        continue;
+                    auto *column = dynamic_cast<const TtrigColumn *>(child.get());
+                    if (child->Block && child->Width > 0 && child->Height > 0)
+                        all.push_back({child.get(), Column,
+                                       child->FrameRect.Top - child->Block->FrameRect.Top});
+                    walk(*child, column ? column : Column);
+                }
+            };
+        walk(*frame.Master(), nullptr);
+        ASSERT_GT(all.size(), 40u);
+        std::set<const TtrigBaseObj *> seen;
+        const auto look = [&] {
+            for (const Shown &s : all) {
+                const TtrigRect &r = s.Object->FrameRect;
+                EXPECT_EQ(r.Top - s.Object->Block->FrameRect.Top, s.InBlock)
+                    << s.Object->Name.toStdString() << " moved within its block";
+                const int top = s.Column && s.Column->ShowHeader ? s.Column->HeaderRect.Bottom : 0;
+                if (r.Left >= 0 && r.Right <= box->width() && r.Top >= top &&
+                    r.Bottom <= box->height())
+                    seen.insert(s.Object);
+            }
+        };
+        for (const auto &child : frame.Master()->Contents()) {
+            const QPoint p(child->Left + child->Width / 2, box->height() - 20);
+            QTest::mouseMove(box, p);
+            for (int i = 0; i < 30; ++i)
+                wheel(p, 120);
+            for (int i = 0; i < 30; ++i) {
+                look();
+                wheel(p, -120);
+            }
+            look();
+        }
+        for (const Shown &s : all)
+            EXPECT_TRUE(seen.count(s.Object)) << s.Object->Name.toStdString() << " never in view";
+    }
 }
 
 TEST_F(FrameTest, DoubleClickingAnUndefinedMatchUnitAsksForTheMatchMenu)
