@@ -165,6 +165,9 @@ void Twavegridwin::SignalsChanged(uint8_t Event, int32_t Row)
         break;
     }
     case SIGEV_TRIGGERMODE:
+        // The mode's button is in the header, which a column redraw leaves as it was.
+        SetNeedRepaint(true);
+        break;
     case SIGEV_SIMPLETRIGGER:
         RedrawColumn(2);
         break;

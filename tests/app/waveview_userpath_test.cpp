@@ -6,6 +6,7 @@
 #include "signals/marker.h"
 #include "signals/signaltypes.h"
 #include "waveview/kmwavegridwin.h"
+#include "waveview/wavepaint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,6 +184,38 @@ TEST_F(WaveViewUserPath, DragAMarkerOntoAnEdgeAndReadTheQuickMeasurement)
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(view->MouseXOfTime(508), y()));
     EXPECT_FALSE(view->QuickNote);
     EXPECT_EQ(view->Axis().CenterTime, 0);
+}
+
+// The trigger-mode button in the view's header, as on the screen after each change of the
+// mode, against the button painted afresh from the mode the signal manager holds.
+TEST_F(WaveViewUserPath, TriggerModeButtonShowsTheModeAsSoonAsItChanges)
+{
+    TForm1 &f = Form();
+    Twavegridwin *view = showView();
+    ASSERT_TRUE(view);
+    addSignal("clk", SIGTYPE_BOOLEAN, 1);
+    view->RecalcLayout();
+    view->CRTbox->grab();
+    const TWaveViewModel &m = view->Model();
+    const std::vector<TWaveColumn> &c = m.Axis.Columns;
+    const QRect cell(c[0].Width + c[1].Width, 0, c[2].Width, view->Painter().RowHeight(0));
+    const QRect button(cell.left(), cell.bottom() + 1 - 22, 20, 20);
+    const auto fresh = [&] {
+        QImage image(view->GridRect.size(), QImage::Format_RGB32);
+        view->Painter().Render(image);
+        return image.copy(button);
+    };
+    QImage previous = fresh();
+    for (const uint8_t mode :
+         {TRIGMODE_NEVER, TRIGMODE_SIMPLE, TRIGMODE_ADVANCED, TRIGMODE_ALWAYS}) {
+        SCOPED_TRACE(int(mode));
+        f.SigMan()->SetTriggerMode(mode);
+        const QImage expected = fresh();
+        ASSERT_FALSE(expected == previous); // each mode has its own symbol
+        const QImage shown = view->CRTbox->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown.copy(button.translated(view->GridRect.topLeft())) == expected);
+        previous = expected;
+    }
 }
 
 } // namespace
