@@ -203,6 +203,10 @@ void Tmarkertimewin::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
         std::clamp<int64_t>(Cfg.ReadInt64(Prefix + QStringLiteral("spancount"), 0), 0, 10000);
     for (int64_t i = 0; i < count; ++i)
         AddLoadedPair(Cfg.ReadInt64(Prefix + QStringLiteral("bmspan") + QString::number(i), 0));
+    // Repaint requests are dropped while a project loads: the rows read here are drawn at
+    // the next paint, not the empty table the window was created with.
+    NeedRepaint = true;
+    InvalidateView();
 }
 
 bool Tmarkertimewin::HasPair(int32_t From, int32_t To) const

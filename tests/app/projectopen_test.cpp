@@ -9,6 +9,7 @@
 #include "app/projectstore.h"
 #include "core/LAData.h"
 #include "core/inifile.h"
+#include "core/themes.h"
 #include "coreui/dualoptform.h"
 #include "coreui/kmbarani.h"
 #include "coreui/kmbarcanani.h"
@@ -23,6 +24,7 @@
 #include "signals/signaltypes.h"
 #include "waveview/kmwavegridwin.h"
 #include "windows/WinManClass.h"
+#include "windows/markerwin.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -214,6 +216,61 @@ TEST_F(ProjectOpenTest, CaptureSavedReopenedFromTheRecentListComesBackWhole)
     EXPECT_EQ(Form().windowTitle(), "Kelmorat - " + path("bench.kmdat"));
     backend.UnplugAll();
     SetUsbBackends({});
+}
+
+// The Marker Time/Delta window of a reopened project draws its "T >> M1" row at once, with
+// the marker the project brought back.
+TEST_F(ProjectOpenTest, MarkerWindowOfAReopenedProjectDrawsItsRows)
+{
+    newProject();
+    Form().resize(1200, 800);
+    Form().show();
+    auto *view = dynamic_cast<Twavegridwin *>(Form().MainWaveView());
+    ASSERT_NE(view, nullptr);
+    view->Axis().SetCenterTime(300);
+    view->MenuItem("SetMarkerM1")->trigger();
+    const auto markerWindow = [this]() -> Tmarkertimewin * {
+        for (const auto &w : Form().WinMan()->Windows())
+            if (auto *m = dynamic_cast<Tmarkertimewin *>(w.data()))
+                return m;
+        return nullptr;
+    };
+    for (QMenu *m : Form().MainPopupMenu->findChildren<QMenu *>())
+        emit m->aboutToShow();
+    Form().MenuItem("MarkerTimeDelta1")->trigger();
+    drain();
+    Tmarkertimewin *win = markerWindow();
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(win->AddPair(0, 1));
+    // Rows of the window's box holding pixels of marker M1's colour.
+    const auto m1Rows = [](Tmarkertimewin &W) {
+        W.show();
+        const QImage image = W.CRTbox->grab().toImage();
+        const QRgb colour = ToQColor(GetMarkerColor(1)).rgb();
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == colour) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    ASSERT_GT(m1Rows(*win), 0);
+    saveAs(path("markers.kmdat"));
+
+    ASSERT_FALSE(Form().OpenProject(2));
+    drain();
+    Form().ReopenFile = path("markers.kmdat");
+    ASSERT_FALSE(Form().OpenProject(6));
+    drain();
+    const TMarker *m1 = Form().Markers()->GetMarker(1);
+    ASSERT_TRUE(m1->enabled);
+    EXPECT_EQ(m1->time, 300);
+    win = markerWindow();
+    ASSERT_NE(win, nullptr);
+    ASSERT_EQ(win->Pairs().size(), 1u);
+    EXPECT_GT(m1Rows(*win), 0);
 }
 
 // Files of the protected folders are opened as untitled copies; others in place and
