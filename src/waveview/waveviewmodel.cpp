@@ -364,6 +364,12 @@ void TWaveViewModel::finishLoad()
     Axis.GotoViewHistory(Axis.History.View);
     if (Markers && ActiveMarkerIndex >= 0 && ActiveMarkerIndex < Markers->Count()) {
         const TMarker *m = Markers->GetMarker(ActiveMarkerIndex);
+        // A marker the project does not have (a new project keeps the index of the one
+        // before) is not placed again by activating it.
+        if (ActiveMarkerIndex > 0 && !(m && m->enabled)) {
+            ActiveMarkerIndex = -1;
+            return;
+        }
         Markers->ActivateMarker(ActiveMarkerIndex, LinkGroup, m && m->shadowactive);
     }
 }

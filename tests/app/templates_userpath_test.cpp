@@ -8,8 +8,10 @@
 #include "app/templatesel.h"
 #include "appfixture.h"
 #include "core/inifile.h"
+#include "core/themes.h"
 #include "coreui/dualoptform.h"
 #include "coreui/themebutton.h"
+#include "signals/marker.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "waveview/kmwavegridwin.h"
@@ -567,6 +569,56 @@ TEST_F(TemplateRoad, BuiltInTemplatesOpenTheirLayouts)
     trigger("ManageTemplates1");
     EXPECT_EQ(marks, (QStringList{"Built-in Template", "Built-in Template"}));
     EXPECT_TRUE(QFile::exists(folder + "SplitViews.kmdat"));
+}
+
+// A new project from "Plain" starts without the markers of the project before: none is in
+// the marker list, none is drawn over the rows of the main view.
+TEST_F(TemplateRoad, PlainTemplateStartsWithoutThePreviousMarkers)
+{
+    for (const QString &name : QDir(KEL_TEMPLATES_DIR).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KEL_TEMPLATES_DIR "/") + name, folder + name));
+    TForm1 &f = Form();
+    f.resize(1200, 800);
+    f.show();
+    ASSERT_FALSE(f.OpenProject(2));
+    drain();
+    f.SigMan()->AddNewSignal("CLK", true, QString(), SIGTYPE_BOOLEAN, true, false, 1);
+    // Columns of the rows' wave area painted in marker M1's colour.
+    const auto m1Columns = [&] {
+        Twavegridwin &v = *view();
+        const QImage image = v.CRTbox->grab().toImage();
+        const QRgb colour = ToQColor(GetMarkerColor(1)).rgb();
+        const int top = v.GridRect.top() + v.GetRowEdge(0, false); // below the header
+        int columns = 0;
+        for (int x = v.MouseXOfTime(v.Axis().ViewStart) + 1; x < v.GridRect.right(); ++x)
+            for (int y = top; y < v.GridRect.bottom(); ++y)
+                if (image.pixel(x, y) == colour) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    ASSERT_EQ(m1Columns(), 0);
+    ASSERT_NE(view(), nullptr);
+    view()->Axis().SetCenterTime(0);
+    view()->MenuItem("SetMarkerM1")->trigger();
+    view()->MenuItem("MarkerM1")->trigger(); // M1 becomes the active marker
+    ASSERT_TRUE(f.Markers()->GetMarker(1)->enabled);
+    ASSERT_EQ(view()->Model().ActiveMarkerIndex, 1);
+    ASSERT_GT(m1Columns(), 0);
+
+    answer = mrNo; // the untitled project is not saved
+    selection = [&](Ttemplatesel &S) {
+        ASSERT_EQ(S.List()->item(0)->text(), "Plain");
+        pick(S.List(), 0);
+        click(S.ActionButton());
+    };
+    EXPECT_FALSE(f.OpenProject(10));
+    drain();
+    ASSERT_NE(view(), nullptr);
+    for (int32_t i = 1; i < TMarkers::MarkerCount; ++i)
+        EXPECT_FALSE(f.Markers()->GetMarker(i)->enabled) << i;
+    EXPECT_EQ(m1Columns(), 0);
 }
 
 // The analyser dialog of a new project preselects an attached analyser of another model,
