@@ -48,9 +48,11 @@ std::unique_ptr<TSignal> makeSignal(int64_t Mask)
     return s;
 }
 
-// Args: channel mask, number format (0 hex, 1 decimal, 2 binary), step mode.
+// Args: channel mask, number format (0 hex, 1 decimal, 2 binary), step mode, threads (0 the
+// program's choice, 1 in turn).
 void ExportRows(benchmark::State &state)
 {
+    ExportThreading.Threads = int32_t(state.range(3));
     const auto s = makeSignal(state.range(0));
     TSignal &signal = *s;
     signal.ExportFormat = uint8_t(state.range(1));
@@ -76,6 +78,7 @@ void ExportRows(benchmark::State &state)
     }
     state.counters["rows/s"] = benchmark::Counter(double(sink.Rows), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(sink.Bytes);
+    ExportThreading = TExportThreading{};
 }
 
 void ExportSizeEstimate(benchmark::State &state)
@@ -97,12 +100,14 @@ void ExportSizeEstimate(benchmark::State &state)
 } // namespace
 
 BENCHMARK(ExportRows)
-    ->ArgNames({"mask", "format", "step"})
-    ->Args({0x1, 2, 0})
-    ->Args({0xFF, 0, 0})
-    ->Args({0xFF, 1, 0})
-    ->Args({0x1, 2, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgNames({"mask", "format", "step", "threads"})
+    ->Args({0x1, 2, 0, 0})
+    ->Args({0xFF, 0, 0, 0})
+    ->Args({0xFF, 0, 0, 1})
+    ->Args({0xFF, 1, 0, 0})
+    ->Args({0x1, 2, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ExportSizeEstimate)->ArgName("mask")->Arg(0x1)->Arg(0xFF)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,15 +1,21 @@
 // The export dialog writing files: a bus of 10 million transitions exported compressed (one
 // row per transition) and linear (one row per sample period and at each transition) into a
-// temporary folder, beside a plain write of the same bytes in the same block size; and an
-// "Export ++" over 10 stored captures of a million transitions each, beside loading the same
-// captures alone. Read the figures as ratios to their references.
+// new file of a temporary folder, beside a plain write of the same bytes into a new file (the
+// dialog's open flags, its block size, each block written and flushed, the file closed), and
+// beside the signal's rows handed in blocks to the dialog's writer on a new file without the
+// dialog (what the dialog adds is the difference: progress, free-space checks, the example and
+// status); and an "Export ++" over 10 stored captures of a million transitions each, beside
+// loading the same captures alone. Read the figures as ratios to their references. Old files
+// are removed outside the clock.
 
 #include "acquisition/Captureman.h"
 #include "benchcapture.h"
 #include "core/LAData.h"
+#include "core/capturescale.h"
 #include "core/cfgclass.h"
 #include "settings/PEDkinds.h"
 #include "settings/Seltimerange.h"
+#include "settings/blockwriter.h"
 #include "signals/sigtypebus.h"
 
 #include <QApplication>
@@ -17,7 +23,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace kel;
 
@@ -56,6 +64,19 @@ struct Fixture
 
 std::unique_ptr<Fixture> current;
 
+// Before a timed write, outside the clock: the old file goes and the file system writes back
+// what is dirty, so that every write starts from the same state of the page cache.
+void settle(const QString &File)
+{
+    QFile::remove(File);
+    const QByteArray folder = QFileInfo(File).path().toLocal8Bit();
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
 // Arg: 0 compressed, 1 linear.
 void BM_DialogExport(benchmark::State &State)
 {
@@ -68,7 +89,7 @@ void BM_DialogExport(benchmark::State &State)
     int64_t bytes = 0;
     for (auto _ : State) {
         State.PauseTiming();
-        QFile::remove(f.file());
+        settle(f.file());
         State.ResumeTiming();
         d.Export();
         bytes += QFileInfo(f.file()).size();
@@ -83,11 +104,9 @@ BENCHMARK(BM_DialogExport)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The same bytes written plainly in blocks of the dialog's buffer size.
-void BM_PlainWriteOfTheSameBytes(benchmark::State &State)
+// The bytes of the dialog's export of the bus, read back from its file.
+QByteArray exportedBytes(Fixture &f)
 {
-    Fixture &f = bench::OneAlive(current, Entries);
-    f.bus.ExCompressionOff = State.range(0) != 0;
     {
         TPEDsignal d(f.env);
         d.xpath = f.file();
@@ -98,18 +117,81 @@ void BM_PlainWriteOfTheSameBytes(benchmark::State &State)
     }
     QFile in(f.file());
     in.open(QIODevice::ReadOnly);
-    const QByteArray all = in.readAll();
+    return in.readAll();
+}
+
+// The same bytes written plainly into a new file, as the dialog's writer writes its blocks.
+void BM_PlainWriteOfTheSameBytes(benchmark::State &State)
+{
+    Fixture &f = bench::OneAlive(current, Entries);
+    f.bus.ExCompressionOff = State.range(0) != 0;
+    const QByteArray all = exportedBytes(f);
     const QString copy = f.dir.path() + QStringLiteral("/copy.csv");
     for (auto _ : State) {
+        State.PauseTiming();
+        settle(copy);
+        State.ResumeTiming();
         QFile out(copy);
         out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        for (qsizetype at = 0; at < all.size(); at += 131072)
-            out.write(all.constData() + at, std::min<qsizetype>(131072, all.size() - at));
+        for (qsizetype at = 0; at < all.size(); at += qsizetype(ExportBlockBytes)) {
+            out.write(all.constData() + at,
+                      std::min<qsizetype>(qsizetype(ExportBlockBytes), all.size() - at));
+            out.flush();
+        }
         out.close();
     }
     State.SetBytesProcessed(State.iterations() * all.size());
 }
 BENCHMARK(BM_PlainWriteOfTheSameBytes)
+    ->ArgName("linear")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The signal's rows in blocks straight to the dialog's writer on a new file: the export
+// without the dialog's progress, free-space checks, example and status.
+void BM_RowsToTheWriter(benchmark::State &State)
+{
+    Fixture &f = bench::OneAlive(current, Entries);
+    f.bus.ExCompressionOff = State.range(0) != 0;
+    struct TWriterSink : TExportSink
+    {
+        TBlockWriter *Writer = nullptr;
+        size_t TakeExportRows(std::string_view Block, int64_t, bool &Abort) override
+        {
+            if (!Writer->Write(Block))
+                Abort = true;
+            return Block.size();
+        }
+    } sink;
+    const qsizetype expected = exportedBytes(f).size();
+    const QString copy = f.dir.path() + QStringLiteral("/rows.csv");
+    const TLADataBuff &b = *f.data.Buffer();
+    int64_t bytes = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        settle(copy);
+        State.ResumeTiming();
+        QFile out(copy);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        {
+            TBlockWriter writer(out);
+            sink.Writer = &writer;
+            f.bus.ExportSink = &sink;
+            bool abort = false;
+            f.bus.ExportData(int32_t(std::max<int64_t>(SamplePeriod, 1)), true, b.FirstTime,
+                             b.LastTime, b.LastTime, abort);
+            f.bus.ExportSink = nullptr;
+        }
+        out.close();
+        bytes += QFileInfo(copy).size();
+    }
+    if (QFileInfo(copy).size() != expected)
+        State.SkipWithError("not the bytes of the dialog's export");
+    State.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_RowsToTheWriter)
     ->ArgName("linear")
     ->Arg(0)
     ->Arg(1)

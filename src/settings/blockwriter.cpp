@@ -4,7 +4,8 @@
 
 namespace kel {
 
-TBlockWriter::TBlockWriter(QFileDevice &File) : FFile(File)
+TBlockWriter::TBlockWriter(QFileDevice &File, size_t QueueBytes)
+    : FFile(File), FQueueBytes(QueueBytes)
 {
     FThread = std::thread([this] { Execute(); });
 }
@@ -24,16 +25,20 @@ bool TBlockWriter::Write(std::string_view A, std::string_view B)
     std::unique_lock<std::mutex> lock(FMutex);
     if (A.empty() && B.empty())
         return !FFailed;
-    FChanged.wait(lock, [this] { return FCount < Depth || FFailed; });
+    FChanged.wait(lock, [this] { return FQueued < FQueueBytes || FFailed; });
     if (FFailed)
         return false;
-    // The writer's thread does not touch a buffer until it is counted.
-    std::string &block = FBlocks[(FHead + FCount) % Depth];
+    std::string block;
+    if (!FSpare.empty()) {
+        block = std::move(FSpare.back());
+        FSpare.pop_back();
+    }
     lock.unlock();
     block.assign(A);
     block.append(B);
     lock.lock();
-    ++FCount;
+    FQueued += block.size();
+    FQueue.push_back(std::move(block));
     lock.unlock();
     FChanged.notify_all();
     return true;
@@ -42,7 +47,7 @@ bool TBlockWriter::Write(std::string_view A, std::string_view B)
 bool TBlockWriter::Wait()
 {
     std::unique_lock<std::mutex> lock(FMutex);
-    FChanged.wait(lock, [this] { return FCount == 0; });
+    FChanged.wait(lock, [this] { return FQueue.empty(); });
     return !FFailed;
 }
 
@@ -62,10 +67,11 @@ void TBlockWriter::Execute()
 {
     std::unique_lock<std::mutex> lock(FMutex);
     for (;;) {
-        FChanged.wait(lock, [this] { return FCount > 0 || FEnd; });
-        if (FCount == 0)
+        FChanged.wait(lock, [this] { return !FQueue.empty() || FEnd; });
+        if (FQueue.empty())
             return;
-        const std::string &block = FBlocks[FHead];
+        // The front block stays in place while others are queued behind it.
+        const std::string &block = FQueue.front();
         const bool skip = FFailed;
         lock.unlock();
         bool written = true;
@@ -91,8 +97,9 @@ void TBlockWriter::Execute()
         } else if (!skip) {
             FWritten += int64_t(block.size());
         }
-        FHead = (FHead + 1) % Depth;
-        --FCount;
+        FQueued -= block.size();
+        FSpare.push_back(std::move(FQueue.front()));
+        FQueue.pop_front();
         FChanged.notify_all();
     }
 }

@@ -1,27 +1,32 @@
 #pragma once
 
 #include <QString>
-#include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 class QFileDevice;
 
 namespace kel {
 
-// Writes blocks of bytes to an open file on a thread of its own, so that the next block can be
-// made while one is written. The blocks are copied into a few buffers that are used again;
-// Write waits while all of them are queued. After a failed write the blocks queued behind it
-// are dropped, the reason is kept, and every later call returns False. The caller leaves the
-// file alone while blocks are queued (until Wait has returned or the writer is destroyed).
+// Writes blocks of bytes to an open file on a thread of its own, so that the next blocks can be
+// made while one is written. The blocks are copied into buffers that are used again; Write
+// waits only while QueueBytes bytes or more are queued, so that the thread finds the next
+// block queued when it has written one and the caller is not held up by every block. After a
+// failed write the blocks queued behind it are dropped, the reason is kept, and every later
+// call returns False. The caller leaves the file alone while blocks are queued (until Wait has
+// returned or the writer is destroyed).
 class TBlockWriter
 {
 public:
-    explicit TBlockWriter(QFileDevice &File);
+    static constexpr size_t DefaultQueueBytes = size_t(8) << 20;
+
+    explicit TBlockWriter(QFileDevice &File, size_t QueueBytes = DefaultQueueBytes);
     // Writes what is queued, then ends the thread.
     ~TBlockWriter();
     TBlockWriter(const TBlockWriter &) = delete;
@@ -39,14 +44,14 @@ public:
 private:
     void Execute();
 
-    static constexpr size_t Depth = 3;
     QFileDevice &FFile;
+    const size_t FQueueBytes;
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
-    // Queued blocks: FCount of them from FHead on (round); the one at FHead is being written.
-    std::array<std::string, Depth> FBlocks;
-    size_t FHead = 0;
-    size_t FCount = 0;
+    // Queued blocks in order; the front one is being written.
+    std::deque<std::string> FQueue;
+    size_t FQueued = 0;              // their bytes
+    std::vector<std::string> FSpare; // buffers of written blocks
     bool FFailed = false;
     bool FEnd = false;
     int64_t FWritten = 0;

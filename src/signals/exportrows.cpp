@@ -2,6 +2,7 @@
 
 #include "core/LAData.h"
 #include "core/capturescale.h"
+#include "core/memutils.h"
 #include "core/numberformat.h"
 #include "core/shellglobals.h"
 #include "coreui/animateman.h"
@@ -9,8 +10,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace kel {
 
@@ -234,6 +239,7 @@ public:
         return Out + FLength;
     }
     int Length() const { return FLength; }
+    void Set(int64_t Value) { FLength = int(PutDecimal(FText, Value) - FText); }
     void Step()
     {
         int k = FLength - 1;
@@ -318,6 +324,17 @@ public:
         ZoomLength = int(Times.Put(ZoomText, this->Zoom) - ZoomText);
     }
 
+    // A run of the pieces of Whole, its rows kept in blocks.
+    TExportRun(const TExportRun &Whole, bool &Abort)
+        : S(Whole.S), B(Whole.B), L(Whole.L), C(Whole.C), Zoom(Whole.Zoom), Exporting(true),
+          Abort(Abort), Lead(Whole.Lead), Out(Whole.S), Walk(Whole.B, Whole.Mask), Mask(Whole.Mask),
+          ZoomLength(Whole.ZoomLength), Texts(Whole.C, Whole.L.Separator, Whole.Lead),
+          RowRoom(Whole.RowRoom), LineWidth(Whole.LineWidth), TimeWidth(Whole.TimeWidth),
+          TimePad(Whole.TimePad)
+    {
+        std::copy_n(Whole.ZoomText, sizeof ZoomText, ZoomText);
+    }
+
     void Execute(int64_t From, int64_t Stop, int64_t Limit)
     {
         setUp(From, Stop, Limit);
@@ -327,16 +344,233 @@ public:
             return;
         }
         Out.EndRow(Cur, Abort);
-        if (!Abort) {
-            if (L.StepMode)
-                stepRows(Stop);
-            else
-                transitionRows(Stop);
-        }
+        TPieceStart start{StartIndex, Cur, State, 0};
+        if (!Abort && (!inPieces() || runPieces(start, Stop)))
+            runFrom(start, Stop);
         Out.Finish(Abort);
     }
 
 private:
+    // Where the rows of a piece start: the walk from entry Index on, the last row's time (the
+    // step grid's point in step mode) and state, and the line number of the first row.
+    struct TPieceStart
+    {
+        int32_t Index = 0;
+        int64_t Time = 0;
+        int64_t State = 0;
+        int64_t Line = 0;
+    };
+
+    void runFrom(const TPieceStart &P, int64_t Stop)
+    {
+        Walk.Start(P.Index);
+        LineNo.Set(P.Line);
+        setState(P.State);
+        if (L.StepMode) {
+            stepRows(Stop, P.Time);
+        } else {
+            PrevTime = P.Time;
+            transitionRows(Stop);
+        }
+    }
+
+    // The rows of one piece, Rows of them, kept in Blocks.
+    void runPiece(const TPieceStart &P, int64_t Rows, int64_t Stop,
+                  std::vector<TExportBlock> &Blocks, TExportTextPool &Pool)
+    {
+        Out.CollectInto(&Blocks, &Pool);
+        RowsLeft = Rows;
+        PieceDone = false;
+        runFrom(P, Stop);
+        Out.Finish(Abort);
+    }
+
+    int32_t pieceThreads() const
+    {
+        const int32_t n = ExportThreading.Threads > 0 ? ExportThreading.Threads
+                                                      : std::min(UsableProcessorCount(), 8);
+        return n;
+    }
+
+    bool inPieces() const
+    {
+        return Out.ToSink() && ExportThreading.PieceRows > 0 && pieceThreads() > 1 &&
+               int64_t(B.Count) - 1 - StartIndex >= ExportThreading.MinEntries;
+    }
+
+    // The pieces in the making: planned in order by one thread, made by the others, handed on
+    // in order by the caller. At most Ahead pieces wait to be handed on.
+    struct TPieces
+    {
+        struct TPiece
+        {
+            TPieceStart Start;
+            std::vector<TExportBlock> Blocks;
+            bool Ready = false;
+        };
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        std::deque<TPiece> Queue; // the first not yet handed on at the front
+        TExportTextPool Pool;
+        size_t Ahead = 0;
+        size_t Made = 0; // pieces of the queue taken by a maker
+        bool Planned = false;
+        bool Stop = false;
+        TPieceStart Rest; // where the rows after the planned pieces start
+    };
+
+    // Plans pieces of PieceRows rows from Open on while every row is a plain one (not at or
+    // after Stop, not at the time of the row before); the rest starts where planning ended.
+    void plan(TPieces &P, TPieceStart Open, int64_t Stop)
+    {
+        const int64_t quota = ExportThreading.PieceRows;
+        const int64_t *times = B.Times();
+        const int64_t *states = B.States();
+        const int32_t last = B.Count - 1;
+        std::vector<int32_t> changes(kPlanBlock);
+        int64_t inPiece = 0;
+        int64_t t = Open.Time;
+        int64_t line = 0;
+        int64_t state = Open.State;
+        const auto cut = [&](const TPieceStart &Next) {
+            std::unique_lock<std::mutex> lock(P.Mutex);
+            P.Changed.wait(lock, [&] { return P.Stop || P.Queue.size() < P.Ahead; });
+            if (P.Stop)
+                return false;
+            P.Queue.push_back({Open, {}, false});
+            lock.unlock();
+            P.Changed.notify_all();
+            Open = Next;
+            inPiece = 0;
+            return true;
+        };
+        bool more = true;
+        for (int32_t from = Open.Index; more && from < last;) {
+            const int32_t to = int32_t(std::min<int64_t>(int64_t(from) + kPlanBlock, last));
+            const int32_t found = B.ChangeIndexes(from, to, Mask, changes.data());
+            from = to;
+            for (int32_t k = 0; k < found; ++k) {
+                const int32_t j = changes[size_t(k)];
+                const int64_t n = times[j];
+                if (!L.StepMode) {
+                    if (n == t || n >= Stop) {
+                        more = false;
+                        break;
+                    }
+                    t = n;
+                    ++line;
+                    if (++inPiece == quota && !cut({j, n, states[j] & Mask, line}))
+                        return;
+                    continue;
+                }
+                if (n > Stop || n <= t) {
+                    more = false;
+                    break;
+                }
+                // The step rows before the change, then its own row.
+                uint64_t steps = uint64_t((__int128(n) - t - 1) / Zoom);
+                while (steps > 0) {
+                    const uint64_t room = uint64_t(quota - inPiece);
+                    const uint64_t now = std::min(steps, room);
+                    t = int64_t(uint64_t(t) + now * uint64_t(Zoom));
+                    line += int64_t(now);
+                    inPiece += int64_t(now);
+                    steps -= now;
+                    if (inPiece == quota && !cut({j - 1, t, state, line}))
+                        return;
+                }
+                if (n >= Stop) {
+                    more = false;
+                    break;
+                }
+                t = n;
+                state = states[j] & Mask;
+                ++line;
+                if (++inPiece == quota && !cut({j, n, state, line}))
+                    return;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(P.Mutex);
+            P.Rest = Open;
+            P.Planned = true;
+        }
+        P.Changed.notify_all();
+    }
+
+    // Makes the pieces taken in turn from the queue.
+    static void make(TPieces &P, TExportRun &Run, int64_t Stop)
+    {
+        const int64_t quota = ExportThreading.PieceRows;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(P.Mutex);
+            P.Changed.wait(lock, [&] { return P.Stop || P.Made < P.Queue.size() || P.Planned; });
+            if (P.Stop || P.Made >= P.Queue.size())
+                return;
+            TPieces::TPiece &piece = P.Queue[P.Made++];
+            lock.unlock();
+            Run.runPiece(piece.Start, quota, Stop, piece.Blocks, P.Pool);
+            lock.lock();
+            piece.Ready = true;
+            lock.unlock();
+            P.Changed.notify_all();
+        }
+    }
+
+    // The rows up to where planning ended, made in pieces side by side and handed on in
+    // order; Start becomes where the rest begins. False when the sink stopped the export.
+    bool runPieces(TPieceStart &Start, int64_t Stop)
+    {
+        const int32_t threads = pieceThreads();
+        TPieces pieces;
+        pieces.Ahead = size_t(threads) * 3;
+        std::vector<std::unique_ptr<bool>> flags;
+        std::vector<std::unique_ptr<TExportRun>> runs;
+        for (int32_t k = 0; k < threads; ++k) {
+            flags.push_back(std::make_unique<bool>(false));
+            runs.push_back(std::make_unique<TExportRun>(*this, *flags.back()));
+        }
+        std::vector<std::thread> workers;
+        const auto stopAll = [&] {
+            {
+                std::lock_guard<std::mutex> lock(pieces.Mutex);
+                pieces.Stop = true;
+            }
+            pieces.Changed.notify_all();
+            for (std::thread &w : workers)
+                w.join();
+        };
+        workers.emplace_back([&, Start] { plan(pieces, Start, Stop); });
+        for (int32_t k = 0; k < threads; ++k)
+            workers.emplace_back([&, k] { make(pieces, *runs[size_t(k)], Stop); });
+        for (;;) {
+            std::unique_lock<std::mutex> lock(pieces.Mutex);
+            pieces.Changed.wait(lock, [&] {
+                return (!pieces.Queue.empty() && pieces.Queue.front().Ready) ||
+                       (pieces.Planned && pieces.Queue.empty());
+            });
+            if (pieces.Queue.empty())
+                break;
+            std::vector<TExportBlock> blocks = std::move(pieces.Queue.front().Blocks);
+            pieces.Queue.pop_front();
+            --pieces.Made;
+            lock.unlock();
+            pieces.Changed.notify_all();
+            for (TExportBlock &block : blocks) {
+                if (!Abort)
+                    Out.Deliver(block, Abort);
+                pieces.Pool.Give(std::move(block.Text));
+            }
+            if (Abort) {
+                stopAll();
+                return false;
+            }
+        }
+        Start = pieces.Rest;
+        stopAll();
+        return true;
+    }
+
     void setUp(int64_t From, int64_t Stop, int64_t Limit)
     {
         int32_t index = 0;
@@ -346,6 +580,7 @@ private:
         } else {
             Cur = B.PrevEdge(index, Mask, From);
         }
+        StartIndex = index;
         Walk.Start(index);
         setState(B.StateAt(Cur) & Mask);
         if (L.StepMode) {
@@ -428,12 +663,16 @@ private:
         PrevTime = T;
     }
 
-    void emitRow(int64_t T) { Out.EndRow(T, Abort); }
+    // A piece ends after its last row.
+    void emitRow(int64_t T)
+    {
+        Out.EndRow(T, Abort);
+        PieceDone = --RowsLeft == 0;
+    }
 
-    // Rows at the transitions after the start of the run holding From.
+    // Rows at the transitions after the walk's start, the row before at PrevTime.
     void transitionRows(int64_t Stop)
     {
-        PrevTime = Cur;
         for (;;) {
             int64_t n = 0, s = 0;
             Walk.Next(n, s);
@@ -447,15 +686,15 @@ private:
             setState(s);
             putRow(n);
             emitRow(n);
-            if (Abort || n >= Stop)
+            if (Abort || PieceDone || n >= Stop)
                 return;
         }
     }
 
-    // Rows every zoom step and at every transition.
-    void stepRows(int64_t Stop)
+    // Rows every zoom step from T on and at every transition.
+    void stepRows(int64_t Stop, int64_t T)
     {
-        int64_t t = Cur;
+        int64_t t = T;
         for (;;) {
             int64_t n = 0, s = 0;
             Walk.Next(n, s);
@@ -469,14 +708,14 @@ private:
                 t += Zoom;
                 putRow(t);
                 emitRow(t);
-                if (Abort)
+                if (Abort || PieceDone)
                     return;
             }
             setState(s);
             putRow(n);
             t = n;
             emitRow(n);
-            if (Abort || n >= Stop)
+            if (Abort || PieceDone || n >= Stop)
                 return;
         }
     }
@@ -544,6 +783,8 @@ private:
         return total;
     }
 
+    static constexpr int32_t kPlanBlock = 4096;
+
     TSignal &S;
     const TLADataBuff &B;
     const TExportLayout &L;
@@ -565,8 +806,12 @@ private:
     size_t RowRoom = 0;
 
     int64_t Cur = 0;
+    int32_t StartIndex = 0;
     int64_t State = 0;
     int64_t PrevTime = 0;
+    // Rows left in a piece (below 0: no end), and whether its last is written.
+    int64_t RowsLeft = -1;
+    bool PieceDone = false;
     TLineNumber LineNo;
     int LineWidth = 0;
     int TimeWidth = 0;
@@ -574,6 +819,8 @@ private:
 };
 
 } // namespace
+
+TExportThreading ExportThreading;
 
 char ExportSeparatorChar(int32_t Kind)
 {
@@ -723,7 +970,32 @@ int TExportTimeFormat::Length(int64_t Ticks) const
 
 TExportRowOutput::TExportRowOutput(TSignal &Signal, bool Exporting)
     : S(Signal), FSink(Exporting && !Signal.ExampleMode ? Signal.ExportSink : nullptr),
-      FExporting(Exporting)
+      FExporting(Exporting), FInBlocks(FSink != nullptr)
+{}
+
+TExportText TExportTextPool::Take()
+{
+    std::unique_lock<std::mutex> lock(FMutex);
+    if (FTexts.empty()) {
+        lock.unlock();
+        TExportText text;
+        text.Reserve(ExportBlockBytes + 4096);
+        return text;
+    }
+    TExportText text = std::move(FTexts.back());
+    FTexts.pop_back();
+    return text;
+}
+
+void TExportTextPool::Give(TExportText &&Text)
+{
+    Text.Truncate(0);
+    std::lock_guard<std::mutex> lock(FMutex);
+    FTexts.push_back(std::move(Text));
+}
+
+TExportRowOutput::TExportRowOutput(TSignal &Signal)
+    : S(Signal), FSink(nullptr), FExporting(true), FInBlocks(true)
 {}
 
 void TExportRowOutput::handOn(int64_t Time, bool &Abort)
@@ -743,21 +1015,44 @@ void TExportRowOutput::handOn(int64_t Time, bool &Abort)
     }
 }
 
+void TExportRowOutput::take(std::string_view Block, int64_t Rows, size_t LastRowStart, bool &Abort)
+{
+    const size_t taken = FSink->TakeExportRows(Block, Rows, Abort);
+    const size_t stop = taken < Block.size() ? taken : LastRowStart;
+    FLastRow = Block.substr(stop, Block.find("\r\n", stop) - stop);
+    FTaken = true;
+}
+
 void TExportRowOutput::flush(bool &Abort)
 {
-    const std::string_view block = FText.View();
-    const size_t taken = FSink->TakeExportRows(block, FRows, Abort);
-    const size_t stop = taken < block.size() ? taken : FLastRowStart;
-    FLastRow = block.substr(stop, block.find("\r\n", stop) - stop);
-    FTaken = true;
-    FText.Truncate(0);
+    if (FCollect) {
+        FCollect->push_back({std::move(FText), FRows, FLastRowStart});
+        FText = FPool->Take();
+    } else {
+        take(FText.View(), FRows, FLastRowStart, Abort);
+        FText.Truncate(0);
+    }
     FRowStart = FLastRowStart = 0;
     FRows = 0;
 }
 
+void TExportRowOutput::Deliver(const TExportBlock &Block, bool &Abort)
+{
+    if (FRows == 0) {
+        take(Block.Text.View(), Block.Rows, Block.LastRowStart, Abort);
+        return;
+    }
+    const size_t base = FText.Size();
+    FText.Append(Block.Text.View());
+    FLastRowStart = base + Block.LastRowStart;
+    FRows += Block.Rows;
+    FRowStart = FText.Size();
+    flush(Abort);
+}
+
 void TExportRowOutput::Finish(bool &Abort)
 {
-    if (!FSink)
+    if (!FInBlocks)
         return;
     if (FRows > 0)
         flush(Abort);

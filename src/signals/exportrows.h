@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kel {
 
@@ -32,6 +35,19 @@ char ExportSeparatorChar(int32_t Kind);
 class TExportText
 {
 public:
+    TExportText() = default;
+    TExportText(TExportText &&Other) noexcept
+        : FData(std::move(Other.FData)), FSize(std::exchange(Other.FSize, 0)),
+          FCapacity(std::exchange(Other.FCapacity, 0))
+    {}
+    TExportText &operator=(TExportText &&Other) noexcept
+    {
+        FData = std::move(Other.FData);
+        FSize = std::exchange(Other.FSize, 0);
+        FCapacity = std::exchange(Other.FCapacity, 0);
+        return *this;
+    }
+
     // Room for N more bytes at the end; write at most N there and Commit the new end.
     char *Room(size_t N)
     {
@@ -40,6 +56,12 @@ public:
         return FData.get() + FSize;
     }
     void Commit(char *End) { FSize = size_t(End - FData.get()); }
+    // Room for N bytes beyond the end without growing again.
+    void Reserve(size_t N)
+    {
+        if (FCapacity - FSize < N)
+            grow(N);
+    }
 
     void Append(char C)
     {
@@ -55,6 +77,7 @@ public:
     const char *Data() const { return FData.get(); }
     std::string_view View(size_t From = 0) const { return {FData.get() + From, FSize - From}; }
     void Truncate(size_t Size) { FSize = Size; }
+    size_t Capacity() const { return FCapacity; }
 
 private:
     void grow(size_t N);
@@ -140,6 +163,39 @@ public:
     virtual size_t TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) = 0;
 };
 
+// A block of whole rows made ahead, kept until it is handed on in turn.
+struct TExportBlock
+{
+    TExportText Text;
+    int64_t Rows = 0;
+    size_t LastRowStart = 0;
+};
+
+// Texts of blocks given back once handed on, to be used again for the next blocks: fresh
+// memory for every block costs page faults that the threads making blocks wait for together.
+class TExportTextPool
+{
+public:
+    // An empty text with room for a block.
+    TExportText Take();
+    void Give(TExportText &&Text);
+
+private:
+    std::mutex FMutex;
+    std::vector<TExportText> FTexts;
+};
+
+// Large exports make their rows in pieces on several threads, handed on in order: Threads
+// threads (0: one per usable processor, at most 8; 1: in turn on the caller's thread), pieces of
+// PieceRows rows, for exports over at least MinEntries entries.
+struct TExportThreading
+{
+    int32_t Threads = 0;
+    int64_t PieceRows = 16384;
+    int32_t MinEntries = 65536;
+};
+extern TExportThreading ExportThreading;
+
 // Where the rows of one pass go. Exported rows go in blocks to Signal.ExportSink when one is
 // set; otherwise (and for the example pass) each row goes on its own to the signal's row
 // callback, its text in Signal.ExportRow. Rows are built in Text() from RowStart() on.
@@ -147,6 +203,8 @@ class TExportRowOutput
 {
 public:
     TExportRowOutput(TSignal &Signal, bool Exporting);
+    // Rows kept in blocks (see CollectInto) instead of handed on.
+    explicit TExportRowOutput(TSignal &Signal);
     TExportRowOutput(const TExportRowOutput &) = delete;
     TExportRowOutput &operator=(const TExportRowOutput &) = delete;
 
@@ -158,7 +216,7 @@ public:
     // Hands on the row being built, at time Time for the callbacks.
     void EndRow(int64_t Time, bool &Abort)
     {
-        if (!FSink) {
+        if (!FInBlocks) {
             handOn(Time, Abort);
             return;
         }
@@ -173,16 +231,32 @@ public:
             flush(Abort);
     }
     // Hands on the rows not yet taken, and leaves in Signal.ExportRow the last row, or the row
-    // the sink stopped at.
+    // the sink stopped at. Kept rows go into a last block.
     void Finish(bool &Abort);
+    // Whether the rows go to a sink in blocks.
+    bool ToSink() const { return FSink != nullptr; }
+    // Where the blocks of kept rows go from now on, their texts taken from Pool.
+    void CollectInto(std::vector<TExportBlock> *Blocks, TExportTextPool *Pool)
+    {
+        FCollect = Blocks;
+        FPool = Pool;
+        if (FText.Capacity() == 0)
+            FText = Pool->Take();
+    }
+    // Hands on a block made ahead, after the rows still held here.
+    void Deliver(const TExportBlock &Block, bool &Abort);
 
 private:
     void handOn(int64_t Time, bool &Abort);
     void flush(bool &Abort);
+    void take(std::string_view Block, int64_t Rows, size_t LastRowStart, bool &Abort);
 
     TSignal &S;
     TExportSink *const FSink;
     const bool FExporting;
+    const bool FInBlocks;
+    std::vector<TExportBlock> *FCollect = nullptr;
+    TExportTextPool *FPool = nullptr;
     TExportText FText;
     size_t FRowStart = 0;
     size_t FLastRowStart = 0;

@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace kel;
 
@@ -63,4 +66,42 @@ TEST(BlockWriter, AFailedWriteKeepsItsReasonAndRefusesTheBlocksAfterIt)
     EXPECT_FALSE(w.Write(part(1, 10)));
     EXPECT_FALSE(w.Write({}));
     EXPECT_FALSE(w.Wait());
+}
+
+TEST(BlockWriter, BlocksQueueUpToTheQueueSizeWhileTheFileTakesNone)
+{
+    // A pipe nobody reads yet holds the writer's thread in its first write; the blocks after
+    // it are queued without waiting until the queue holds its size.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    QFile file;
+    ASSERT_TRUE(file.open(fds[1], QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    std::string expected;
+    {
+        TBlockWriter w(file, 1 << 20);
+        auto queued = std::async(std::launch::async, [&] {
+            for (int n = 0; n < 12; ++n) { // 12 x 80 KB: the pipe holds 64 KB
+                const std::string block = part(n, 80000);
+                if (!w.Write(block))
+                    return false;
+                expected += block;
+            }
+            return true;
+        });
+        const bool inTime = queued.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(inTime);
+        std::string read;
+        std::string chunk(65536, '\0');
+        while (read.size() < 12 * 80000) {
+            const ssize_t n = ::read(fds[0], chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            read.append(chunk.data(), size_t(n));
+        }
+        EXPECT_TRUE(queued.get());
+        EXPECT_TRUE(w.Wait());
+        EXPECT_TRUE(read == expected);
+    }
+    file.close();
+    ::close(fds[0]);
 }

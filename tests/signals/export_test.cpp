@@ -163,6 +163,73 @@ TEST_F(SignalExport, LargeExportsInBlocksSpellEveryNumber)
         }
 }
 
+TEST_F(SignalExport, RowsMadeInPiecesOnThreadsAreTheRowsMadeInTurn)
+{
+    // 4000 entries, most changing the bus, gaps of 1 to 40 ticks and every 50th of up to 5000
+    // (many step rows in one gap); a second change at the time of the one before at entry 3500.
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    uint32_t x = 1;
+    for (int64_t i = 0, t = -20000; i < 4000; ++i) {
+        x = x * 1103515245 + 12345;
+        entries.push_back({t, (x >> 16) & 0x7});
+        t += i == 3499 ? 0 : 1 + int64_t(x >> 8) % (i % 50 == 0 ? 5000 : 40);
+    }
+    entries[3500].second = (entries[3499].second + 1) & 0x7;
+    capture.Load(entries);
+    const int64_t first = entries.front().first, last = entries.back().first;
+    const int64_t mid = entries[1700].first, late = entries[3200].first;
+    struct Case
+    {
+        bool step, lines, time, delta;
+        int32_t zoom;
+        int64_t from, stop, pieceRows;
+    };
+    const Case cases[] = {
+        {false, true, true, false, 1, first, last, 7},     // ends at the second change at a time
+        {false, true, true, true, 1, mid, late, 100},      // from and stop inside the capture
+        {false, false, false, false, 1, mid + 1, late, 1}, // a piece per row
+        {true, true, true, false, 16, first, last, 50},
+        {true, true, true, true, 16, mid, late + 7, 1},
+        {true, false, true, false, 3, first, late, 1000},           // pieces end inside long gaps
+        {true, true, false, false, 1, last - 500, last + 3000, 64}, // rows after the last change
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " from " << c.from << " stop "
+                                        << c.stop << " piece " << c.pieceRows);
+        auto s = capture.Signal(QStringLiteral("Bus"), 0x7);
+        s->ExCompressionOff = c.step;
+        s->ExLineNumbers = c.lines;
+        s->ExTimeStamp = c.time;
+        s->ExDeltaTime = c.delta;
+        const auto run = [&](int32_t Threads, BlockSink &Sink) {
+            ExportThreading = {Threads, c.pieceRows, 0};
+            s->ExportSink = &Sink;
+            bool abort = false;
+            s->ExportData(c.zoom, true, c.from, c.stop, c.stop, abort);
+            EXPECT_FALSE(abort);
+            EXPECT_TRUE(Sink.WholeRows);
+            return s->ExportRow;
+        };
+        BlockSink inTurn, inPieces;
+        const QString lastRow = run(1, inTurn);
+        EXPECT_EQ(run(3, inPieces), lastRow);
+        EXPECT_EQ(inPieces.Bytes, inTurn.Bytes);
+        EXPECT_EQ(inPieces.Rows, inTurn.Rows);
+        EXPECT_GT(inTurn.Rows, 100);
+
+        // A sink that stops takes no further block.
+        BlockSink stopping;
+        stopping.AbortAfter = 2;
+        s->ExportSink = &stopping;
+        ExportThreading.Threads = 3;
+        bool abort = false;
+        s->ExportData(c.zoom, true, c.from, c.stop, c.stop, abort);
+        EXPECT_TRUE(abort);
+        EXPECT_LE(stopping.Blocks, 2);
+        EXPECT_TRUE(inTurn.Bytes.startsWith(stopping.Bytes));
+    }
+}
+
 TEST(ExportNumbers, DecimalHexAndBinaryTextsAtTheirEdges)
 {
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();

@@ -133,6 +133,7 @@ private:
         ResetCaptureScale();
         ResetShellGlobals();
         SetNumberFormat(TNumberFormat{});
+        ExportThreading = TExportThreading{};
     }
 };
 
