@@ -78,8 +78,9 @@ void LoadFile(benchmark::State &state)
 
 // The program's case: the first load in a fresh process, whose allocator has not grown yet.
 // Each iteration starts this program again with --first-load, which loads the file once and
-// prints the nanoseconds the load took.
-void FirstLoadInFreshProcess(benchmark::State &state)
+// prints the nanoseconds the load took; the reference, with --first-read, reads the same file
+// with QFile::readAll and decodes it with QString::fromUtf8 (the two runs alternate).
+void freshProcess(benchmark::State &state, const char *Mode)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("track.ini"));
@@ -92,7 +93,7 @@ void FirstLoadInFreshProcess(benchmark::State &state)
     file.close();
     const QByteArray self =
         QByteArray::fromStdString(std::filesystem::read_symlink("/proc/self/exe"));
-    const QByteArray command = "'" + self + "' --first-load '" + path.toUtf8() + "'";
+    const QByteArray command = "'" + self + "' " + Mode + " '" + path.toUtf8() + "'";
     for (auto _ : state) {
         FILE *child = popen(command.constData(), "r");
         long long ns = -1;
@@ -103,6 +104,15 @@ void FirstLoadInFreshProcess(benchmark::State &state)
         state.SetIterationTime(double(ns) * 1e-9);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void FirstLoadInFreshProcess(benchmark::State &state)
+{
+    freshProcess(state, "--first-load");
+}
+void FirstReadAndDecodeInFreshProcess(benchmark::State &state)
+{
+    freshProcess(state, "--first-read");
 }
 
 void WriteAll(benchmark::State &state)
@@ -127,6 +137,11 @@ BENCHMARK(FirstLoadInFreshProcess)
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstReadAndDecodeInFreshProcess)
+    ->Arg(65534)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteAll)->Arg(2000)->Arg(65534)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -138,6 +153,19 @@ int main(int argc, char **argv)
         const bool loaded = ini.Load(QString::fromLocal8Bit(argv[2]));
         const qint64 ns = timer.nsecsElapsed();
         if (!loaded || !ini.SectionExists(QStringLiteral("Bookmarks")))
+            return 1;
+        std::printf("%lld\n", static_cast<long long>(ns));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--first-read") == 0) {
+        QElapsedTimer timer;
+        timer.start();
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QString text = QString::fromUtf8(file.readAll());
+        const qint64 ns = timer.nsecsElapsed();
+        if (text.isEmpty())
             return 1;
         std::printf("%lld\n", static_cast<long long>(ns));
         return 0;

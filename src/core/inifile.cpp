@@ -2,7 +2,10 @@
 
 #include "core/textfile.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstring>
 
 namespace kel {
 
@@ -16,15 +19,80 @@ bool isAscii(QStringView Name)
     return true;
 }
 
-// As QChar::isSpace, without a call for ASCII.
-bool isSpace(char16_t C)
+bool isAscii(QByteArrayView Bytes)
 {
-    return C < 0x80 ? C == u' ' || (C >= u'\t' && C <= u'\r') : QChar(C).isSpace();
+    const char *p = Bytes.data();
+    const qsizetype n = Bytes.size();
+    qsizetype i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        high |= w;
+    }
+    for (; i < n; ++i)
+        high |= uint8_t(p[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+bool isAsciiSpace(uint8_t C)
+{
+    return C == ' ' || (C >= '\t' && C <= '\r');
 }
 
 char16_t asciiFolded(char16_t C)
 {
     return C >= u'A' && C <= u'Z' ? char16_t(C + (u'a' - u'A')) : C;
+}
+
+// The code point of the UTF-8 sequence starting at P (valid UTF-8 ending at End); its length
+// in Length.
+char32_t codePointAt(const uint8_t *P, const uint8_t *End, int &Length)
+{
+    const uint8_t b = P[0];
+    Length = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (End - P < Length) {
+        Length = 1;
+        return 0xFFFD;
+    }
+    char32_t c = b & (0x7F >> Length);
+    for (int k = 1; k < Length; ++k)
+        c = (c << 6) | (P[k] & 0x3F);
+    return c;
+}
+
+// The trimmed line [First, Last) of valid UTF-8: white space (QChar::isSpace) off both ends.
+void trim(const uint8_t *Text, qsizetype &First, qsizetype &Last)
+{
+    while (First < Last) {
+        const uint8_t c = Text[First];
+        if (c < 0x80) {
+            if (!isAsciiSpace(c))
+                break;
+            ++First;
+            continue;
+        }
+        int length = 0;
+        if (!QChar::isSpace(codePointAt(Text + First, Text + Last, length)))
+            break;
+        First += length;
+    }
+    while (Last > First) {
+        const uint8_t c = Text[Last - 1];
+        if (c < 0x80) {
+            if (!isAsciiSpace(c))
+                break;
+            --Last;
+            continue;
+        }
+        qsizetype lead = Last - 1;
+        while (lead > First && (Text[lead] & 0xC0) == 0x80)
+            --lead;
+        int length = 0;
+        if (!QChar::isSpace(codePointAt(Text + lead, Text + Last, length)))
+            break;
+        Last = lead;
+    }
 }
 
 } // namespace
@@ -47,6 +115,18 @@ uint32_t IniFile::NameIndex::Hash(QStringView Name)
     return uint32_t(h ^ (h >> 32));
 }
 
+uint32_t IniFile::NameIndex::Hash(QByteArrayView Utf8)
+{
+    // As the hash of the name's UTF-16 text: ASCII bytes are its units.
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : Utf8) {
+        if (uint8_t(c) >= 0x80)
+            return Hash(QString::fromUtf8(Utf8));
+        h = (h ^ asciiFolded(char16_t(uint8_t(c)))) * 1099511628211ull;
+    }
+    return uint32_t(h ^ (h >> 32));
+}
+
 bool IniFile::NameIndex::Same(QStringView A, QStringView B)
 {
     if (isAscii(A) && isAscii(B)) {
@@ -60,8 +140,63 @@ bool IniFile::NameIndex::Same(QStringView A, QStringView B)
     return A.toString().toCaseFolded() == B.toString().toCaseFolded();
 }
 
-template <typename TNameOf>
-int64_t IniFile::NameIndex::Find(QStringView Name, uint32_t Hash, const TNameOf &NameOf) const
+namespace {
+
+char16_t unitAt(QByteArrayView Text, qsizetype I)
+{
+    return char16_t(uint8_t(Text[I]));
+}
+
+char16_t unitAt(QStringView Text, qsizetype I)
+{
+    return Text[I].unicode();
+}
+
+QString textOf(QByteArrayView Utf8)
+{
+    return QString::fromUtf8(Utf8);
+}
+
+QString textOf(QStringView Text)
+{
+    return Text.toString();
+}
+
+// Names equal case-folded, ASCII compared unit by unit; A holds UTF-8, B UTF-8 or UTF-16.
+template <typename TB> bool sameName(QByteArrayView A, TB B)
+{
+    if (A.size() == B.size()) {
+        qsizetype i = 0;
+        for (; i < B.size(); ++i) {
+            const char16_t a = unitAt(A, i);
+            const char16_t b = unitAt(B, i);
+            if (a >= 0x80 || b >= 0x80)
+                break;
+            if (asciiFolded(a) != asciiFolded(b))
+                return false;
+        }
+        if (i == B.size())
+            return true;
+    } else if (isAscii(A) && isAscii(B)) {
+        return false;
+    }
+    return textOf(A).toCaseFolded() == textOf(B).toCaseFolded();
+}
+
+} // namespace
+
+bool IniFile::NameIndex::Same(QByteArrayView Utf8, QStringView B)
+{
+    return sameName(Utf8, B);
+}
+
+bool IniFile::NameIndex::Same(QByteArrayView Utf8, QByteArrayView B)
+{
+    return sameName(Utf8, B);
+}
+
+template <typename TName, typename TNameOf>
+int64_t IniFile::NameIndex::Find(TName Name, uint32_t Hash, const TNameOf &NameOf) const
 {
     if (m_slots.empty())
         return -1;
@@ -120,65 +255,77 @@ void IniFile::NameIndex::Clear()
 void IniFile::SetText(const QString &text)
 {
     Clear();
-    m_store = text; // shared, not copied: the entries point into it
-    // The lines go into their sections first and are indexed section by section after: a
-    // tight indexing loop overlaps the cache misses of a large index.
-    std::vector<std::vector<uint32_t>> hashes; // by section
+    m_store = text.toUtf8();
+    parse();
+}
+
+void IniFile::parse()
+{
+    const auto *chars = reinterpret_cast<const uint8_t *>(m_store.constData());
+    const qsizetype size = m_store.size();
+    // Where a section may start: a '[' with only blanks before it on its line. The lines up
+    // to the next such place bound the entries of the section, so its array is made once:
+    // growing it takes fresh memory each time, which a new process pays for page by page.
+    std::vector<qsizetype> heads;
+    for (const uint8_t *q = chars;
+         (q = static_cast<const uint8_t *>(std::memchr(q, '[', size_t(chars + size - q)))); ++q) {
+        const uint8_t *b = q;
+        while (b > chars && (b[-1] == ' ' || b[-1] == '\t'))
+            --b;
+        if (b == chars || b[-1] == '\n')
+            heads.push_back(q - chars);
+    }
+    heads.push_back(size);
+    size_t nextHead = 0;
     std::vector<Entry> *entries = nullptr;
-    std::vector<uint32_t> *keyHashes = nullptr;
-    const QStringView all(m_store);
-    const char16_t *chars = reinterpret_cast<const char16_t *>(all.data());
-    const qsizetype size = all.size();
     for (qsizetype start = 0; start <= size;) {
-        qsizetype end = all.indexOf(u'\n', start);
-        if (end < 0)
-            end = size;
+        const void *nl = std::memchr(chars + start, '\n', size_t(size - start));
+        const qsizetype end = nl ? static_cast<const uint8_t *>(nl) - chars : size;
         qsizetype first = start, last = end; // the trimmed line is [first, last)
         start = end + 1;
-        while (first < last && isSpace(chars[first]))
-            ++first;
-        while (last > first && isSpace(chars[last - 1]))
-            --last;
-        if (first == last || chars[first] == u';')
+        trim(chars, first, last);
+        if (first == last || chars[first] == ';')
             continue;
-        if (chars[first] == u'[' && chars[last - 1] == u']') {
-            const QStringView name =
-                last - first >= 2 ? all.sliced(first + 1, last - first - 2) : QStringView();
-            Section &s = findOrAdd(name.trimmed().toString());
-            const size_t at = size_t(&s - m_sections.data());
-            if (hashes.size() <= at)
-                hashes.resize(at + 1);
+        if (chars[first] == '[' && chars[last - 1] == ']') {
+            const QString name =
+                last - first >= 2
+                    ? QString::fromUtf8(m_store.constData() + first + 1, last - first - 2)
+                    : QString();
+            Section &s = findOrAdd(name.trimmed());
             entries = &s.entries;
-            keyHashes = &hashes[at];
+            while (heads[nextHead] <= first)
+                ++nextHead;
+            const size_t lines =
+                size_t(std::count(chars + end, chars + heads[nextHead], uint8_t('\n'))) + 1;
+            if (entries->capacity() < entries->size() + lines)
+                entries->reserve(std::max(entries->size() + lines, 2 * entries->capacity()));
             continue;
         }
         if (!entries)
             continue;
-        qsizetype eq = first;
-        while (eq < last && chars[eq] != u'=')
-            ++eq;
+        const void *equal = std::memchr(chars + first, '=', size_t(last - first));
+        const qsizetype eq = equal ? static_cast<const uint8_t *>(equal) - chars : last;
         Entry e;
         e.keyStart = first;
-        qsizetype keyEnd = eq;
-        while (keyEnd > first && isSpace(chars[keyEnd - 1]))
-            --keyEnd;
+        qsizetype keyFirst = first, keyEnd = eq;
+        trim(chars, keyFirst, keyEnd);
         e.keyLength = keyEnd - first;
         if (e.keyLength == 0)
             continue;
         if (eq < last) {
-            qsizetype v = eq + 1;
-            while (v < last && isSpace(chars[v]))
-                ++v;
+            qsizetype v = eq + 1, valueEnd = last;
+            trim(chars, v, valueEnd);
             e.valueStart = v;
             e.valueLength = last - v;
         }
-        keyHashes->push_back(NameIndex::Hash(keyOf(e)));
         entries->push_back(e);
     }
+    // The sections are indexed after: a tight indexing loop overlaps the cache misses of a
+    // large index.
     qsizetype used = 0;
-    for (size_t i = 0; i < hashes.size(); ++i) {
-        indexParsed(m_sections[i], hashes[i]);
-        for (const Entry &e : m_sections[i].entries)
+    for (Section &s : m_sections) {
+        indexParsed(s);
+        for (const Entry &e : s.entries)
             used += e.keyLength + e.valueLength;
     }
     m_unused = size - used;
@@ -186,27 +333,37 @@ void IniFile::SetText(const QString &text)
 
 QString IniFile::Text() const
 {
-    QString out;
+    QByteArray out;
     out.reserve(m_store.size() - m_unused + 64 * qsizetype(m_sections.size()));
     for (const Section &s : m_sections) {
-        out += QLatin1Char('[') + s.name + QStringLiteral("]\n");
+        out += '[' + s.name.toUtf8() + "]\n";
         for (const Entry &e : s.entries) {
-            out += keyOf(e);
-            out += QLatin1Char('=');
-            out += valueText(e);
-            out += QLatin1Char('\n');
+            out.append(keyOf(e));
+            out += '=';
+            out.append(valueText(e));
+            out += '\n';
         }
-        out += QLatin1Char('\n');
+        out += '\n';
     }
-    return out;
+    return QString::fromUtf8(out);
 }
 
 bool IniFile::Load(const QString &path, QString *error)
 {
-    QString text;
-    if (!ReadTextFile(path, text, error))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
-    SetText(text);
+    }
+    QByteArray bytes = file.readAll();
+    Clear();
+    // ASCII text is its own UTF-8; any other goes through the decoding of text files.
+    if (isAscii(bytes))
+        m_store = std::move(bytes);
+    else
+        m_store = DecodeFileText(bytes).toUtf8();
+    parse();
     return true;
 }
 
@@ -215,7 +372,7 @@ bool IniFile::Save(const QString &path, QString *error) const
     return WriteFileAtomically(path, Text().toUtf8(), error);
 }
 
-qsizetype IniFile::store(QStringView Text)
+qsizetype IniFile::store(QByteArrayView Text)
 {
     const qsizetype at = m_store.size();
     m_store.append(Text);
@@ -226,7 +383,7 @@ void IniFile::compactStore()
 {
     if (m_unused < 4096 || m_unused * 2 < m_store.size())
         return;
-    QString packed;
+    QByteArray packed;
     packed.reserve(m_store.size() - m_unused);
     for (Section &s : m_sections)
         for (Entry &e : s.entries) {
@@ -239,25 +396,25 @@ void IniFile::compactStore()
     m_unused = 0;
 }
 
-QStringView IniFile::valueOf(const QString &section, const QString &key, bool &found) const
+QByteArrayView IniFile::valueOf(const QString &section, const QString &key, bool &found) const
 {
     const Section *s = find(section);
     const Entry *e = s ? findEntry(*s, key) : nullptr;
     found = e != nullptr;
-    return e ? valueText(*e) : QStringView();
+    return e ? valueText(*e) : QByteArrayView();
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     bool found = false;
-    const QStringView v = valueOf(section, key, found);
-    return found ? v.toString() : def;
+    const QByteArrayView v = valueOf(section, key, found);
+    return found ? QString::fromUtf8(v) : def;
 }
 
 int64_t IniFile::ReadInteger(const QString &section, const QString &key, int64_t def) const
 {
     bool found = false;
-    const QStringView text = valueOf(section, key, found);
+    const QString text = QString::fromUtf8(valueOf(section, key, found));
     bool ok = false;
     qlonglong v = text.toLongLong(&ok);
     if (!ok && text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
@@ -274,7 +431,7 @@ double IniFile::ReadFloat(const QString &section, const QString &key, double def
 {
     bool ok = false;
     bool found = false;
-    const double v = valueOf(section, key, found).toDouble(&ok);
+    const double v = QString::fromUtf8(valueOf(section, key, found)).toDouble(&ok);
     return ok ? v : def;
 }
 
@@ -282,17 +439,18 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
 {
     Section &s = findOrAdd(section);
     const uint32_t hash = NameIndex::Hash(key);
+    const QByteArray bytes = value.toUtf8();
     if (const Entry *found = findEntry(s, key, hash)) {
         Entry &e = s.entries[size_t(found - s.entries.data())];
-        if (valueText(e) == value)
+        if (valueText(e) == bytes)
             return;
         m_unused += e.valueLength;
-        e.valueStart = store(value);
-        e.valueLength = value.size();
+        e.valueStart = store(bytes);
+        e.valueLength = bytes.size();
         compactStore();
         return;
     }
-    addEntry(s, key, value, hash);
+    addEntry(s, key, bytes, hash);
 }
 
 void IniFile::WriteInteger(const QString &section, const QString &key, int64_t value)
@@ -334,7 +492,7 @@ QStringList IniFile::Keys(const QString &section) const
     QStringList out;
     if (const Section *s = find(section))
         for (const Entry &e : s->entries)
-            out << keyOf(e).toString();
+            out << QString::fromUtf8(keyOf(e));
     return out;
 }
 
@@ -398,32 +556,44 @@ const IniFile::Entry *IniFile::findEntry(const Section &s, QStringView key, uint
     return i < 0 ? nullptr : &s.entries[size_t(i)];
 }
 
-void IniFile::addEntry(Section &s, QStringView key, QStringView value, uint32_t hash)
+void IniFile::addEntry(Section &s, QStringView key, QByteArrayView value, uint32_t hash)
 {
     s.index.Insert(hash, s.entries.size());
+    const QByteArray name = key.toUtf8();
     Entry e;
-    e.keyStart = store(key);
-    e.keyLength = key.size();
+    e.keyStart = store(name);
+    e.keyLength = name.size();
     e.valueStart = store(value);
     e.valueLength = value.size();
     s.entries.push_back(e);
 }
 
-void IniFile::indexParsed(Section &s, const std::vector<uint32_t> &hashes)
+void IniFile::indexParsed(Section &s)
 {
+    // The hashes of the next keys are made ahead, and the slots they read first brought in.
     constexpr size_t ahead = 8;
-    s.index.Reserve(hashes.size());
+    const size_t count = s.entries.size();
+    s.index.Reserve(count);
     const auto keyAt = [this, &s](size_t I) { return keyOf(s.entries[I]); };
+    uint32_t hashes[ahead] = {};
+    for (size_t i = 0; i < std::min(ahead, count); ++i) {
+        hashes[i] = NameIndex::Hash(keyOf(s.entries[i]));
+        s.index.Prefetch(hashes[i]);
+    }
     size_t kept = 0;
-    for (size_t i = 0; i < hashes.size(); ++i) {
-        if (i + ahead < hashes.size())
-            s.index.Prefetch(hashes[i + ahead]);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t hash = hashes[i % ahead];
+        // Entries from kept on are not yet in their final places; i + ahead is past them.
+        if (i + ahead < count) {
+            hashes[i % ahead] = NameIndex::Hash(keyOf(s.entries[i + ahead]));
+            s.index.Prefetch(hashes[i % ahead]);
+        }
         // Entries below kept are in their final places, so the lookup reads only those.
-        if (s.index.Find(keyOf(s.entries[i]), hashes[i], keyAt) >= 0)
+        if (s.index.Find(keyOf(s.entries[i]), hash, keyAt) >= 0)
             continue;
         if (kept != i)
             s.entries[kept] = s.entries[i];
-        s.index.Insert(hashes[i], kept++);
+        s.index.Insert(hash, kept++);
     }
     s.entries.resize(kept);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -45,41 +47,46 @@ public:
     void Clear();
 
 private:
-    // A key and its value as places in the store: a loaded file's text is the store itself,
-    // so a load allocates per section, never per line. Writes append to the store; what they
-    // leave unused is dropped when it outgrows what is used.
+    // A key and its value as places in the store, the UTF-8 text the file was read as: a load
+    // scans its bytes line by line and allocates per section, never per line. Writes append
+    // to the store; what they leave unused is dropped when it outgrows what is used.
     struct Entry
     {
         qsizetype keyStart = 0, valueStart = 0;
         qsizetype keyLength = 0, valueLength = 0;
     };
-    QStringView keyOf(const Entry &E) const
+    QByteArrayView keyOf(const Entry &E) const
     {
-        return QStringView(m_store).sliced(E.keyStart, E.keyLength);
+        return QByteArrayView(m_store.constData() + E.keyStart, E.keyLength);
     }
-    QStringView valueText(const Entry &E) const
+    QByteArrayView valueText(const Entry &E) const
     {
-        return QStringView(m_store).sliced(E.valueStart, E.valueLength);
+        return QByteArrayView(m_store.constData() + E.valueStart, E.valueLength);
     }
+    // Parses the store (valid UTF-8).
+    void parse();
     // Appends Text to the store: its start there.
-    qsizetype store(QStringView Text);
+    qsizetype store(QByteArrayView Text);
     // Rebuilds the store from what the entries use when the unused part has grown past it.
     void compactStore();
     // The value of a key; found tells whether the section holds the key.
-    QStringView valueOf(const QString &section, const QString &key, bool &found) const;
+    QByteArrayView valueOf(const QString &section, const QString &key, bool &found) const;
     // Names compare and hash by their case-folded form; ASCII names (nearly all) are folded
-    // character by character without building a folded copy. The index is an open-addressing
-    // table of (hash, position) words, so a lookup mostly touches one cache line besides the
-    // name it compares with.
+    // character by character without building a folded copy, stored keys in their UTF-8
+    // bytes. The index is an open-addressing table of (hash, position) words, so a lookup
+    // mostly touches one cache line besides the name it compares with.
     class NameIndex
     {
     public:
         static uint32_t Hash(QStringView Name);
+        static uint32_t Hash(QByteArrayView Utf8);
         static bool Same(QStringView A, QStringView B);
+        static bool Same(QByteArrayView Utf8, QStringView B);
+        static bool Same(QByteArrayView Utf8, QByteArrayView B);
 
         // The position of Name, NameOf(position) giving the name stored there; -1 when absent.
-        template <typename TNameOf>
-        int64_t Find(QStringView Name, uint32_t Hash, const TNameOf &NameOf) const;
+        template <typename TName, typename TNameOf>
+        int64_t Find(TName Name, uint32_t Hash, const TNameOf &NameOf) const;
         void Insert(uint32_t Hash, size_t Position);
         // Room for Count names without growing.
         void Reserve(size_t Count);
@@ -112,17 +119,16 @@ private:
     {
         return findEntry(s, key, NameIndex::Hash(key));
     }
-    void addEntry(Section &s, QStringView key, QStringView value, uint32_t hash);
+    void addEntry(Section &s, QStringView key, QByteArrayView value, uint32_t hash);
     void reindex(Section &s);
-    // Indexes the entries of a parsed section in one pass (Hashes: of every entry's key),
-    // dropping the later of equal keys.
-    void indexParsed(Section &s, const std::vector<uint32_t> &hashes);
+    // Indexes the entries of a parsed section in one pass, dropping the later of equal keys.
+    void indexParsed(Section &s);
     void reindexSections();
 
     std::vector<Section> m_sections;
     NameIndex m_index; // section name -> section
-    QString m_store;
-    qsizetype m_unused = 0; // characters of the store no entry uses
+    QByteArray m_store;
+    qsizetype m_unused = 0; // bytes of the store no entry uses
 };
 
 } // namespace kel

@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 #include "core/textfile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -120,4 +121,46 @@ TEST(IniFile, ValuesSurviveManyRewritesOfALoadedFile)
     IniFile back;
     back.SetText(ini.Text());
     EXPECT_EQ(back.Text(), ini.Text());
+}
+
+// A file is read as its bytes; what it holds must be what the decoded text holds: white space
+// beyond ASCII around names and values, a byte-order mark, line ends, Windows-1252 bytes.
+TEST(IniFile, LoadingAFileReadsWhatItsDecodedTextHolds)
+{
+    const QByteArray files[] = {
+        "[Track]\r\ntotal=3\r\n[Bookmarks]\r\nid0=1\r\n; note\r\ndate0 = 45000.5 \r\n",
+        "\xEF\xBB\xBF[ S\xC2\xA0]\n\xE2\x80\x83k\xC3\xA9y\xE3\x80\x80=\xC2\x85v\xC3\xA4l "
+        "\xC2\xA0\nK\xC3\x89Y=second\n\xE2\x84\xAA=kelvin\n[s]\nx= \xE2\x80\x8A\n",
+        "[Caf\xE9]\nn\xE9=\x80 \xA0\n=no key\nplain\n[]\n\tx\t=\t1\n",
+        "no section=1\n[A]\nk=1\n[B\n]=2\n[a]\nk=2\nlast=unterminated",
+    };
+    QTemporaryDir dir;
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(bytes.toStdString());
+        const QString path = dir.filePath(QStringLiteral("f.ini"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        IniFile loaded, decoded;
+        ASSERT_TRUE(loaded.Load(path));
+        decoded.SetText(DecodeFileText(bytes));
+        EXPECT_EQ(loaded.Text(), decoded.Text());
+        EXPECT_EQ(loaded.Sections(), decoded.Sections());
+        for (const QString &section : decoded.Sections())
+            for (const QString &key : decoded.Keys(section)) {
+                EXPECT_EQ(loaded.ReadString(section, key.toUpper(), QStringLiteral("?")),
+                          decoded.ReadString(section, key));
+                EXPECT_EQ(loaded.ReadString(section.toLower(), key, QStringLiteral("?")),
+                          decoded.ReadString(section, key));
+            }
+    }
+    IniFile ini;
+    ini.SetText(DecodeFileText(files[1]));
+    EXPECT_EQ(ini.Sections(), QStringList({QStringLiteral("S")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QString::fromUtf8("K\xC3\xA9Y")),
+              QString::fromUtf8("v\xC3\xA4l"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("kelvin"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("x"), QStringLiteral("?")),
+              QString());
 }
