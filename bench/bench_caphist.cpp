@@ -1,9 +1,13 @@
 // Capture history files: saving and loading a capture of 10 million transitions on 6
 // channels (34-bit records, 5 bytes each) in a temporary folder, beside reading the file and
-// writing its entries, and beside writing the saved bytes, in the same run.
+// writing its entries, and beside writing the saved bytes into a new file with write(2) in the
+// writer's blocks, with and without fdatasync (and through a temporary file committed as a
+// save commits it), in the same run. Files a save replaces are removed outside the clock, as
+// each capture is saved into a new file.
 
 #include "acquisition/Captureman.h"
 #include "acquisition/capturefile.h"
+#include "benchcapture.h"
 #include "core/LAData.h"
 #include "core/cfgclass.h"
 #include "core/savefile.h"
@@ -56,13 +60,17 @@ void BM_SaveCapture(benchmark::State &State)
 {
     History &h = history();
     for (auto _ : State) {
+        State.PauseTiming();
+        if (!h.man.CaptureFilePath.isEmpty())
+            QFile::remove(h.man.CaptureFilePath);
+        State.ResumeTiming();
         int32_t flags = 0;
         // Saving under one id keeps the folder at one file.
         benchmark::DoNotOptimize(h.man.SaveCapture(&h.data, flags, 1, false, true, Mask));
     }
     State.SetItemsProcessed(State.iterations() * Entries);
 }
-BENCHMARK(BM_SaveCapture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadCapture(benchmark::State &State)
 {
@@ -132,7 +140,34 @@ void BM_WriteSameBytes(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * Entries);
     State.SetBytesProcessed(State.iterations() * bytes.size());
 }
-BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The saved file's bytes into a new file (removed outside the clock) with write(2) in the
+// writer's blocks; then fdatasync when Sync.
+void writeNewFile(benchmark::State &State, bool Sync)
+{
+    History &h = history();
+    int32_t flags = 0;
+    h.man.SaveCapture(&h.data, flags, 1, false, true, Mask);
+    QFile saved(h.man.CaptureFilePath);
+    if (!saved.open(QIODevice::ReadOnly)) {
+        State.SkipWithError("no capture file");
+        return;
+    }
+    const QByteArray bytes = saved.readAll();
+    bench::WriteNewFile(State, (h.dir.path() + "/new.bin").toLocal8Bit(), bytes, CapFileBlockSize,
+                        Sync);
+}
+void BM_WriteNewFileAndSync(benchmark::State &State)
+{
+    writeNewFile(State, true);
+}
+void BM_WriteNewFile(benchmark::State &State)
+{
+    writeNewFile(State, false);
+}
+BENCHMARK(BM_WriteNewFileAndSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteNewFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

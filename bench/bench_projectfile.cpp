@@ -1,6 +1,7 @@
-// Project files: saving and loading a project whose embedded capture holds 10 million
-// transitions on 6 channels, beside a plain write and read of the same bytes and a read and
-// copy of the file.
+// Project files: saving and loading a project whose embedded capture holds 1 and 10 million
+// transitions on 6 channels, beside the references of the same run: for the load, reading the
+// file (read(2) in one go) and copying its bytes once; for the save, writing the saved file's
+// bytes into a new file with write(2) in the writer's blocks, with and without fdatasync.
 
 #include "app/projectcapture.h"
 #include "app/projectfile.h"
@@ -17,18 +18,17 @@ using namespace kel;
 
 namespace {
 
-constexpr int32_t Entries = 10000000;
 constexpr int64_t Mask = 0x3F;
 
 struct Project
 {
-    TLAData data{uint64_t(Entries) * 8};
+    TLAData data;
     TLADataBuff *buff = data.CreateBuffer(DeviceIdKMCFirst);
     QTemporaryDir dir;
     QString path = dir.filePath("bench.kmdat");
     TCaptureFields fields;
 
-    Project()
+    explicit Project(int32_t Entries) : data(uint64_t(Entries) * 8)
     {
         bench::FillCapture(*buff, Entries, 3, 0, [](int32_t i) { return int64_t(i & Mask); });
         fields = TCaptureFields::For(buff, Mask);
@@ -47,24 +47,33 @@ struct Project
         EmbedCapture(w.Output(), buff, fields);
         w.Commit(error);
     }
+
+    QByteArray savedBytes()
+    {
+        save();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
 };
 
-Project &project()
+std::unique_ptr<Project> current;
+
+Project &project(benchmark::State &State)
 {
-    static Project p;
-    return p;
+    return bench::OneAlive(current, int32_t(State.range(0)));
 }
 
 void BM_SaveProject(benchmark::State &state)
 {
+    Project &p = project(state);
     for (auto _ : state)
-        project().save();
+        p.save();
 }
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 
 void BM_LoadProject(benchmark::State &state)
 {
-    Project &p = project();
+    Project &p = project(state);
     p.save();
     for (auto _ : state) {
         TProjectFileReader r;
@@ -77,32 +86,30 @@ void BM_LoadProject(benchmark::State &state)
         benchmark::DoNotOptimize(p.buff->Count);
     }
 }
-BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 
-void BM_PlainWriteAndRead(benchmark::State &state)
+// The saved bytes written into a new file (removed outside the clock) with write(2) in blocks
+// of the project writer's size; Arg 1: then fdatasync, as a save makes its file durable.
+void writeSameBytes(benchmark::State &state, bool Sync)
 {
-    Project &p = project();
-    p.save();
-    QFile f(p.path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    const QString plain = p.dir.filePath("plain.bin");
-    for (auto _ : state) {
-        QFile out(plain);
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        out.close();
-        QFile in(plain);
-        in.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(in.readAll().size());
-    }
+    Project &p = project(state);
+    const QByteArray bytes = p.savedBytes();
+    bench::WriteNewFile(state, p.dir.filePath("plain.bin").toLocal8Bit(), bytes, ProjectBlockBytes,
+                        Sync);
 }
-BENCHMARK(BM_PlainWriteAndRead)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSameBytes(benchmark::State &state)
+{
+    writeSameBytes(state, false);
+}
+void BM_WriteSameBytesAndSync(benchmark::State &state)
+{
+    writeSameBytes(state, true);
+}
 
 // What a load cannot go below: reading the file (read(2) in one go) and copying its bytes once.
 void BM_ReadAndCopy(benchmark::State &state)
 {
-    Project &p = project();
+    Project &p = project(state);
     p.save();
     std::vector<char> copy;
     for (auto _ : state) {
@@ -114,8 +121,26 @@ void BM_ReadAndCopy(benchmark::State &state)
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_ReadAndCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Each size's benchmarks run together, so the fixture is made once per size.
+BENCHMARK(BM_LoadProject)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCopy)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSameBytesAndSync)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSameBytes)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadProject)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCopy)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProject)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSameBytesAndSync)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSameBytes)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    current.reset();
+    return 0;
+}

@@ -5,8 +5,13 @@
 
 #include "core/LAData.h"
 
+#include <QByteArray>
+#include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace kel::bench {
 
@@ -32,6 +37,32 @@ template <class T> T &OneAlive(std::unique_ptr<T> &Current, int32_t Entries)
         Current = std::make_unique<T>(Entries);
     }
     return *Current;
+}
+
+// The reference of a save: each iteration writes Bytes into a new file at Path (the old one
+// removed outside the clock) with write(2) in blocks of Block bytes, then fdatasync when Sync.
+inline void WriteNewFile(benchmark::State &State, const QByteArray &Path, const QByteArray &Bytes,
+                         qsizetype Block, bool Sync)
+{
+    for (auto _ : State) {
+        State.PauseTiming();
+        ::unlink(Path.constData());
+        State.ResumeTiming();
+        const int fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (qsizetype at = 0; at < Bytes.size();) {
+            const ssize_t n = ::write(fd, Bytes.constData() + at,
+                                      size_t(std::min<qsizetype>(Block, Bytes.size() - at)));
+            if (n <= 0) {
+                State.SkipWithError("cannot write");
+                break;
+            }
+            at += n;
+        }
+        if (Sync)
+            ::fdatasync(fd);
+        ::close(fd);
+    }
+    State.SetBytesProcessed(State.iterations() * Bytes.size());
 }
 
 } // namespace kel::bench
