@@ -67,8 +67,13 @@ Project &project(benchmark::State &State)
 void BM_SaveProject(benchmark::State &state)
 {
     Project &p = project(state);
-    for (auto _ : state)
+    // As a save into a new file: the old one goes outside the clock.
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(p.path);
+        state.ResumeTiming();
         p.save();
+    }
 }
 
 void BM_LoadProject(benchmark::State &state)

@@ -65,7 +65,8 @@ void SplitCapRecords(const uint8_t *From, int32_t TF, int32_t DF, size_t Count, 
 }
 
 TCapFileWriter::TCapFileWriter(QIODevice &Device, int32_t BlockSize)
-    : FDevice(Device), FBuffer(size_t(std::max(BlockSize, 1)) + CapRecordSlack),
+    : FDevice(Device), FWriteBehind(Device),
+      FBuffer(size_t(std::max(BlockSize, 1)) + CapRecordSlack),
       FBlock(size_t(std::max(BlockSize, 1)))
 {}
 
@@ -111,9 +112,12 @@ void TCapFileWriter::PutRecord(int32_t TF, int32_t DF, uint64_t T, uint64_t S)
 
 bool TCapFileWriter::Flush()
 {
-    if (FUsed > 0 && !FFailed)
+    if (FUsed > 0 && !FFailed) {
         FFailed =
             !WriteFully(FDevice, reinterpret_cast<const char *>(FBuffer.data()), qint64(FUsed));
+        if (!FFailed)
+            FWriteBehind.Wrote(int64_t(FUsed));
+    }
     FUsed = 0;
     return !FFailed;
 }

@@ -7,6 +7,8 @@
 // Files are read and written in 128 KB blocks; a record (TF + DF up to 128 bits) is packed
 // through a 128-bit value.
 
+#include "core/savefile.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QStringList>
@@ -54,6 +56,7 @@ public:
 
 private:
     QIODevice &FDevice;
+    TWriteBehind FWriteBehind;
     std::vector<uint8_t> FBuffer; // the block and room for a record's whole-word store
     size_t FBlock = 0;
     size_t FUsed = 0;

@@ -25,7 +25,7 @@ uint64_t readWord(const uint8_t *p)
 }
 
 // Records are read in chunks so the check of the time order needs no second pass.
-constexpr int32_t ChunkRecords = 8192;
+constexpr int32_t ChunkRecords = 32768;
 
 // The gathered channel bits of N states put back on the channels of Mask; a mask of
 // neighbouring channels (the common case) is a shift.

@@ -9,7 +9,7 @@
 namespace kel {
 
 TProjectOutput::TProjectOutput(QIODevice &Device, int32_t BlockBytes)
-    : FDevice(Device), FBuffer(size_t(std::max(BlockBytes, 1)))
+    : FDevice(Device), FWriteBehind(Device), FBuffer(size_t(std::max(BlockBytes, 1)))
 {}
 
 void TProjectOutput::WriteLine(const QString &Line)
@@ -46,6 +46,7 @@ void TProjectOutput::writeBlock()
     FUsed = 0;
     if (!WriteFully(FDevice, reinterpret_cast<const char *>(FBuffer.data()), want))
         throw EProjectFileError(FDevice.errorString());
+    FWriteBehind.Wrote(want);
 }
 
 TProjectInput::TProjectInput(QIODevice &Device, int32_t BlockBytes)
@@ -84,6 +85,15 @@ QByteArray TProjectInput::ReadLine()
 bool TProjectInput::ReadBytes(uint8_t *Data, int64_t Count)
 {
     while (Count > 0) {
+        // Nothing held and a block or more wanted: straight from the file, without a copy.
+        if (FPos == FSize && Count >= int64_t(FBuffer.size())) {
+            const qint64 n = FDevice.read(reinterpret_cast<char *>(Data), Count);
+            if (n <= 0)
+                return false;
+            Data += n;
+            Count -= n;
+            continue;
+        }
         if (!fill())
             return false;
         const size_t n = std::min(size_t(Count), FSize - FPos);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/savefile.h"
 #include "platform/exception.h"
 
 #include <QByteArray>
@@ -37,6 +38,7 @@ private:
     void writeBlock();
 
     QIODevice &FDevice;
+    TWriteBehind FWriteBehind;
     std::vector<uint8_t> FBuffer;
     size_t FUsed = 0;
 };

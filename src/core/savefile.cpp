@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,6 +54,23 @@ bool CommitSaveFile(QSaveFile &File, QString *Error)
         return false;
     }
     return true;
+}
+
+TWriteBehind::TWriteBehind(QIODevice &Device, int64_t Step)
+    : FFile(qobject_cast<QFileDevice *>(&Device)), FStep(std::max<int64_t>(Step, 1))
+{}
+
+void TWriteBehind::Wrote(int64_t Bytes)
+{
+    FWritten += Bytes;
+    if (!FFile || FWritten - FStarted < FStep)
+        return;
+    // What the device has passed on from a little before the last start to the end of the file
+    // (it may have held small writes back then; pages already on their way are skipped). No
+    // flush here: a failing write keeps its reason for the commit.
+    if (const int fd = FFile->handle(); fd >= 0)
+        ::sync_file_range(fd, std::max<int64_t>(FStarted - Margin, 0), 0, SYNC_FILE_RANGE_WRITE);
+    FStarted = FWritten;
 }
 
 void IgnoreFileSizeSignal()

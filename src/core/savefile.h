@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <cstdint>
 
+class QFileDevice;
 class QIODevice;
 class QSaveFile;
 
@@ -22,6 +24,26 @@ bool WriteFully(QIODevice &Device, const char *Data, qint64 Size);
 // renames it over the target. Otherwise the temporary file is discarded, the target stays
 // as it was, and Error gets the system's reason ("No space left on device").
 bool CommitSaveFile(QSaveFile &File, QString *Error = nullptr);
+
+// Starts the disk writes of a file being saved as it grows, every Step bytes, so that the sync
+// of its commit waits only for the last of them while the rest of the file is still being
+// made. Devices that are not files are left alone.
+class TWriteBehind
+{
+public:
+    static constexpr int64_t DefaultStep = int64_t(1) << 20;
+
+    explicit TWriteBehind(QIODevice &Device, int64_t Step = DefaultStep);
+    // Bytes were written to the device.
+    void Wrote(int64_t Bytes);
+
+private:
+    static constexpr int64_t Margin = 65536;
+    QFileDevice *const FFile;
+    const int64_t FStep;
+    int64_t FWritten = 0;
+    int64_t FStarted = 0;
+};
 
 // A file-size limit (RLIMIT_FSIZE) sends SIGXFSZ, which ends the process; ignored, the
 // write fails with "File too large" like any other failed write.
