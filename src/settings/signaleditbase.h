@@ -4,7 +4,9 @@
 // parsed-signal editor). It edits the signal in place while it is open: name, disable,
 // invert, state mode, plot output, channels, colours and the plot series; a preview strip
 // shows the signal decoded over a preview range. OK (and the title's close button) checks the
-// channel counts of every group; Cancel and Escape close with Cancel. The opener keeps the
+// channel counts of every group; Cancel and Escape close with Cancel. A new or re-enabled
+// signal is processed for the preview when the editor opens, and every re-decode first checks
+// the signal's channels against the capture. The opener keeps the
 // signal's definition and restores it after Cancel; the editor never reverts anything.
 //
 // Units: SEbitSel.h (channel bit selector), modeexframe.h (preview strip), plotoptionedit.h and

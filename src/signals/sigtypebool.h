@@ -33,7 +33,9 @@ constexpr int64_t DisplayIndexMemoryReserve = 78643200;
 // Rebuilds the display index of a signal from the current capture (Boolean and bus
 // signals). The index is cleared first, so a signal that is not ready, or a machine with
 // too little free memory, never keeps the index of an earlier capture. Out of memory while
-// building keeps the entries made so far.
+// building keeps the entries made so far. While the signal's editor previews it, the walk
+// stops early and the processing limit becomes the entry it reached, so the editor's close
+// knows the whole capture is still to be processed.
 void BuildDisplayIndex(TSignal &Signal);
 void ClearDisplayIndex(TSignal &Signal);
 

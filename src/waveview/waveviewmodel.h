@@ -51,7 +51,9 @@ public:
     void SaveToCfg(Tcfg &Cfg, const QString &Prefix);
     void LoadFromCfg(const Tcfg &Cfg, const QString &Prefix);
     // Loads a built-in view from its own section (no prefix); with Convert, stored times are
-    // rescaled from the file's time scale.
+    // rescaled from the file's time scale. The view's active marker is activated again only
+    // when the loaded markers have it; otherwise the view has none (a new project's empty
+    // section keeps the index of the project before).
     void LoadMainViewFromCfg(const Tcfg &Cfg, bool Convert, int32_t FileTimeScale);
 
     // A row for every signal definition with the default settings.
