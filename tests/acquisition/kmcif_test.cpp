@@ -173,6 +173,49 @@ TEST_F(KmcUploadTest, Kmc50Channels36)
     check<TKMC50>(1, "KMC50", 10, 4, 0x1FF);
 }
 
+// The buffer size and prefill of the configuration set how many samples a capture holds and
+// how many of them lie before the trigger, on the base layout and on the KMC50's.
+TEST_F(KmcUploadTest, BufferSizeAndPrefillSetTheCapturedSamples)
+{
+    struct Case
+    {
+        const char *Sim;
+        uint8_t Buffer, Prefill;
+        int64_t Samples, Before;
+    };
+    // Buffer value B = percent x 65,535 / 100, even; P = B x prefill / 100 (1 for 0, B - 2 for
+    // 100); samples = 32,768 x B / 65,534, of which samples x P / B before the trigger.
+    const Case cases[] = {
+        {"KMC40", 100, 50, 32768, 16384}, {"KMC40", 25, 50, 8191, 4095},
+        {"KMC40", 25, 20, 8191, 1638},    {"KMC40", 50, 0, 16383, 0},
+        {"KMC40", 50, 100, 16383, 16382}, {"KMC50", 25, 80, 8191, 6552},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Sim) + " " + std::to_string(c.Buffer) + "/" +
+                     std::to_string(c.Prefill));
+        backend.UnplugAll();
+        auto device = Plug(c.Sim);
+        std::unique_ptr<TKMC> drv;
+        if (QString(c.Sim) == "KMC50")
+            drv = Driver<TKMC50>(1);
+        else
+            drv = Driver<TKMC40>(1);
+        const int64_t tick = QString(c.Sim) == "KMC50" ? 4 : 5;
+        drv->Config->BufferSize = c.Buffer;
+        drv->Config->Prefill = c.Prefill;
+        ASSERT_NO_FATAL_FAILURE(captureOnce(*drv));
+        ASSERT_TRUE(store->Valid);
+        const int32_t t = store->TriggerIndex;
+        EXPECT_EQ(store->GetTime(t), 0);
+        EXPECT_EQ(-store->GetTime(0), c.Before * tick) << "samples before the trigger";
+        // The last entry starts the run that holds the last sample (the counter steps every
+        // 16 samples).
+        const int64_t last = (c.Samples - 1 - c.Before) * tick;
+        EXPECT_LE(store->GetTime(store->Count - 1), last) << "samples captured";
+        EXPECT_GT(store->GetTime(store->Count - 1), last - 16 * tick) << "samples captured";
+    }
+}
+
 // Records scripted into the device: the edge cases of the record formats.
 class KmcRecordTest : public KmcFixture
 {

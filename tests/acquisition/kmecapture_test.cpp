@@ -126,6 +126,30 @@ TEST_F(KmeCapture, RunOnceHoldsTheStimulusInEveryMode)
     }
 }
 
+// The prefill of the configuration sets the share of the window before the trigger: the
+// trigger is the first change from that sample on.
+TEST_F(KmeCapture, ThePrefillSetsTheSamplesBeforeTheTrigger)
+{
+    for (const int prefill : {50, 20, 90}) {
+        SCOPED_TRACE(prefill);
+        TSimKmeAnalyser &s = Attach(true, 1);
+        driver->Config->Prefill = uint8_t(prefill);
+        controller->Command(RUNCMD_RUNONCE);
+        RunToEnd();
+        ASSERT_GE(s.CaptureTrigger(), 1);
+        const TKMESamples samples = s.CaptureSamples();
+        // Sample times of the stream, of 32,768 samples.
+        const int64_t step = samples.back().Time / 32767;
+        const int64_t from = 32768 * prefill / 100 * step;
+        const size_t t = size_t(s.CaptureTrigger());
+        EXPECT_GE(samples[t].Time, from);
+        EXPECT_LT(samples[t - 1].Time, from) << "the first change from it";
+        EXPECT_EQ(StoreEntries(), Expected(samples, t, 4)) << "the store holds them";
+        controller.reset();
+        lib.RemoveDevice(s.Serial());
+    }
+}
+
 TEST_F(KmeCapture, AStopUploadsACaptureWithoutTrigger)
 {
     for (const bool kme18 : {true, false}) {

@@ -15,11 +15,14 @@
 //   other channels low.
 // The logic starts idle; a clear resets (one status read) and halts. Run (optional), then
 // arm: the first status read after arming reports waiting for the trigger, the
-// second triggered and post-filling, later ones full. The trigger is sample SimKmcWindow/2,
-// where the counter steps. Stop keeps the capture (triggered once the trigger was reported).
-// With TriggerFromConfig the trigger is instead the first sample from the middle on where the
-// downloaded configuration fires (simtrigger.h); when it never fires, arming waits until a
-// stop, which keeps an untriggered capture.
+// second triggered and post-filling, later ones full. The capture holds the share of the
+// window that the configuration's buffer value asks for (SimKmcWindow samples for a full
+// buffer, fewer for a smaller one) and its prefill share of those samples before the trigger:
+// with the defaults (100 %, 50 %) the trigger is sample SimKmcWindow/2, where the counter steps.
+// Stop keeps the capture (triggered once the trigger was reported). With TriggerFromConfig the
+// trigger is instead the first sample from the prefill on where the downloaded configuration
+// fires (simtrigger.h); when it never fires, arming waits until a stop, which keeps an
+// untriggered capture.
 
 #include "platform/usb/simusb.h"
 
@@ -35,6 +38,17 @@ namespace kel {
 constexpr int64_t SimKmcWindow = 32768;
 // The state of the stimulus channels at sample N (36 channels).
 uint64_t SimKmcStimulus(int64_t N);
+
+// The buffer and prefill values of a downloaded configuration (four one-hot words each, after
+// the trigger units). A full buffer is 65,534; without readable words the capture keeps its
+// full window with the trigger in the middle.
+constexpr uint32_t SimKmcFullBuffer = 65534;
+struct TSimKmcBuffer
+{
+    uint32_t Buffer = SimKmcFullBuffer;
+    uint32_t Prefill = SimKmcFullBuffer / 2;
+};
+TSimKmcBuffer SimKmcBufferWords(const std::vector<uint16_t> &Words, size_t At);
 
 // How the model's upload records look.
 enum class TSimKmcFormat

@@ -4,6 +4,9 @@
 
 #include "platform/sim/simtrigger.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace kel {
 
 namespace {
@@ -34,6 +37,29 @@ struct TRun
 
 } // namespace
 
+TSimKmcBuffer SimKmcBufferWords(const std::vector<uint16_t> &Words, size_t At)
+{
+    // Four one-hot words per value, the most significant nibble first.
+    const auto value = [&](size_t From, uint32_t &Out) {
+        Out = 0;
+        for (size_t i = From; i < From + 4; ++i) {
+            const uint16_t w = Words[i];
+            if (w == 0 || (w & (w - 1)) != 0)
+                return false;
+            Out = Out << 4 | static_cast<uint32_t>(std::countr_zero(w));
+        }
+        return true;
+    };
+    TSimKmcBuffer b;
+    uint32_t buffer = 0, prefill = 0;
+    if (Words.size() >= At + 8 && value(At, buffer) && value(At + 4, prefill) && buffer > 0 &&
+        prefill <= buffer) {
+        b.Buffer = buffer;
+        b.Prefill = prefill;
+    }
+    return b;
+}
+
 uint64_t SimKmcStimulus(int64_t N)
 {
     return static_cast<uint64_t>((N / 16) & 0xFF) | (serialLine(N) ? 1ULL << 8 : 0);
@@ -53,12 +79,14 @@ void TSimKmcAnalyser::capture()
     const bool wide = im && im->Wide;
     const uint64_t mask = channels >= 64 ? ~0ULL : (1ULL << channels) - 1;
     const int half = m_model.Format == TSimKmcFormat::Records24 ? 9 : 18;
-    const int64_t count = wide ? SimKmcWindow / 2 : SimKmcWindow;
-    int64_t trigger = count / 2;
+    // The KMC50's configuration starts with a seven-word header.
+    const size_t offset = m_model.ProductId == 0x1007 ? 7 : 0;
+    const TSimKmcBuffer buffer = SimKmcBufferWords(m_words, offset + SimTriggerWords);
+    const int64_t full = wide ? SimKmcWindow / 2 : SimKmcWindow;
+    const int64_t count = std::max<int64_t>(2, full * buffer.Buffer / SimKmcFullBuffer);
+    int64_t trigger = std::clamp<int64_t>(count * buffer.Prefill / buffer.Buffer, 0, count - 1);
     m_noTrigger = false;
     if (TriggerFromConfig) {
-        // The KMC50's configuration starts with a seven-word header.
-        const size_t offset = m_model.ProductId == 0x1007 ? 7 : 0;
         const int64_t per = wide ? 2 : 1;
         const int64_t fired =
             SimFirstTrigger(m_words, offset, trigger * per, count * per,

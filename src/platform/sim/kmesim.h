@@ -56,9 +56,15 @@ int SimKmeImageChannels(uint8_t Id);
 //   4 channels:        channels 0-2 the counter's bits 0-2, channel 3 the serial line.
 uint32_t SimKmeStimulus(int64_t N, int Channels);
 // The stimulus as the stream carries it: a sample at every change, at sample 0 and at the
-// window's last sample. With a trigger it is the first change at or after the middle.
+// window's last sample. With a trigger it is the first change at or after the configuration's
+// prefill share of the window (the middle by default, SimKmePrefillSample).
 TKMESamples SimKmeSamples(int64_t Window, int Channels);
 int32_t SimKmeTriggerIndex(const TKMESamples &Samples, int64_t Window);
+// The first change at or after sample From (-1: none).
+int32_t SimKmeTriggerIndexFrom(const TKMESamples &Samples, int64_t From);
+// The sample from which a capture of Window samples triggers: its prefill share of the window
+// by the memory and prefill words of the downloaded configuration, the middle without them.
+int64_t SimKmePrefillSample(const std::vector<uint16_t> &Words, int64_t Window);
 
 struct TSimKmeModel
 {
@@ -144,7 +150,8 @@ public:
         locked([&] { m_neverTrigger = Never; });
     }
     // The trigger follows the downloaded configuration: the first change at or after the
-    // first sample from the middle on where it fires (simtrigger.h); none when it never fires.
+    // first sample from the prefill share on where it fires (simtrigger.h); none when it never
+    // fires.
     void SetTriggerFromConfig(bool On)
     {
         locked([&] { m_triggerFromConfig = On; });

@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 namespace kel {
@@ -71,8 +72,13 @@ TKMESamples SimKmeSamples(int64_t Window, int Channels)
 
 int32_t SimKmeTriggerIndex(const TKMESamples &Samples, int64_t Window)
 {
+    return SimKmeTriggerIndexFrom(Samples, Window / 2);
+}
+
+int32_t SimKmeTriggerIndexFrom(const TKMESamples &Samples, int64_t From)
+{
     for (size_t i = 1; i < Samples.size(); ++i)
-        if (Samples[i].Time >= Window / 2)
+        if (Samples[i].Time >= From)
             return int32_t(i);
     return -1;
 }
@@ -392,11 +398,31 @@ void TSimKmeAnalyser::Word(uint32_t W)
 // ---------------------------------------------------------------------------------------------
 // Captures
 
+int64_t SimKmePrefillSample(const std::vector<uint16_t> &Words, int64_t Window)
+{
+    // After the seven-word header and the trigger units: the memory size M and the prefill P,
+    // interleaved as one-hot words of their nibbles 20, 16, ..., 0.
+    const size_t at = 7 + SimTriggerWords;
+    if (Words.size() < at + 12)
+        return Window / 2;
+    uint32_t m = 0, p = 0;
+    for (size_t i = 0; i < 6; ++i) {
+        const uint16_t wm = Words[at + 2 * i], wp = Words[at + 2 * i + 1];
+        if (wm == 0 || (wm & (wm - 1)) != 0 || wp == 0 || (wp & (wp - 1)) != 0)
+            return Window / 2;
+        m = m << 4 | uint32_t(std::countr_zero(wm));
+        p = p << 4 | uint32_t(std::countr_zero(wp));
+    }
+    if (m == 0 || p > m)
+        return Window / 2;
+    return std::clamp<int64_t>((Window * p + m / 2) / m, 0, Window - 1);
+}
+
 int32_t TSimKmeAnalyser::ConfiguredTrigger(int Channels) const
 {
     // The configuration starts with a seven-word header.
     const int64_t fired =
-        SimFirstTrigger(m_configWords, 7, m_window / 2, m_window,
+        SimFirstTrigger(m_configWords, 7, SimKmePrefillSample(m_configWords, m_window), m_window,
                         [Channels](int64_t n) { return SimKmeStimulus(n, Channels); });
     if (fired < 0)
         return -1;
@@ -423,7 +449,10 @@ void TSimKmeAnalyser::StartCapture(bool Triggered)
     } else {
         m_samplesScripted = false;
         m_samples = SimKmeSamples(m_window, channels);
-        m_trigger = Triggered && !m_neverTrigger ? SimKmeTriggerIndex(m_samples, m_window) : -1;
+        m_trigger =
+            Triggered && !m_neverTrigger
+                ? SimKmeTriggerIndexFrom(m_samples, SimKmePrefillSample(m_configWords, m_window))
+                : -1;
         if (m_trigger >= 0 && m_triggerFromConfig)
             m_trigger = ConfiguredTrigger(channels);
     }
