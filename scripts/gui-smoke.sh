@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program once under a virtual X server with a window manager, as a user
-# would: it opens the KMC50 example given by absolute path, Run is pressed, and a screenshot
-# must show both waveform views with waveforms in their rows.
+# would: it opens the KMC50 example given by absolute path, Run is pressed once, and a
+# screenshot must show both waveform views with waveforms in their rows.
 # Usage: scripts/gui-smoke.sh [PROGRAM]   (default build/asan/src/kelmorat)
 # Needs xvfb, openbox, xdotool, x11-utils and python3-pil (scripts/install-deps.sh).
 set -euo pipefail
@@ -100,14 +100,13 @@ grab() {
         "$DISPLAY" "$1"
 }
 grab "$work/before.png"
-# Run once: the toolbar's "R" button on the window's top bar. The program takes Run only
-# once the project's loading has finished, a moment after the window shows: try a few times.
+# Run once: the toolbar's "R" button on the window's top bar. A Run pressed while the analyser
+# is still being connected starts once it is ready.
 xdotool mousemove --sync $((X + 539)) $((Y + 17))
+xdotool click 1
 shown=false
-for attempt in 1 2 3 4 5 6; do
-    xdotool click 1
-    # The simulated capture shows within a fraction of a second.
-    sleep 2
+for second in $(seq 1 30); do
+    sleep 1
     kill -0 "$apid" 2>/dev/null || fail "the program ended after Run"
     grab "$work/shot.png"
     # Lines of the window busy with level changes after Run that were not before are
@@ -135,8 +134,10 @@ def busy_lines(path):
 before, after = busy_lines(sys.argv[1]), busy_lines(sys.argv[2])
 new = [a and not b for a, b in zip(after, before)]
 upper, lower = sum(new[: h // 2]), sum(new[h // 2 :])
-print(f"gui-smoke: waveform lines after Run: upper view {upper}, lower view {lower}")
-sys.exit(0 if upper >= 6 and lower >= 6 else 1)
+ok = upper >= 6 and lower >= 6
+if ok:
+    print(f"gui-smoke: waveform lines after Run: upper view {upper}, lower view {lower}")
+sys.exit(0 if ok else 1)
 EOF
     then
         shown=true
@@ -144,4 +145,4 @@ EOF
     fi
 done
 $shown || fail "the screenshot does not show waveforms in both views"
-echo "gui-smoke: both waveform views show waveforms (Run pressed $attempt times)"
+echo "gui-smoke: both waveform views show waveforms ${second} s after Run was pressed once"

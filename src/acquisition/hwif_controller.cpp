@@ -87,6 +87,7 @@ TKMobj::~TKMobj()
 void TKMobj::SetDriver(std::unique_ptr<TKMHW> NewDriver)
 {
     FDriver = std::move(NewDriver);
+    FConnectTried = false;
 }
 
 void TKMobj::Command(uint8_t Code)
@@ -243,6 +244,11 @@ void TKMobj::PollDevice()
         DisconnectQuietly();
     }
     FBusy = false;
+    if (!FConnectTried && FDriver) {
+        FConnectTried = true;
+        if (FDriver->State == HWS_NODEVICE)
+            FireDriverState();
+    }
 }
 
 void TKMobj::UpdateRunState()

@@ -118,6 +118,10 @@ public:
     // Frees the previous driver (the caller disconnects it first).
     void SetDriver(std::unique_ptr<TKMHW> NewDriver);
 
+    // From SetDriver until the first device poll of that driver has tried to connect it;
+    // the analyser may still be coming up. A first try that finds no device announces the
+    // driver's state (OnStateChanged), so its listeners learn that it is not there.
+    bool FirstConnectPending() const { return FDriver && !FConnectTried; }
     uint8_t RunState() const { return FRunState; }
     bool InRun() const { return FInRun; }
     int32_t PollDelay() const { return FPollDelay; }
@@ -161,7 +165,8 @@ private:
     bool FSuspendFlag = false;
     uint8_t FRunState = 0;
     int32_t FPollDelay = 20;
-    bool FBusy = false;  // a device poll is in progress
+    bool FBusy = false; // a device poll is in progress
+    bool FConnectTried = false;
     bool FInRun = false; // a run is active; ticks step it
     bool FInTick = false;
     int64_t FDeadline = 0; // milliseconds of the steady clock

@@ -250,6 +250,12 @@ public:
     // The capture-history controls follow the run state through this seam.
     std::function<void(bool Enabled)> SetHistoryControlsEnabled;
     bool HistoryControlsEnabled = true;
+    // While the analyser of a new driver is still being connected the run buttons stay
+    // usable: the command pressed waits (PendingRun) and starts once the analyser is ready;
+    // it is dropped when the connection finds no analyser, or by Abort.
+    bool RunWaitsForAnalyser() const;
+    uint8_t PendingRun = 0; // the run command waiting, 0 none
+    void StartPendingRun();
     QWidget *PreviewBtn = nullptr;
     QWidget *Runbtn = nullptr;
     QWidget *AutoRunbtn = nullptr;

@@ -212,10 +212,30 @@ int32_t TForm1::ProgramLeastTrigger(bool ShowMessages)
     return FAniman->MessageDlg(text, mtInformation, mbOK | mbIgnore) == mrIgnore ? 0 : 1;
 }
 
+bool TForm1::RunWaitsForAnalyser() const
+{
+    const TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+    return HardwareReady && driver && driver->State <= HWS_NODEVICE &&
+           FKMobj->FirstConnectPending();
+}
+
+void TForm1::StartPendingRun()
+{
+    const uint8_t command = PendingRun;
+    PendingRun = 0;
+    TKMHW *driver = FKMobj ? FKMobj->Driver() : nullptr;
+    if (command != 0 && HardwareReady && driver && driver->State >= HWS_IDLE && !FKMobj->InRun())
+        StartRun(command);
+}
+
 void TForm1::StartRun(uint8_t Command)
 {
     if (!FKMobj)
         return;
+    if (RunWaitsForAnalyser()) {
+        PendingRun = Command;
+        return;
+    }
     int32_t check = FSettings->PrepareRun();
     if (check == 0 && FSettings->ShellChecksCapture())
         check = LeastCaptureCheck(true);
@@ -251,6 +271,7 @@ void TForm1::StopClick()
 
 void TForm1::AbortbtnClick()
 {
+    PendingRun = 0;
     if (FKMobj)
         FKMobj->Command(RUNCMD_ABORT);
 }
@@ -472,8 +493,16 @@ void TForm1::UpdateRunButtons(uint8_t RunState)
         RunState != RUN_PREVIEW && RunState != RUN_RUNONCE && RunState != RUN_AUTORUN;
     PreviewActive = RunState == RUN_PREVIEW;
     const bool ready = HardwareReady && driver && driver->State > HWS_NODEVICE;
+    const bool waits = !ready && RunWaitsForAnalyser();
     for (QWidget *b : {PreviewBtn, Runbtn, AutoRunbtn})
-        setEnabledIfChanged(b, enabled && ready);
+        setEnabledIfChanged(b, enabled && (ready || waits));
+    if (!ready && !waits)
+        PendingRun = 0;
+    else if (ready && enabled && PendingRun != 0 && driver->State >= HWS_IDLE)
+        // Started from the main timer, outside the controller's tick that reported the
+        // analyser's logic running.
+        PostRequest(REQ_CALL, this, QStringLiteral("Run"), -1,
+                    TRequestProc::Bind(this, &TForm1::StartPendingRun));
     if (HistoryControlsEnabled != enabled) {
         HistoryControlsEnabled = enabled;
         if (SetHistoryControlsEnabled)

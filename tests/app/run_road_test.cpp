@@ -232,6 +232,23 @@ protected:
         EXPECT_EQ(extra, 0) << What << ": edges drawn the store does not hold, of "
                             << Painted.size();
     }
+    // Each view at its own zoom, fine enough to tell the stimulus' serial edges apart: the
+    // main one over 40 of them, the secondary one over 16.
+    void zoomViewsToSerialEdges()
+    {
+        const TLADataBuff &store = *Form().LAData()->Buffer();
+        std::vector<int64_t> edges;
+        for (int32_t i = store.IndexOfTime(0); i > 0 && i < store.Count; ++i)
+            if ((store.GetState(i) ^ store.GetState(i - 1)) & 0x100)
+                edges.push_back(store.GetTime(i));
+        ASSERT_GT(edges.size(), 40u);
+        dynamic_cast<Twavegridwin *>(Form().MainWaveView())
+            ->Axis()
+            .ZoomToRange(-edges[20], edges[20]);
+        dynamic_cast<Twavegridwin *>(Form().SecondaryWaveView())
+            ->Axis()
+            .ZoomToRange(-edges[8], edges[8]);
+    }
     void expectViewsShowStore()
     {
         QCoreApplication::processEvents();
@@ -312,17 +329,8 @@ TEST_F(RunRedrawTest, EveryRunStopAndAbortIsDrawnByBothViewsAndTheirImage)
             runUntilIdle();
             const TLADataBuff &store = *Form().LAData()->Buffer();
             if (!zoomed) {
-                // Each view at its own zoom, fine enough to tell the serial line's edges
-                // apart: the main one over 40 of them, the secondary one over 16.
                 zoomed = true;
-                std::vector<int64_t> edges;
-                for (int32_t i = store.IndexOfTime(0); i > 0 && i < store.Count; ++i)
-                    if ((store.GetState(i) ^ store.GetState(i - 1)) & 0x100)
-                        edges.push_back(store.GetTime(i));
-                ASSERT_GT(edges.size(), 40u);
-                auto *main = dynamic_cast<Twavegridwin *>(Form().MainWaveView());
-                main->Axis().ZoomToRange(-edges[20], edges[20]);
-                second->Axis().ZoomToRange(-edges[8], edges[8]);
+                zoomViewsToSerialEdges();
             }
             const std::set<int> now = storeEdges(store, second->Axis());
             if (s.abort && kme) // the third generation has its capture before the Abort
@@ -341,6 +349,47 @@ TEST_F(RunRedrawTest, EveryRunStopAndAbortIsDrawnByBothViewsAndTheirImage)
         } else {
             backend.UnplugAll();
         }
+        QDir(root + "/Documents/run").removeRecursively();
+    }
+}
+
+// Run pressed while the analyser is still being connected is not lost: it starts once the
+// analyser is ready, and both views show that capture. When the connection finds no
+// analyser, the run buttons are disabled and nothing runs.
+TEST_F(RunRedrawTest, RunPressedWhileTheAnalyserConnectsStartsWhenItIsReady)
+{
+    for (const bool plugged : {true, false}) {
+        SCOPED_TRACE(plugged ? "analyser plugged in" : "no analyser");
+        createKmc(plugged);
+        Form().resize(1200, 700);
+        Form().show();
+        for (int i = 0; i < Form().SigMan()->SignalCount(); ++i)
+            Form().SigMan()->GetSignal(i)->Color = 0x0000FF00;
+        ASSERT_EQ(driver()->State, HWS_NODEVICE);
+        ASSERT_TRUE(Form().Runbtn->isEnabled());
+        click(Form().Runbtn);
+        for (int i = 0; i < 40 && !Form().KMobj()->InRun(); ++i) {
+            Form().KMobj()->PollTimer();
+            Tick();
+        }
+        if (!plugged) {
+            EXPECT_FALSE(Form().KMobj()->InRun());
+            EXPECT_EQ(Form().Label1->text(), " No Device");
+            for (QWidget *b : {Form().PreviewBtn, Form().Runbtn, Form().AutoRunbtn})
+                EXPECT_FALSE(b->isEnabled());
+            break;
+        }
+        ASSERT_TRUE(Form().KMobj()->InRun()) << "the Run pressed while connecting";
+        runToEnd();
+        EXPECT_EQ(RunCaptureCount, 1);
+        const TLADataBuff &store = *Form().LAData()->Buffer();
+        ASSERT_TRUE(store.Valid);
+        EXPECT_GT(store.CountEdges(0, store.Count - 1, 0x100), 10);
+        zoomViewsToSerialEdges();
+        expectViewsShowStore();
+        Form().hide();
+        form.reset();
+        backend.UnplugAll();
         QDir(root + "/Documents/run").removeRecursively();
     }
 }

@@ -43,9 +43,19 @@ protected:
     // over the stimulus: the counter bus (channels 0-7) and the serial line (channel 8).
     void connectKmc()
     {
+        createKmc(true);
+        for (int i = 0; i < 40 && driver()->State != HWS_HALTED; ++i)
+            Form().KMobj()->PollTimer();
+        ASSERT_EQ(driver()->State, HWS_HALTED);
+        ASSERT_TRUE(Form().Runbtn->isEnabled());
+    }
+    // The same before the controller's first poll, with the analyser plugged in or not.
+    void createKmc(bool Plugged)
+    {
         auto device = std::make_shared<TSimKmcAnalyser>(*SimKmcModel("KMC20"));
         device->TriggerFromConfig = TriggerFromConfig;
-        backend.Plug(device);
+        if (Plugged)
+            backend.Plug(device);
         kmcDevice = device;
         ASSERT_TRUE(Form().CreateHardware("$5A3C1003", "1"));
         Form().KMobj()->Wait = [](int32_t) {};
@@ -56,10 +66,6 @@ protected:
         Form().Capman()->SetLocation(root + "/Documents/run.kmdat", "run", true);
         Form().SigMan()->AddNewSignal("Counter", true, {}, SIGTYPE_BUS, true, false, 0xFF);
         Form().SigMan()->AddNewSignal("Serial", true, {}, SIGTYPE_BOOLEAN, true, false, 0x100);
-        for (int i = 0; i < 40 && driver()->State != HWS_HALTED; ++i)
-            Form().KMobj()->PollTimer();
-        ASSERT_EQ(driver()->State, HWS_HALTED);
-        ASSERT_TRUE(Form().Runbtn->isEnabled());
     }
     TKMHW *driver() { return Form().KMobj()->Driver(); }
     // Ticks the controller until the run ends (bounded).
