@@ -404,6 +404,8 @@ bool TForm1::LoadProject(bool FromTemplate, bool AddToRecent, const QString &Fil
     ProjectLoading = true;
     const bool loaded = LoadProjectFile(id, mode, UntitledProject, file);
     if (!loaded) {
+        // A refused file leaves the open project (untitled or not), or a new untitled one.
+        UntitledProject = UntitledProject || wasUntitled;
         ProjectLoading = false;
         update();
         return true;

@@ -24,6 +24,7 @@
 #include "windows/WinManClass.h"
 #include "windows/kmdockwin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -411,6 +412,23 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
                          const TCaptureProgress &Progress)
 {
     const bool full = Kind == Project;
+    if (!write(Path, full, Error, Progress))
+        return false;
+    if (full) {
+        FDamagedPath.clear();
+        FForm.SetModified(false);
+        FForm.UntitledProject = false;
+        Prefs.ProjectPath = CollapseFolderMacros(Path);
+        ProjectFileFormat = ProjectFormat;
+        FForm.setWindowTitle(QStringLiteral("Kelmorat - ") + Path);
+    }
+    return true;
+}
+
+bool TProjectStore::write(const QString &Path, bool Full, QString &Error,
+                          const TCaptureProgress &Progress)
+{
+    const bool full = Full;
     TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr;
     TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
     TProjectHeader header = TProjectHeader::ForTemplate();
@@ -451,14 +469,6 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
     } catch (const std::exception &e) {
         Error = exceptionText(e);
         return false;
-    }
-    if (full) {
-        FDamagedPath.clear();
-        FForm.SetModified(false);
-        FForm.UntitledProject = false;
-        Prefs.ProjectPath = CollapseFolderMacros(Path);
-        ProjectFileFormat = ProjectFormat;
-        FForm.setWindowTitle(QStringLiteral("Kelmorat - ") + Path);
     }
     return true;
 }
@@ -574,8 +584,8 @@ void TProjectStore::importVersion1(TProjectFileReader &R, const QString &Path,
                         R.HeaderInt64(QStringLiteral("trigsample"), 0));
         buff->LoadFromCfg(header);
         QString error = negativeCount(samples);
-        if (error.isEmpty() && restoreCapture(R, *buff, TCaptureLayout::Word18, {}, error) !=
-                                   TCaptureRestore::Refused)
+        if (error.isEmpty() &&
+            restoreCapture(R, *buff, TCaptureLayout::Word18, {}, error) != TCaptureRestore::Refused)
             error.clear();
         if (!error.isEmpty())
             Warning += (Warning.isEmpty() ? QString() : QStringLiteral("\r\r")) + error;
@@ -612,8 +622,70 @@ void TProjectStore::importVersion1(TProjectFileReader &R, const QString &Path,
     FForm.Settings().LoadFromCfg(R.Section("Triggers"), false, 0, 0);
 }
 
+bool TProjectStore::snapshot(TSnapshot &S)
+{
+    TKMHW *driver = FForm.KMobj() ? FForm.KMobj()->Driver() : nullptr;
+    if (!driver)
+        return false;
+    S.File = ExpandFolderMacros(TempFolder + QStringLiteral("open.kmdat"));
+    S.Path = ExpandFolderMacros(Prefs.ProjectPath);
+    S.Title = FForm.windowTitle();
+    S.Tag = hexId(driver->GetDeviceId(), 8) + QStringLiteral("-") +
+            hexId(uint32_t(driver->Mode > 0 ? driver->Mode : 1), 2);
+    S.Untitled = FForm.UntitledProject;
+    S.GlobalSave = GlobalSave;
+    S.Format = ProjectFileFormat;
+    S.Kept = FKept;
+    S.DamagedPath = FDamagedPath;
+    QString error;
+    QDir().mkpath(QFileInfo(S.File).absolutePath());
+    if (write(S.File, true, error, {}))
+        return true;
+
+    QFile::remove(S.File);
+    return false;
+}
+
+bool TProjectStore::restore(const TSnapshot &S)
+{
+    TProjectFileReader reader;
+    QString error, warning;
+    if (!reader.Open(S.File, error))
+        return false;
+    try {
+        reader.ReadText();
+        const QString product = reader.Product();
+        int64_t id = 0, mode = 1;
+        ParseProjectInt(product, id);
+        ParseProjectInt(reader.HeaderText(QStringLiteral("Smode"), QStringLiteral("$01")), mode);
+        if (FForm.WinMan())
+            FForm.WinMan()->CloseAllWindows();
+        if (!FForm.CreateHardware(product, hexId(uint32_t(mode), 2)))
+            return false;
+        if (FForm.SigMan())
+            FForm.SigMan()->DeleteAllSignals();
+        FKept.clear();
+        applySections(reader, S.Path, false, false, TimeScale, uint32_t(id), uint32_t(id), S.Tag,
+                      warning);
+    } catch (const std::exception &) {
+        return false;
+    }
+    finishLoad(S.Path, S.Untitled);
+    validateSignals();
+    FKept = S.Kept;
+    FDamagedPath = S.DamagedPath;
+    GlobalSave = S.GlobalSave;
+    ProjectFileFormat = S.Format;
+    FForm.setWindowTitle(S.Title);
+    // The steps after a load, as for a file that opened.
+    PostRequest(REQ_DELAY, nullptr, QStringLiteral("Finishing File Loading"), 20);
+    PostRequest(REQ_PROJECTLOADED);
+    return true;
+}
+
 void TProjectStore::finishLoad(const QString &Path, bool Untitled)
 {
+    FOpen = true;
     status("Updating Theme Colors...");
     if (FForm.SigMan())
         FForm.SigMan()->ApplyDefaultColors(false, false, false);
@@ -729,13 +801,28 @@ bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Er
     int64_t targetId = 0;
     ParseProjectInt(product, targetId);
 
+    // From here on the open project is replaced: it is written aside first, and a failure
+    // puts it back (or, when it cannot, leaves a new untitled project).
+    TSnapshot open;
+    const bool kept = FOpen && snapshot(open);
+
+    const auto failed = [&](uint32_t DeviceId, int32_t Mode) {
+        if (kept && restore(open)) {
+            Error += QStringLiteral("\r\rThe open project was kept.");
+        } else {
+            fallBackToUntitled(DeviceId, Mode);
+            validateSignals();
+        }
+        if (kept)
+            QFile::remove(open.File);
+        return false;
+    };
     if (FForm.WinMan())
         FForm.WinMan()->CloseAllWindows();
     if (!FForm.CreateHardware(product, mode)) {
         Error = QStringLiteral("Error Creating Hardware Configuration: ") + product;
         FForm.ModeChangePending = false;
-        fallBackToUntitled(deviceId, deviceMode);
-        return false;
+        return failed(deviceId, deviceMode);
     }
     ProjectFileFormat = format;
     if (FForm.SigMan())
@@ -757,10 +844,10 @@ bool TProjectStore::Load(const QString &Path, const TTarget &Target, QString &Er
     } catch (const std::exception &e) {
         Error = QStringLiteral("Error reading from: \r") + Path + QStringLiteral("\r") +
                 exceptionText(e);
-        fallBackToUntitled(uint32_t(targetId), deviceMode);
-        validateSignals();
-        return false;
+        return failed(uint32_t(targetId), deviceMode);
     }
+    if (kept)
+        QFile::remove(open.File);
     // A project cut inside its text part: what was read is there, the rest is not.
     if (!Target.NewProject && !isTemplate && !reader.HasSeparator())
         Warning = QStringLiteral("The project file ends inside its settings: \r") + Path +

@@ -6,8 +6,9 @@
 // "MainWindow" and the dock sites through the main window's layout. A section nobody of this build
 // keeps is held as read and written back unchanged, so a project never loses what another subsystem
 // or writer put there. The header, product and format are checked before anything is torn down; a
-// failure after that leaves a new untitled project (the temporary "new.kmdat"), never a path like
-// "File Error".
+// failure after that puts the open project back from a copy written before it was torn down; only
+// when there was none, or it cannot be read back, a new untitled project (the temporary
+// "new.kmdat") is left, never a path like "File Error".
 
 #include "app/projectcapture.h"
 #include "core/cfgclass.h"
@@ -54,8 +55,9 @@ public:
     // changes: false with Error then. A capture that could not be restored (or a negative
     // count) leaves an empty store and its reason in Warning, as does a project cut inside its
     // text part; the rest of the project loads, and the save hook asks before it replaces
-    // that file. A failure after the current project was replaced leaves a new untitled
-    // project with its own history.
+    // that file. A failure after the current project was torn down puts it back as it was,
+    // and says so in Error; without a copy of it a new untitled project with its own history
+    // is left.
     bool Load(const QString &Path, QString &Error, QString &Warning);
     bool Load(const QString &Path, const TTarget &Target, QString &Error, QString &Warning);
 
@@ -81,6 +83,24 @@ private:
     TCaptureRestore restoreCapture(TProjectFileReader &Reader, TLADataBuff &Buffer,
                                    TCaptureLayout Layout, const TCaptureFields &Fields,
                                    QString &Warning);
+    // The open project as a load found it, written to a file so that a load that fails once
+    // the project was torn down can put it back.
+    struct TSnapshot
+    {
+        QString File;  // the written project
+        QString Path;  // the project's own file
+        QString Title; // the main form's caption
+        QString Tag;   // the history tag of the analyser and mode
+        bool Untitled = false;
+        bool GlobalSave = false;
+        int32_t Format = 0;
+        std::map<QString, Tcfg> Kept;
+        QString DamagedPath;
+    };
+    bool snapshot(TSnapshot &S);
+    bool restore(const TSnapshot &S);
+    // The writer's part of Save: the file only, no flag of the open project changes.
+    bool write(const QString &Path, bool Full, QString &Error, const TCaptureProgress &Progress);
     void finishLoad(const QString &Path, bool Untitled);
     void fallBackToUntitled(uint32_t DeviceId, int32_t Mode);
     // Pending project-settings changes, and the notice of disabled signal definitions.
@@ -89,6 +109,8 @@ private:
     TForm1 &FForm;
     std::map<QString, Tcfg> FKept;
     bool FNotCreated = false;
+    // A project was loaded (or made): a further load keeps it until the new one stands.
+    bool FOpen = false;
     // The file of the open project when it was read only in part (a cut file, a capture
     // that could not be read): the save hook asks before it is replaced.
     QString FDamagedPath;

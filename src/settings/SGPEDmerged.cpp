@@ -401,7 +401,7 @@ void TPEDmerged::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix)
         TMergedSig *m = merged();
         if (m)
             m->LoadFromCfg(Cfg, Prefix, AllChannelsMask());
-        islinear = Cfg.ReadBool(Prefix + QStringLiteral("noCompress"), false);
+        islinear = Cfg.ReadFlag(Prefix + QStringLiteral("noCompress"), false);
         if (m)
             m->OneRowPerStep = islinear;
         const int64_t n = Cfg.ReadInt64(Prefix + QStringLiteral("sigcount"), 0);
