@@ -434,13 +434,18 @@ void TSearchMan::LoadFromCfg(const Tcfg &Cfg)
     try {
         // A count beyond the entries the section holds makes no search.
         const std::set<int64_t> entries = Cfg.NumberedEntries(QStringLiteral("S"));
+        // One key form for the whole section, so that a save writes back what it read: the
+        // separated one for ten searches or more when an entry carries it (older files of
+        // that size wrote the plain form), else the plain one, as the writer does.
+        bool separated = false;
+        for (int64_t i = 0; count >= 10 && i < count && i < 100000 && !separated; ++i)
+            separated =
+                Cfg.ReadInt64(SearchKeyPrefix(int32_t(i), 10) + QStringLiteral("SearchType"),
+                              INT64_MIN) != INT64_MIN;
         for (int64_t i = 0; i < count && i < 100000; ++i) {
             if (!entries.contains(i))
                 break;
-            // Either key form reads: the separated one when its type key is there.
-            QString prefix = SearchKeyPrefix(i, 10);
-            if (Cfg.ReadInt64(prefix + QStringLiteral("SearchType"), INT64_MIN) == INT64_MIN)
-                prefix = SearchKeyPrefix(i, 1);
+            const QString prefix = SearchKeyPrefix(int32_t(i), separated ? 10 : 1);
             const int32_t type =
                 int32_t(Cfg.ReadInt64(prefix + QStringLiteral("SearchType"), 0) & 0xFFFF);
             std::unique_ptr<TSearch> s;

@@ -225,6 +225,53 @@ TEST_F(SearchManTest, SectionRoundTripKeepsEverySearchApart)
     }
 }
 
+// A section whose searches carry keys of both forms reads in one form, the section's, and a
+// save writes back what the load read: the keys do not change from one save to the next.
+TEST_F(SearchManTest, BothKeyFormsInOneSectionReadInTheSectionsForm)
+{
+    struct Case
+    {
+        const char *Name;
+        int Count;
+        const char *Names[2]; // the name each form gives search 6
+        const char *Expected; // the one read
+    } cases[] = {
+        {"seven searches: plain", 7, {"Plain", "Separated"}, "Plain"},
+        {"twelve searches: separated", 12, {"Plain", "Separated"}, "Separated"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tcfg cfg;
+        cfg.AddInt64(QStringLiteral("count"), c.Count);
+        for (int i = 0; i < c.Count; ++i) {
+            const QString p = SearchKeyPrefix(i, c.Count);
+            cfg.AddInt64(p + "SearchType", 0);
+            cfg.AddStr(p + "name", i == 6 ? QString() : QStringLiteral("Find %1").arg(i));
+        }
+        // Search 6 holds both forms, and a key of the separated form behind the plain prefix.
+        cfg.DeleteName(SearchKeyPrefix(6, c.Count) + "name");
+        for (int form = 0; form < 2; ++form) {
+            const QString p = SearchKeyPrefix(6, form == 0 ? 1 : 10);
+            cfg.AddInt64(p + "SearchType", 0);
+            cfg.AddStr(p + "name", QLatin1String(c.Names[form]));
+        }
+        cfg.AddInt64(QStringLiteral("S6__SearchType"), 0);
+        std::vector<QStringList> saves;
+        for (int pass = 0; pass < 3; ++pass) {
+            Searches->LoadFromCfg(cfg);
+            ASSERT_EQ(Searches->GetCount(), c.Count);
+            EXPECT_EQ(Searches->GetSearch(6)->Name, QLatin1String(c.Expected)) << pass;
+            EXPECT_EQ(Searches->GetSearch(5)->Name, QStringLiteral("Find 5")) << pass;
+            Tcfg saved;
+            Searches->SaveToCfg(saved);
+            saves.push_back(saved.Lines());
+            cfg = saved;
+        }
+        EXPECT_EQ(saves[1], saves[0]);
+        EXPECT_EQ(saves[2], saves[1]);
+    }
+}
+
 TEST_F(SearchManTest, RunMovesTheMarkerAndCentresTheGroup)
 {
     struct Case
