@@ -35,6 +35,29 @@ QString key(const char *Name)
     return QString::fromLatin1(Name);
 }
 
+// The value bits of Signal whose channels Mask holds all of: ValueToSample undone for a mask
+// (SampleToValue would invert it for an inverted signal).
+int64_t maskValue(const TSignal *Signal, int64_t Mask)
+{
+    int64_t value = 0;
+    for (int k = 0; Signal && k < 64; ++k) {
+        const int64_t bit = int64_t(uint64_t(1) << k);
+        const int64_t sample = Signal->ValueToSample(bit);
+        if (sample != 0 && (Mask & sample) == sample)
+            value |= bit;
+    }
+    return value;
+}
+
+// Whether an entry's definition holds masks of its own.
+bool holdsMasks(const Tcfg &Definition)
+{
+    for (const char *name : {"U1mask", "U2mask", "U3mask"})
+        if (!Definition.ReadStr(key(name), QString()).isEmpty())
+            return true;
+    return false;
+}
+
 // A small picture of a text in a colour.
 QPixmap textPicture(const QString &Text, const QColor &Color, int W = 12, int H = 12)
 {
@@ -531,6 +554,17 @@ void TMSEedge::LoadFromCfg()
     FGrid->SetStateMask(3, ValueMask & ~(U1 | U2 | U3));
 }
 
+void TMSEedge::TakeUnitMasks(int64_t Mask1, int64_t Mask2)
+{
+    if (holdsMasks(Definition()) || !Signal)
+        return;
+    // U1 and U3 give mask 1, U2 and U3 mask 2 (GetSampleMask).
+    const int64_t one = maskValue(Signal, Mask1), two = maskValue(Signal, Mask2);
+    Definition().SetInt64(key("U1mask"), one & ~two);
+    Definition().SetInt64(key("U2mask"), two & ~one);
+    Definition().SetInt64(key("U3mask"), one & two);
+}
+
 void TMSEedge::SaveToCfg()
 {
     TMSEbits::SaveToCfg();
@@ -600,6 +634,14 @@ void TMSEpat::LoadFromCfg()
     FGrid->SetStateMask(2, ValueMask & ~U1 & ~U2);
 }
 
+void TMSEpat::TakeUnitMasks(int64_t Mask1, int64_t Mask2)
+{
+    if (holdsMasks(Definition()) || !Signal)
+        return;
+    Definition().SetInt64(key("U1mask"), maskValue(Signal, Mask1));
+    Definition().SetInt64(key("U2mask"), maskValue(Signal, Mask2));
+}
+
 void TMSEpat::SaveToCfg()
 {
     TMSEbits::SaveToCfg();
@@ -640,6 +682,13 @@ void TMSEstable::LoadFromCfg()
     SetAllButton(1)->setVisible(wide);
     SetU1Mask(Definition().ReadInt64(key("U1mask"), ValueMask));
     SetU2Mask(ValueMask & ~U1);
+}
+
+void TMSEstable::TakeUnitMasks(int64_t Mask1, int64_t)
+{
+    if (holdsMasks(Definition()) || !Signal)
+        return;
+    Definition().SetInt64(key("U1mask"), maskValue(Signal, Mask1));
 }
 
 void TMSEstable::SaveToCfg()

@@ -74,6 +74,9 @@ public:
     virtual void SetU1Mask(int64_t Mask);
     virtual void SetU2Mask(int64_t Mask);
     virtual int64_t GetSampleMask(int Kind) const;
+    // An entry stored without masks of its own (a unit stored with only "mask1" and "mask2")
+    // takes them from the unit's masks over its signal's channels, before LoadFromCfg.
+    virtual void TakeUnitMasks(int64_t Mask1, int64_t Mask2) {}
 
     void UpdateFromSignal();
     void Select(bool On);
@@ -153,6 +156,7 @@ public:
     explicit TMSEedge(TMSEtree *Page);
     void LoadFromCfg() override;
     void SaveToCfg() override;
+    void TakeUnitMasks(int64_t Mask1, int64_t Mask2) override;
     void SetU3Mask(int64_t Mask);
     int64_t GetSampleMask(int Kind) const override;
     int64_t U3 = 0;
@@ -164,6 +168,7 @@ public:
     explicit TMSEpat(TMSEtree *Page);
     void LoadFromCfg() override;
     void SaveToCfg() override;
+    void TakeUnitMasks(int64_t Mask1, int64_t Mask2) override;
 };
 
 class TMSEstable : public TMSEbits
@@ -172,6 +177,7 @@ public:
     explicit TMSEstable(TMSEtree *Page);
     void LoadFromCfg() override;
     void SaveToCfg() override;
+    void TakeUnitMasks(int64_t Mask1, int64_t Mask2) override;
 };
 
 class TMSElogical : public TMSEbase

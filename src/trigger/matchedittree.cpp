@@ -110,8 +110,10 @@ int TMSEtree::AddSignal(TSignals *List, int Index, const Tcfg *Definition, int E
     frame->Signal = signal;
     frame->setObjectName(UniqueFrameName(frame));
     frame->SetNameCaption(name);
-    if (Definition)
+    if (Definition) {
         extractEntry(*Definition, Entry, frame->Definition());
+        frame->TakeUnitMasks(int64_t(Mask1), int64_t(Mask2));
+    }
     FFrames.push_back(frame);
     FLayout->insertWidget(FLayout->count() - 1, frame);
     frame->show();

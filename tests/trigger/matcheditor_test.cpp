@@ -108,6 +108,49 @@ TEST(BitGrid, CyclesWidthsOverlapsAndEvents)
     EXPECT_FALSE(grid.CycleBit(0));
 }
 
+// A unit stored with only its combined masks (no masks per signal) keeps its pattern through
+// the page: each signal takes its channels of the unit's masks, and a save gives them back.
+TEST(ConditionFrames, AUnitStoredWithOnlyItsMasksKeepsThem)
+{
+    EditorSignals sig;
+    struct Case
+    {
+        const char *Name;
+        int Style;
+        std::vector<int> Signals;
+        int64_t Mask1, Mask2;
+    } cases[] = {
+        {"pattern 0x42 on the bus", matchstyle::Pattern, {EditorSignals::Bus}, 0xBD, 0x42},
+        {"pattern over bus and clock",
+         matchstyle::Pattern,
+         {EditorSignals::Bus, EditorSignals::Clk},
+         0x1BD,
+         0x042},
+        {"pattern with bits ignored", matchstyle::Pattern, {EditorSignals::Nib}, 0x30, 0x80},
+        {"edges on the top pair", matchstyle::Edge, {EditorSignals::Top2}, 0xC0, 0x80},
+        {"stable nibble", matchstyle::Stable, {EditorSignals::Nib}, 0x50, 0xA0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Tcfg def;
+        def.AddInt64(QStringLiteral("mask1"), c.Mask1);
+        def.AddInt64(QStringLiteral("mask2"), c.Mask2);
+        def.AddInt64(QStringLiteral("SigCount"), int64_t(c.Signals.size()));
+        for (size_t i = 0; i < c.Signals.size(); ++i)
+            def.AddInt64(QStringLiteral("sig%1wndx").arg(i), c.Signals[i]);
+        auto page = loadedPage(c.Style, sig.List, def);
+        ASSERT_EQ(page->FrameCount(), int(c.Signals.size()));
+        page->SaveToCfg(def);
+        EXPECT_EQ(def.ReadInt64(QStringLiteral("mask1"), -1), c.Mask1);
+        EXPECT_EQ(def.ReadInt64(QStringLiteral("mask2"), -1), c.Mask2);
+        // Saved once, the entries hold the masks themselves: a second load gives the same.
+        auto again = loadedPage(c.Style, sig.List, def);
+        again->SaveToCfg(def);
+        EXPECT_EQ(def.ReadInt64(QStringLiteral("mask1"), -1), c.Mask1);
+        EXPECT_EQ(def.ReadInt64(QStringLiteral("mask2"), -1), c.Mask2);
+    }
+}
+
 TEST(BitGrid, ClicksAndSpaceCycleTheHoveredBitMostSignificantFirst)
 {
     TFbitsel grid;
