@@ -112,7 +112,8 @@ int TMSEtree::AddSignal(TSignals *List, int Index, const Tcfg *Definition, int E
     frame->SetNameCaption(name);
     if (Definition) {
         extractEntry(*Definition, Entry, frame->Definition());
-        frame->TakeUnitMasks(int64_t(Mask1), int64_t(Mask2));
+        if (FStoredMasks)
+            frame->TakeUnitMasks(int64_t(Mask1), int64_t(Mask2));
     }
     FFrames.push_back(frame);
     FLayout->insertWidget(FLayout->count() - 1, frame);
@@ -128,11 +129,14 @@ void TMSEtree::LoadFromCfg(TSignals *List, Tcfg &Definition)
 {
     Mask1 = static_cast<uint64_t>(Definition.ReadInt64(QStringLiteral("mask1"), 0));
     Mask2 = static_cast<uint64_t>(Definition.ReadInt64(QStringLiteral("mask2"), 0));
+    FStoredMasks = !Definition.ReadStr(QStringLiteral("mask1"), QString()).isEmpty() ||
+                   !Definition.ReadStr(QStringLiteral("mask2"), QString()).isEmpty();
     for (int i : DefinitionEntries(Definition)) {
         const int64_t index = Definition.ReadInt64(entryPrefix(i) + QStringLiteral("wndx"), -1);
         if (index != -1 && List && index >= 0 && index < List->Count())
             AddSignal(List, static_cast<int>(index), &Definition, i);
     }
+    FStoredMasks = false;
 }
 
 void TMSEtree::SaveToCfg(Tcfg &Definition)

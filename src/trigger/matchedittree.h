@@ -65,6 +65,9 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *Event) override;
+    // While a definition loads: it holds the unit's masks, which entries without masks of
+    // their own take (TMSEbase::TakeUnitMasks).
+    bool FStoredMasks = false;
     void focusInEvent(QFocusEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void scrollToFrame(TMSEbase *Frame);
