@@ -42,6 +42,14 @@ namespace kel {
 
 namespace {
 
+// A scroll area whose viewport keeps side margins (the frame width of the box it follows).
+class THeaderScroll : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    void SetSideMargins(int Margin) { setViewportMargins(Margin, 0, Margin, 0); }
+};
+
 int lastTransitionIndex(const TSignal &S)
 {
     return S.CapturePresent() ? S.Buffer()->Count - 1 : 0;
@@ -207,15 +215,27 @@ TSigBaseEdit::TSigBaseEdit(const TSigEditEnvironment &Env_, QWidget *Owner)
     LabChanSelHint = new QLabel(TabSignalCfg);
     LabChanSelHint->setObjectName(QStringLiteral("LabChanSelHint"));
     tl->addWidget(LabChanSelHint);
-    ChanSelHdr11 = new TChanSelHdr1(TabSignalCfg);
+    // The channel numbers scroll sideways with the channel rows below them.
+    auto *hdrScroll = new THeaderScroll(TabSignalCfg);
+    HdrScroll = hdrScroll;
+    HdrScroll->setObjectName(QStringLiteral("HdrScroll"));
+    HdrScroll->setFrameShape(QFrame::NoFrame);
+    HdrScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HdrScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ChanSelHdr11 = new TChanSelHdr1;
     ChanSelHdr11->setObjectName(QStringLiteral("ChanSelHdr11"));
-    tl->addWidget(ChanSelHdr11);
+    HdrScroll->setWidget(ChanSelHdr11);
+    tl->addWidget(HdrScroll);
     ScrollBox2 = new QScrollArea(TabSignalCfg);
     ScrollBox2->setObjectName(QStringLiteral("ScrollBox2"));
     ChannelBox = new QWidget;
     SigEditColour(ChannelBox);
     ScrollBox2->setWidget(ChannelBox);
     tl->addWidget(ScrollBox2, 1);
+    // The rows sit inside the frame of their box; the numbers stand as far in.
+    hdrScroll->SetSideMargins(ScrollBox2->frameWidth());
+    connect(ScrollBox2->horizontalScrollBar(), &QScrollBar::valueChanged,
+            HdrScroll->horizontalScrollBar(), &QScrollBar::setValue);
     PageControlOptions->addTab(TabSignalCfg, QStringLiteral("Channels and Decoding"));
     for (int i = 0; i < 4; ++i) {
         // Owned by the form until a plot page shows it on its tab.
@@ -391,6 +411,7 @@ void TSigBaseEdit::SetupChannelHeader()
     ChanSelHdr11->bitmask = Signal->BitMask;
     ChanSelHdr11->SetPods(PodCount);
     ChanSelHdr11->setFixedHeight(std::max(ChanSelHdr11->height(), 20));
+    HdrScroll->setFixedHeight(ChanSelHdr11->height());
     ChanSelHdr11->PodGrid1->SetShadeMask(ChannelModeMask(0, ProbesPerPod * PodCount));
     ChanSelHdr11->PodGrid1->update();
     CreateBitSelectors();
@@ -431,6 +452,11 @@ void TSigBaseEdit::CreateBitSelectors()
         BitSelectors.push_back(s);
     }
     ChannelBox->resize(std::max(width, 10), std::max(top, 10));
+    // As wide as the rows and the room of their box's vertical scroll bar, so that both scroll
+    // to the same offsets.
+    ChanSelHdr11->resize(std::max(ChanSelHdr11->width(), ChannelBox->width()) +
+                             ScrollBox2->verticalScrollBar()->sizeHint().width(),
+                         ChanSelHdr11->height());
 }
 
 void TSigBaseEdit::SetChannelMask(int64_t Mask)

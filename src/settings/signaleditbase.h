@@ -141,6 +141,7 @@ public:
     QWidget *COptions; // the contents of CScrollbox
     QLabel *LabChanSelHint;
     TChanSelHdr1 *ChanSelHdr11;
+    QScrollArea *HdrScroll; // holds the channel header, scrolled with ScrollBox2
     QScrollArea *ScrollBox2;
     QWidget *ChannelBox; // the contents of ScrollBox2
     std::vector<QWidget *> PlotTabs;

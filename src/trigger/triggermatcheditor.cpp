@@ -205,7 +205,16 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
     closeX->setGeometry(866, 2, 24, 22);
     connect(closeX, &QPushButton::clicked, this, [this] { CloseEditor(); });
 
-    auto *idCaption = new QLabel(QStringLiteral("Match Identifier:"), this);
+    // Captions on the contents: on the theme's gradient (a light picture) in the window-text
+    // colour, on the plain frame colour in the frame-text colour.
+    const bool gradient = GradientMode == 0 && !GradientTall.isNull();
+    const auto themed = [gradient](QLabel *Label) {
+        QPalette p = Label->palette();
+        p.setColor(QPalette::WindowText, ToQColor(ThemeColors[gradient ? tciFont : tciFrameText]));
+        Label->setPalette(p);
+        return Label;
+    };
+    auto *idCaption = themed(new QLabel(QStringLiteral("Match Identifier:"), this));
     idCaption->setGeometry(12, 40, 110, 22);
     EditName1 = new QLineEdit(QStringLiteral("Match: UnNamed"), this);
     EditName1->setObjectName(QStringLiteral("EditName1"));
@@ -221,7 +230,7 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
     styleImage->setGeometry(360, 36, 140, 30);
     styleImage->setAlignment(Qt::AlignCenter);
 
-    auto *sigCaption = new QLabel(QStringLiteral("Signals to Match:"), this);
+    auto *sigCaption = themed(new QLabel(QStringLiteral("Signals to Match:"), this));
     sigCaption->setGeometry(12, 76, 120, 22);
     AddButton = new QPushButton(QStringLiteral("Add Selected to Match"), this);
     AddButton->setObjectName(QStringLiteral("AddButton"));
@@ -233,12 +242,12 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
     RemoveButton->setGeometry(188, 100, 200, 24);
     RemoveButton->setEnabled(false);
     connect(RemoveButton, &QPushButton::clicked, this, [this] { RemoveSelected(); });
-    DomainCaption = new QLabel(QStringLiteral("Clock Domain:"), this);
+    DomainCaption = themed(new QLabel(QStringLiteral("Clock Domain:"), this));
     DomainCaption->setToolTip(QStringLiteral(
         "Signals in the list below are filtered by the Clock Domain of the first chosen  signal"));
     DomainCaption->setGeometry(400, 100, 90, 24);
     DomainCaption->hide();
-    DomainText = new QLabel(QStringLiteral("ALL"), this);
+    DomainText = themed(new QLabel(QStringLiteral("ALL"), this));
     DomainText->setObjectName(QStringLiteral("DomainText"));
     DomainText->setGeometry(490, 100, 160, 24);
     DomainText->hide();
@@ -268,7 +277,7 @@ Ttrigmatcheditor::Ttrigmatcheditor(QWidget *Parent)
     Panduration = new QWidget(this);
     Panduration->setObjectName(QStringLiteral("Panduration"));
     Panduration->setGeometry(320, 470, 420, 30);
-    auto *durCaption = new QLabel(QStringLiteral("Duration Before Valid:  "), Panduration);
+    auto *durCaption = themed(new QLabel(QStringLiteral("Duration Before Valid:  "), Panduration));
     durCaption->setGeometry(0, 4, 150, 22);
     Ck_useDur = new QCheckBox(Panduration);
     Ck_useDur->setObjectName(QStringLiteral("Ck_useDur"));

@@ -19,6 +19,7 @@
 #include "settings/signaleditbase.h"
 #include "signals/sigevents.h"
 #include "signals/sigtypebus.h"
+#include "windows/ChanSelhdr.h"
 #include "windows/GraphicBox.h"
 #include "windows/kelmcolorsel.h"
 #include "windows/parrot.h"
@@ -33,6 +34,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -354,6 +356,33 @@ TEST_F(SigEditorTest, CaptionPlotPagesAndTheNameField)
     // A channel dropped in the selector reaches the signal.
     d.BitSelectors[0]->ToggleChannel(4);
     EXPECT_EQ(bus->BitMask, 0x0E);
+}
+
+// With 36 channels in a narrow editor the channel numbers scroll with the rows: each row's
+// strip stays under the header's grid.
+TEST_F(SigEditorTest, TheChannelHeaderScrollsWithTheRows)
+{
+    const int32_t pods = PodCount, probes = ProbesPerPod;
+    PodCount = 2;
+    ProbesPerPod = 18;
+    TSignal *bus = man.GetSignal(1);
+    TSigBaseEdit d(env, nullptr);
+    d.SetSignal(bus);
+    d.resize(520, d.height());
+    d.show();
+    QApplication::processEvents();
+    QScrollBar *bar = d.ScrollBox2->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the rows need scrolling";
+    ASSERT_FALSE(d.BitSelectors.empty());
+    QWidget *strip = d.BitSelectors[0]->ChanSelGrid1;
+    QWidget *numbers = d.ChanSelHdr11->PodGrid1;
+    for (const int at : {0, bar->maximum() / 2, bar->maximum()}) {
+        SCOPED_TRACE(at);
+        bar->setValue(at);
+        EXPECT_EQ(strip->mapToGlobal(QPoint(0, 0)).x(), numbers->mapToGlobal(QPoint(0, 0)).x());
+    }
+    PodCount = pods;
+    ProbesPerPod = probes;
 }
 
 TEST_F(SigEditorTest, OkChecksEveryGroupThatIsNotIgnored)

@@ -4,6 +4,7 @@
 #include "core/beep.h"
 #include "core/capturescale.h"
 #include "core/dialogtypes.h"
+#include "core/themes.h"
 #include "coreui/animateman.h"
 #include "signals/signaltypes.h"
 #include "trigger/bitsel.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 
 using namespace kel;
 using namespace kel::test;
@@ -346,6 +348,46 @@ TEST(MatchPages, EntriesMasksDomainsAndNames)
     TMSEequaltree equal;
     EXPECT_EQ(equal.AddSignal(sig.List, EditorSignals::Bus, nullptr, -1), 0);
     EXPECT_EQ(equal.AddSignal(sig.List, EditorSignals::Clk, nullptr, -1), -1);
+}
+
+// The captions on the editor's contents read against what is painted behind them, with the
+// theme's gradient and without it.
+TEST(MatchEditor, CaptionsContrastWithTheirBackground)
+{
+    const auto luminance = [](QColor c) {
+        const auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const int saved = GradientMode;
+    const QImage savedImage = GradientTall;
+    // The theme's gradient: a light picture.
+    GradientTall = QImage(512, 1024, QImage::Format_RGB32);
+    GradientTall.fill(QColor(0xE6, 0xE6, 0xE6));
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        GradientMode = mode;
+        EditorSignals signalList;
+        Ttrigmatcheditor e;
+        e.resize(900, 520);
+        const QImage shot = e.grab().toImage();
+        for (const char *text : {"Match Identifier:", "Signals to Match:"}) {
+            SCOPED_TRACE(text);
+            QLabel *label = nullptr;
+            for (QLabel *l : e.findChildren<QLabel *>())
+                if (l->text() == QLatin1String(text))
+                    label = l;
+            ASSERT_TRUE(label);
+            // Behind the caption: the pixel right of its text.
+            const QPoint behind = label->mapTo(&e, QPoint(label->width() - 2, 2));
+            const double a = luminance(label->palette().color(QPalette::WindowText));
+            const double b = luminance(shot.pixelColor(behind));
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5);
+        }
+    }
+    GradientMode = saved;
+    GradientTall = savedImage;
 }
 
 TEST(MatchEditor, DurationRules)
