@@ -5,6 +5,7 @@
 #include "acquisition/hwif_controller.h"
 #include "app/Main.h"
 #include "app/Main_search.h"
+#include "app/kmprefs.h"
 #include "core/LAData.h"
 #include "core/foldermacros.h"
 #include "core/quantitytexts.h"
@@ -48,7 +49,10 @@ TPrintHeaderTexts headerTexts(TForm1 &Form)
         t.Capture = QStringLiteral("  <Discarded>");
     FormatCaptureDate(t.CaptureDate);
     t.ProjectFile = QStringLiteral("  ") + (cap ? cap->ProjectName : QString());
-    t.ProjectLocation = QFileInfo(ExpandFolderMacros(DefaultProjectFile)).absolutePath();
+    // The open project's folder; the default project folder for an untitled project.
+    const bool titled = !Form.UntitledProject && !Prefs.ProjectPath.isEmpty();
+    const QString project = ExpandFolderMacros(titled ? Prefs.ProjectPath : DefaultProjectFile);
+    t.ProjectLocation = QFileInfo(project).absolutePath();
     return t;
 }
 

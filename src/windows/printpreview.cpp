@@ -375,6 +375,13 @@ int Tpreprint::Execute(int32_t Mode, const Tcfg &Cfg)
     }
 }
 
+void Tpreprint::done(int Result)
+{
+    if (isVisible())
+        GetFormPos(this, FPlacement, false);
+    QDialog::done(Result);
+}
+
 void Tpreprint::FetchImage()
 {
     if (OnGetImage)
@@ -409,8 +416,9 @@ void Tpreprint::SaveToCfg(Tcfg &Cfg)
         for (int i = 0; i < lines.size(); ++i)
             Cfg.AddStr(QStringLiteral("comline") + QString::number(i), lines[i]);
     Cfg.AddBool(QStringLiteral("ComEnable"), FComments);
-    TFormPosRec pos;
-    GetFormPos(this, pos, false);
+    TFormPosRec pos = FPlacement;
+    if (isVisible())
+        GetFormPos(this, pos, false);
     SaveFormPos(Cfg, QString(), pos);
     DefaultImageFile = collapsed;
     PostRequest(REQ_VIEWCHANGED, nullptr, {}, 1);
@@ -448,7 +456,8 @@ void Tpreprint::LoadFromCfg(const Tcfg &Cfg)
     SetComments(Cfg.ReadFlag(QStringLiteral("ComEnable"), false));
     TFormPosRec pos;
     LoadFormPos(Cfg, QString(), pos, true);
-    if (pos.Valid)
+    // A record without a size holds no placement (taken of a hidden form).
+    if (pos.Valid && pos.Width > 0 && pos.Height > 0)
         ApplyFormPos(this, pos, false, true);
     SetFitContent(Cfg.ReadFlag(QStringLiteral("fcon"), true));
     FLoading = false;

@@ -20,6 +20,7 @@
 // for the menu's "&Main View") share one path. JPEG files go through core/jpegwriter.h (libjpeg,
 // progressive, quality 100), the writer the templates and slides share.
 
+#include "coreui/formpos.h"
 #include "windows/WinManClass.h"
 #include "windows/printpage.h"
 #include "windows/printprogress.h"
@@ -195,6 +196,9 @@ public:
     QLabel *LAbsize = nullptr;
     QPushButton *Bclose = nullptr;
 
+    // Records the placement before the dialog hides: SaveToCfg runs after it closed.
+    void done(int Result) override;
+
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -228,6 +232,8 @@ private:
          FPrintDetail = true, FComments = false, FWordWrap = true;
     int32_t FPortionIndex = 5;
     bool FLoading = true;
+    // The placement the dialog had when it closed (Valid False: never shown).
+    TFormPosRec FPlacement;
 
     QImage FWindowImage;
     QImage FPreviewBitmap;

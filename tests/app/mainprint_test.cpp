@@ -1,5 +1,10 @@
 #include "appfixture.h"
 
+#include "app/kmprefs.h"
+#include "app/listwindowlinks.h"
+#include "core/foldermacros.h"
+#include "core/shellglobals.h"
+
 #include "core/cfgclass.h"
 #include "core/dialogtypes.h"
 #include "windows/WinManClass.h"
@@ -101,6 +106,34 @@ TEST_F(MainViewPrint, SaveImageWritesTheMainWindowAsAJpegPage)
     }
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_FALSE(Form().WindowPickPrint || Form().WindowPickToImage);
+}
+
+// The header names the open project's folder; an untitled project the default folder.
+TEST_F(MainViewPrint, TheHeaderNamesTheProjectsFolder)
+{
+    WireListWindows(Form()); // the program's preview with its header texts
+    QStringList locations;
+    Form().Animan()->ModalRunner = [&](QDialog &D) {
+        if (auto *p = dynamic_cast<Tpreprint *>(&D))
+            locations << p->Texts.ProjectLocation;
+        return int(mrCancel);
+    };
+    const QString folder = tmp.filePath("projects/bench");
+    const struct
+    {
+        bool untitled;
+        QString expected;
+    } cases[] = {
+        {false, folder},
+        {true, QFileInfo(ExpandFolderMacros(DefaultProjectFile)).absolutePath()},
+    };
+    for (const auto &c : cases) {
+        locations.clear();
+        Prefs.ProjectPath = CollapseFolderMacros(folder + "/probe.kmdat");
+        Form().UntitledProject = c.untitled;
+        pick("Print1");
+        EXPECT_EQ(locations, QStringList{c.expected}) << c.untitled;
+    }
 }
 
 } // namespace

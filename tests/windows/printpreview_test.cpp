@@ -317,6 +317,29 @@ TEST_F(PrintPreview, SavedImageBytesMatchTheFileName)
     EXPECT_EQ(f->Progress()->Progmsg->text(), QStringLiteral("Aborted"));
 }
 
+// The preview closed by the user opens again where and as large as it was left.
+TEST_F(PrintPreview, APreviewOpensAgainWhereItWasLeft)
+{
+    TAniman animan;
+    TWinMan wm;
+    auto *w = Tbasekmform::Create<test::TDemoGridWin>();
+    std::unique_ptr<QWidget> owner(w);
+    wm.RunPrintPreview = MakePrintPreviewRunner({}, [](Tpreprint &F) { F.Printers = {}; });
+    const QRect left(30, 40, 720, 600);
+    std::vector<QRect> opened;
+    animan.ModalRunner = [&](QDialog &D) {
+        D.show();
+        opened.push_back(D.geometry());
+        D.setGeometry(left);
+        QTest::keyClick(&D, Qt::Key_Escape);
+        return int(mrOk);
+    };
+    wm.PrintWindow(w, true);
+    wm.PrintWindow(w, true);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], left);
+}
+
 TEST_F(PrintPreview, EscapeClosesLikeCloseAndSavesThroughTheWindowManager)
 {
     TAniman animan;
