@@ -367,6 +367,7 @@ TFlyFormNM *TSearchMan::OpenSimpleSearchOptions(TSignal *Signal)
     default:
         return nullptr;
     }
+    popup->setWindowTitle(Signal->Name);
     FSimplePopup = popup;
     QPointer<QWidget> *slot = &FSimplePopup;
     popup->OnPopupClosed = [slot, popup](TFlyFormNM *) {

@@ -118,6 +118,7 @@ TEST_F(QuickSearchUserPath, HotSpotsOpenOnePopupOfTheRowsKindAtATime)
     ASSERT_TRUE(bus);
     EXPECT_NE(dynamic_cast<TFlySSbus *>(bus.data()), nullptr);
     EXPECT_TRUE(bus->isVisible());
+    EXPECT_EQ(bus->windowTitle(), "Counter") << "captioned with the row's signal";
     EXPECT_TRUE(bus->rect().contains(bus->ConPanel->geometry())) << "the pop-up holds its content";
     notify(WM_KM_FOCUSCHANGED);
     EXPECT_TRUE(bus) << "a focus change leaves it open";
@@ -129,6 +130,7 @@ TEST_F(QuickSearchUserPath, HotSpotsOpenOnePopupOfTheRowsKindAtATime)
     ASSERT_TRUE(line);
     EXPECT_NE(dynamic_cast<TFlySSbool *>(line.data()), nullptr);
     EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->windowTitle(), "Serial");
 
     // Any other notification closes it.
     notify(WM_KM_REFRESH);
