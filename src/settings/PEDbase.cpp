@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,28 @@ void setPanelColors(QWidget *W, const QColor &Back, const QColor &Text)
 
 } // namespace
 
+QString TPathLabel::ShownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+QSize TPathLabel::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+QSize TPathLabel::minimumSizeHint() const
+{
+    return {minimumWidth(), QLabel::minimumSizeHint().height()};
+}
+
+void TPathLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(),
+                          foregroundRole());
+}
+
 TPEDform::TPEDform(const TExportEnvironment &Env, QWidget *Owner) : QDialog(Owner), FEnv(Env)
 {
     setWindowTitle(QStringLiteral("Special Export - "));
@@ -113,7 +136,7 @@ TPEDform::TPEDform(const TExportEnvironment &Env, QWidget *Owner) : QDialog(Owne
     auto *rb = new QHBoxLayout(RBpanel);
     rb->setContentsMargins(0, 0, 0, 0);
     rb->addWidget(label(QStringLiteral("File: "), RBpanel));
-    Labdestination = label(QString(), RBpanel);
+    Labdestination = new TPathLabel(RBpanel);
     Labdestination->setObjectName(QStringLiteral("Labdestination"));
     Labdestination->setMinimumWidth(300);
     rb->addWidget(Labdestination, 1);

@@ -42,13 +42,13 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
 
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -62,6 +62,20 @@ class TTimeRange1;
 class Tcfg;
 
 using TSigCDatOutHook = std::function<void(int64_t &Time, bool &Abort)>;
+
+// A label for a file path: drawn cut in the middle, so a long path keeps its file name, and
+// sized by its layout, not by the length of the path.
+class TPathLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QString ShownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+};
 
 class TPEDform : public QDialog, public TNotifyReceiver, private TExportSink
 {

@@ -451,3 +451,21 @@ TEST(ExportPaths, SignalNamesMakeSafeFileNamesAndNulIsTheOnlyMendedCharacter)
     EXPECT_EQ(TPEDform::CleanPath(QString("/tmp/a") + QChar(0) + "b?.csv"), "/tmp/a_b?.csv");
     EXPECT_EQ(TPEDform::CleanPath("/tmp/C:x.csv"), "/tmp/C:x.csv");
 }
+
+// A long destination keeps its file name in sight and does not widen the dialog.
+TEST_F(ExportDialogTest, ALongDestinationIsCutInTheMiddle)
+{
+    auto d = open<TPEDsignal>(fake, "clk.csv");
+    const int width = d->width();
+    const QString deep = dir.path() + "/" + QString("very long folder name/").repeated(12);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    d->Setxpath(deep + "last.csv");
+    QCoreApplication::processEvents();
+    auto *label = dynamic_cast<TPathLabel *>(d->Labdestination);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), deep + "last.csv");
+    EXPECT_EQ(d->width(), width);
+    const QString shown = label->ShownText();
+    EXPECT_TRUE(shown.endsWith("/last.csv")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+}
