@@ -97,6 +97,9 @@ THistsrch::THistsrch(QWidget *Owner) : QDialog(Owner, Qt::Dialog | Qt::Frameless
     Labstat1 = new QLabel(this);
     LabResults1 = new QLabel(QStringLiteral(" "), this);
     Labtime = new QLabel(QStringLiteral(" "), this);
+    // The status texts wrap inside the dialog instead of widening it at every run.
+    for (QLabel *l : {Labstat1, LabResults1, Labtime})
+        l->setWordWrap(true);
     auto *status = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
     texts->addWidget(Labstat1);

@@ -159,3 +159,16 @@ TEST_F(HistSearchTest, NothingToSearch)
         EXPECT_EQ(History.Position, 2);
     }
 }
+
+TEST_F(HistSearchTest, RunsKeepTheDialogsWidth)
+{
+    dialog.show();
+    QCoreApplication::processEvents();
+    const int width = dialog.width();
+    for (int i = 0; i < 2; ++i) {
+        dialog.Bsrchright->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.width(), width) << dialog.Labstat1->text().toStdString();
+    }
+    EXPECT_TRUE(dialog.LabResults1->text().startsWith("Count Did Not Match"));
+}
