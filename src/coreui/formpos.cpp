@@ -1,5 +1,7 @@
 #include "coreui/formpos.h"
 
+#include <QFontMetrics>
+
 #include "core/cfgclass.h"
 #include "core/utils_geometry.h"
 
@@ -294,6 +296,16 @@ bool SnapToFormEdges(const QWidget &Form, int32_t &X, int32_t &Y, int32_t Dist, 
                      int32_t Width, int32_t &Edges, int32_t &Changed)
 {
     return SnapToFormEdges(Form.frameGeometry(), X, Y, Dist, Height, Width, Edges, Changed);
+}
+
+void FitWidthToCaption(QWidget *Form)
+{
+    if (!Form)
+        return;
+    QFont bold = Form->font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(Form->windowTitle()) + CaptionChrome;
+    Form->setMinimumWidth(std::max(Form->minimumWidth(), width));
 }
 
 } // namespace kel

@@ -75,6 +75,10 @@ void KeepFormOnScreen(QWidget *Form, bool Shrink);
 // The top-left position at which Form, placed at Pos, lies inside a monitor's work area.
 void FitFormPosToWorkArea(const QPoint &Pos, QWidget *Form, QPoint &Result);
 void GetFormMonitorRect(QWidget *Form, QRect &R);
+// Room for the form's caption in a window manager's title bar, beside its icon and buttons:
+// the minimum width grows to the caption's bold width plus CaptionChrome.
+constexpr int CaptionChrome = 96;
+void FitWidthToCaption(QWidget *Form);
 
 // SnapToFormEdges (core/utils_geometry.h) against the form's frame geometry.
 bool SnapToFormEdges(const QWidget &Form, int32_t &X, int32_t &Y, int32_t Dist, int32_t Height,

@@ -5,6 +5,7 @@
 #include "core/dialogtypes.h"
 #include "core/requestqueue.h"
 #include "coreui/animateman.h"
+#include "coreui/formpos.h"
 #include "settings/sigtrigcfg.h"
 #include "trigger/matchunit.h"
 #include "trigger/trigmaster.h"
@@ -233,6 +234,7 @@ bool TSTsetup::renameCurrent(bool)
     QInputDialog box(this);
     box.setWindowTitle(QStringLiteral("Rename Configuration"));
     box.setLabelText(QStringLiteral("Enter New Name"));
+    FitWidthToCaption(&box);
     box.setTextValue(old);
     const int result = FAniman ? FAniman->ShowModal(box) : box.exec();
     const QString text = box.textValue();

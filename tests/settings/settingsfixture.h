@@ -61,6 +61,7 @@ struct DialogScript
     // the text a rename box is given.
     std::vector<QString> Answers;
     std::vector<QString> Texts;
+    std::vector<int> InputWidths; // the width each rename box opens with at least
     int Shown = 0;
 
     int Run(QDialog &D)
@@ -84,6 +85,7 @@ struct DialogScript
         if (auto *input = qobject_cast<QInputDialog *>(&D)) {
             Texts.push_back(input->windowTitle() + QLatin1Char('|') + input->labelText() +
                             QLatin1Char('|') + input->textValue());
+            InputWidths.push_back(std::max(input->minimumWidth(), input->sizeHint().width()));
             if (answer.isNull())
                 return mrCancel;
             input->setTextValue(answer);

@@ -1,5 +1,6 @@
 // The named trigger configurations and the project section "Triggers".
 
+#include "coreui/formpos.h"
 #include "settings/settingsfixture.h"
 
 #include <QListWidget>
@@ -141,6 +142,11 @@ TEST_F(SettingsFixture, AddCopyRenameKeepCaptionsUnique)
     EXPECT_EQ(form->CurrentConfig(), 1);
     ASSERT_EQ(script.Texts.size(), 1u);
     EXPECT_EQ(script.Texts[0], "Rename Configuration|Enter New Name|Configuration (2)");
+    // Wide enough for its caption beside a title bar's icon and buttons.
+    QFont bold = form->font();
+    bold.setBold(true);
+    EXPECT_GE(script.InputWidths.at(0),
+              QFontMetrics(bold).horizontalAdvance("Rename Configuration") + CaptionChrome);
 
     struct Rename
     {
