@@ -1,6 +1,8 @@
 #include "coreui/formpos.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QLayout>
 
 #include "core/cfgclass.h"
 #include "core/utils_geometry.h"
@@ -298,14 +300,42 @@ bool SnapToFormEdges(const QWidget &Form, int32_t &X, int32_t &Y, int32_t Dist, 
     return SnapToFormEdges(Form.frameGeometry(), X, Y, Dist, Height, Width, Edges, Changed);
 }
 
+namespace {
+
+// Widens its form to the caption's room when the form shows: a layout that sets the form's
+// minimum and maximum itself (QInputDialog's, made at its first showing) is only there then.
+class TCaptionWidth : public QObject
+{
+public:
+    explicit TCaptionWidth(QWidget *Form) : QObject(Form) { Form->installEventFilter(this); }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            if (auto *form = qobject_cast<QWidget *>(Watched))
+                apply(*form);
+        return false;
+    }
+    static void apply(QWidget &Form)
+    {
+        QFont bold = Form.font();
+        bold.setBold(true);
+        const int width = QFontMetrics(bold).horizontalAdvance(Form.windowTitle()) + CaptionChrome;
+        if (QLayout *l = Form.layout(); l && l->sizeConstraint() != QLayout::SetNoConstraint)
+            l->setSizeConstraint(QLayout::SetDefaultConstraint);
+        Form.setMinimumWidth(std::max(Form.minimumWidth(), width));
+        if (Form.width() < width)
+            Form.resize(width, Form.height());
+    }
+};
+
+} // namespace
+
 void FitWidthToCaption(QWidget *Form)
 {
     if (!Form)
         return;
-    QFont bold = Form->font();
-    bold.setBold(true);
-    const int width = QFontMetrics(bold).horizontalAdvance(Form->windowTitle()) + CaptionChrome;
-    Form->setMinimumWidth(std::max(Form->minimumWidth(), width));
+    TCaptionWidth::apply(*Form);
+    new TCaptionWidth(Form);
 }
 
 } // namespace kel

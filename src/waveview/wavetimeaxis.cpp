@@ -169,9 +169,10 @@ void TWaveTimeAxis::fitColumns()
     int32_t minSum = 0;
     for (const TWaveColumn &c : Columns)
         minSum += c.MinWidth;
-    // At least one pixel moves, even in an area narrower than the columns' minimums.
+    if (minSum > AreaWidth)
+        return;
     int32_t lastGiver = -1;
-    do {
+    while (wave.Width < wave.MinWidth) {
         int32_t giver = -1;
         int32_t candidates = 0;
         for (int32_t i = 0; i < WaveColumn; ++i) {
@@ -193,7 +194,7 @@ void TWaveTimeAxis::fitColumns()
         --Columns[size_t(giver)].Width;
         ++wave.Width;
         lastGiver = giver;
-    } while (wave.Width < wave.MinWidth && minSum <= AreaWidth);
+    }
 }
 
 void TWaveTimeAxis::calcGridLines()

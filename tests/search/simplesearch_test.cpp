@@ -133,10 +133,12 @@ TEST_F(SimpleSearchTest, OnePopupAtATimeAndNoneForMergedSignals)
     GroupedBus bus;
     QPointer<TFlyFormNM> first = Searches->OpenSimpleSearchOptions(Man.GetSignal(1));
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->windowTitle(), QStringLiteral("FlySSbool"));
+    EXPECT_NE(dynamic_cast<TFlySSbool *>(first.data()), nullptr);
+    EXPECT_EQ(first->windowTitle(), Man.GetSignal(1)->Name); // captioned with the signal
     QPointer<TFlyFormNM> second = Searches->OpenSimpleSearchOptions(&bus);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->windowTitle(), QStringLiteral("FlySSbus"));
+    EXPECT_NE(dynamic_cast<TFlySSbus *>(second.data()), nullptr);
+    EXPECT_EQ(second->windowTitle(), bus.Name);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first) << "the earlier pop-up closed and freed itself";
 

@@ -61,7 +61,7 @@ struct DialogScript
     // the text a rename box is given.
     std::vector<QString> Answers;
     std::vector<QString> Texts;
-    std::vector<int> InputWidths; // the width each rename box opens with at least
+    std::vector<int> InputWidths; // the width each rename box opens with
     int Shown = 0;
 
     int Run(QDialog &D)
@@ -85,7 +85,9 @@ struct DialogScript
         if (auto *input = qobject_cast<QInputDialog *>(&D)) {
             Texts.push_back(input->windowTitle() + QLatin1Char('|') + input->labelText() +
                             QLatin1Char('|') + input->textValue());
-            InputWidths.push_back(std::max(input->minimumWidth(), input->sizeHint().width()));
+            input->show();
+            InputWidths.push_back(input->width());
+            input->hide();
             if (answer.isNull())
                 return mrCancel;
             input->setTextValue(answer);

@@ -179,14 +179,6 @@ TEST_F(WaveTimeAxisTest, ColumnFittingGivesPixelsFromTheWidestSizableColumn)
     axis.RecalcTimeAxis(false);
     EXPECT_EQ(axis.Columns[5].Width, 338 - 186 - 3);
     EXPECT_EQ(axis.Columns[1].Width, 60);
-
-    // An area narrower than the minimum widths together: one pixel still moves.
-    axis.Columns = DefaultWaveColumns(300);
-    const int32_t name = axis.Columns[1].Width, value = axis.Columns[3].Width;
-    axis.AreaWidth = 300;
-    axis.RecalcTimeAxis(false);
-    EXPECT_EQ(axis.Columns[1].Width + axis.Columns[3].Width, name + value - 1);
-    EXPECT_EQ(axis.Columns[5].Width, 300 - (266 - 1) - 3);
 }
 
 TEST_F(WaveTimeAxisTest, ResizeKeepsTheCentreTime)
