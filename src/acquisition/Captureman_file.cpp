@@ -182,9 +182,16 @@ bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool 
     out.PutSection(QStringLiteral("LABuffer"), header);
     out.PutText({});
     caphist::TRecordRate rate;
+    // Neighbouring channels (the usual mask) are gathered by a shift and a mask.
+    const auto mask = uint64_t(ChannelMask);
+    const int shift = mask != 0 ? __builtin_ctzll(mask) : 0;
+    const uint64_t low = mask >> shift;
+    const bool neighbouring = (low & (low + 1)) == 0;
     for (int32_t i = 0; i < count && !out.Failed(); ++i) {
-        out.PutRecord(tf, df, uint64_t(times[i]) - uint64_t(first),
-                      uint64_t(GatherBits(width, states[i], ChannelMask)));
+        const uint64_t gathered = neighbouring
+                                      ? (uint64_t(states[i]) >> shift) & low
+                                      : uint64_t(GatherBits(width, states[i], ChannelMask));
+        out.PutRecord(tf, df, uint64_t(times[i]) - uint64_t(first), gathered);
         if ((i + 1) % SaveProgressStep == 0) {
             caphist::StatusValue(progressId, statusId != 0 ? 12 : 0, i + 1);
             caphist::StatusText(progressId, progressKind, rate.Text(i + 1, count));

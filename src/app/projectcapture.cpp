@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 namespace kel {
@@ -158,12 +159,29 @@ bool EmbedCapture(TProjectOutput &Out, const TLADataBuff *Buffer, const TCapture
     const uint64_t first = uint64_t(Buffer->GetTime(0));
     const int64_t *times = Buffer->Times();
     const int64_t *states = Buffer->States();
-    std::vector<uint8_t> chunk(size_t(size) * ChunkRecords);
+    std::vector<uint8_t> chunk(size_t(size) * ChunkRecords + sizeof(uint64_t));
+    // A record of up to 64 bits is its little-endian word, stored whole (the bytes past the
+    // record are the next one's); neighbouring channels are gathered by a shift and a mask.
+    const auto mask = uint64_t(Fields.Cmask);
+    const int shift = mask != 0 ? __builtin_ctzll(mask) : 0;
+    const uint64_t low = mask >> shift;
+    const bool neighbouring = (low & (low + 1)) == 0;
+    const bool word = Fields.TF < 64 && Fields.TF + Fields.DF <= 64;
+    const uint64_t timeMask = word ? (uint64_t(1) << Fields.TF) - 1 : 0;
     for (int64_t i = 0; i < n;) {
         const int64_t end = std::min(n, i + ChunkRecords);
         uint8_t *p = chunk.data();
-        for (; i < end; ++i, p += size)
-            PackCaptureRecord(Fields, uint64_t(times[i]) - first, states[i], p);
+        if (word) {
+            for (; i < end; ++i, p += size) {
+                const auto state = uint64_t(states[i]);
+                const uint64_t s = neighbouring ? (state >> shift) & low : Extract(state, mask);
+                const uint64_t v = ((uint64_t(times[i]) - first) & timeMask) | (s << Fields.TF);
+                std::memcpy(p, &v, sizeof v);
+            }
+        } else {
+            for (; i < end; ++i, p += size)
+                PackCaptureRecord(Fields, uint64_t(times[i]) - first, states[i], p);
+        }
         Out.WriteBytes(chunk.data(), p - chunk.data());
         if (Progress && i % CaptureProgressRecords == 0 && i < n && !Progress(i, n))
             return false;
