@@ -399,7 +399,8 @@ private:
     }
 
     // The pieces in the making: planned in order by one thread, made by the others, handed on
-    // in order by the caller. At most Ahead pieces wait to be handed on.
+    // in order by the caller. At most Ahead pieces wait to be handed on: many small pieces, so
+    // that a maker held back by a busy machine does not stop the others for long.
     struct TPieces
     {
         struct TPiece
@@ -523,7 +524,7 @@ private:
     {
         const int32_t threads = pieceThreads();
         TPieces pieces;
-        pieces.Ahead = size_t(threads) * 3;
+        pieces.Ahead = size_t(threads) * 32;
         std::vector<std::unique_ptr<bool>> flags;
         std::vector<std::unique_ptr<TExportRun>> runs;
         for (int32_t k = 0; k < threads; ++k) {

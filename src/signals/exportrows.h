@@ -191,7 +191,7 @@ private:
 struct TExportThreading
 {
     int32_t Threads = 0;
-    int64_t PieceRows = 16384;
+    int64_t PieceRows = 4096;
     int32_t MinEntries = 65536;
 };
 extern TExportThreading ExportThreading;
