@@ -70,7 +70,9 @@ public:
 } // namespace
 
 TSTsetup::TSTsetup(TAniman *Animan, TParrot *Parrot, QWidget *Parent)
-    : QWidget(Parent, Qt::Window | Qt::FramelessWindowHint), FAniman(Animan), FParrot(Parrot),
+    // A dialog window: the window system keeps dialogs, not plain windows, above the window
+    // they are transient for.
+    : QWidget(Parent, Qt::Dialog | Qt::FramelessWindowHint), FAniman(Animan), FParrot(Parrot),
       FRemap(std::make_unique<TMatchRemap>())
 {
     setObjectName(QStringLiteral("STsetup"));

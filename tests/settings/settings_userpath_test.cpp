@@ -242,6 +242,7 @@ TEST_P(SettingsUserPath, TheDialogShowsTheWholeSchematicAboveTheMainForm)
     ASSERT_TRUE(setup->isVisible());
     ASSERT_TRUE(setup->windowHandle());
     EXPECT_EQ(setup->windowHandle()->transientParent(), Form().window()->windowHandle());
+    EXPECT_EQ(setup->windowType(), Qt::Dialog) << "only dialogs are kept above their owner";
     EXPECT_TRUE(setup->findChild<QSizeGrip *>()) << "a frameless window resizes by its grip";
     EXPECT_LE(setup->width(), 1280);
     EXPECT_LE(setup->height(), 800);
