@@ -110,6 +110,39 @@ void ThwoMemBuffRec::AssignFrom(const THWOptionRecClass &Source)
     }
 }
 
+void ClampOption(THWOptionRecClass &Rec)
+{
+    const auto within = [](int32_t V, int32_t Min, int32_t Max) {
+        return Min <= Max ? std::clamp(V, Min, Max) : V;
+    };
+    if (auto *range = dynamic_cast<ThwoRangeRec *>(&Rec)) {
+        range->Value = within(range->Value, range->Min, range->Max);
+        if (auto *check = dynamic_cast<ThwoRangeCheckRec *>(&Rec))
+            check->Checked = check->Checked ? 1 : 0;
+    } else if (auto *threshold = dynamic_cast<ThwoThreshAdjRec *>(&Rec)) {
+        threshold->Value = within(threshold->Value, threshold->Min, threshold->Max);
+    } else if (auto *slide = dynamic_cast<ThwoChkSlideRec *>(&Rec)) {
+        slide->Value = within(slide->Value, slide->Min, slide->Max);
+        slide->Checked = slide->Checked ? 1 : 0;
+    } else if (auto *radio = dynamic_cast<ThwoRadialRec *>(&Rec)) {
+        const int32_t last = radio->Choices ? int32_t(radio->Choices->size()) - 1 : 0;
+        radio->Selected = std::clamp(radio->Selected, 0, std::max(last, 0));
+    } else if (auto *limit = dynamic_cast<ThwoBuffTORec *>(&Rec)) {
+        limit->TimeUnit = std::clamp<int32_t>(limit->TimeUnit, 0, 3);
+        limit->UnitValue = std::max<int32_t>(limit->UnitValue, 1);
+        limit->Seconds = std::max<int32_t>(limit->Seconds, 1);
+    }
+}
+
+void ClampOptions(std::vector<std::unique_ptr<THWGroupRecClass>> &Groups)
+{
+    for (const auto &g : Groups) {
+        g->OpIndex = std::max<int32_t>(g->OpIndex, 0);
+        for (const auto &rec : g->Options)
+            ClampOption(*rec);
+    }
+}
+
 std::unique_ptr<ThwoRangeCheckRec> NewPrefillOption(THWOptionCallback Apply)
 {
     auto prefill = std::make_unique<ThwoRangeCheckRec>();

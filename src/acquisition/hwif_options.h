@@ -278,6 +278,16 @@ std::unique_ptr<ThwoBuffTORec> NewTimeLimitOption(THWOptionCallback Apply);
 std::unique_ptr<ThwoChkSlideRec> NewGlitchOption(THWOptionCallback Apply);
 
 // A group of option records shown together on the option page.
+class THWGroupRecClass;
+
+// Brings a record's values into its own range, as stored values are taken when a driver loads
+// them: a value outside Min..Max takes the nearer end, a check flag is 0 or 1, a choice names
+// one of its entries, and the time limit's unit names one of BuffTOUnitNames, its count and
+// its seconds are at least 1.
+void ClampOption(THWOptionRecClass &Rec);
+// Every record of the groups, and no group's stored option index below 0.
+void ClampOptions(std::vector<std::unique_ptr<THWGroupRecClass>> &Groups);
+
 class THWGroupRecClass
 {
 public:

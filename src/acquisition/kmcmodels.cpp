@@ -158,25 +158,47 @@ void TKMCModel::LoadOptions(const Tcfg &Cfg)
         limit->UnitValue = readInt(Cfg, QStringLiteral("TOval"), 99);
         limit->Seconds = readInt(Cfg, QStringLiteral("TOseconds"), 8553600);
     }
-    if (auto *size = Option<ThwoRangeRec>(0, 0))
-        size->Value = Config->BufferSize;
-    if (auto *prefill = Option<ThwoRangeCheckRec>(0, 1)) {
-        prefill->Value = Config->Prefill;
-        prefill->Checked = Config->EarlyTrigger ? 0 : 1;
+    // The stored numbers, each brought into its record's range; the configuration then
+    // compiles what the records show.
+    auto *size = Option<ThwoRangeRec>(0, 0);
+    if (size)
+        size->Value = readInt(Cfg, QStringLiteral("bsize"), Config->BufferSize);
+    auto *prefill = Option<ThwoRangeCheckRec>(0, 1);
+    if (prefill) {
+        prefill->Value = readInt(Cfg, QStringLiteral("prefill"), Config->Prefill);
+        prefill->Checked = Cfg.ReadInt64(QStringLiteral("etrig"), Config->EarlyTrigger) ? 0 : 1;
     }
-    if (auto *t1 = Option<ThwoThreshAdjRec>(1, 0))
-        t1->Value = Config->Dac1;
-    if (HasSecondThreshold())
-        if (auto *t2 = Option<ThwoThreshAdjRec>(1, 1))
-            t2->Value = Config->Dac2;
+    auto *t1 = Option<ThwoThreshAdjRec>(1, 0);
+    if (t1)
+        t1->Value = readInt(Cfg, QStringLiteral("dac1"), Config->Dac1);
+    auto *t2 = HasSecondThreshold() ? Option<ThwoThreshAdjRec>(1, 1) : nullptr;
+    if (t2)
+        t2->Value = readInt(Cfg, QStringLiteral("dac2"), Config->Dac2);
+    ClampOptions(Groups);
+    if (size)
+        Config->BufferSize = uint8_t(size->Value);
+    if (prefill) {
+        Config->Prefill = uint8_t(prefill->Value);
+        Config->EarlyTrigger = prefill->Checked ? 0 : 1;
+    }
+    if (t1) {
+        Config->Dac1 = t1->Value;
+        // Without a record of its own the second threshold stays within the first one's range.
+        Config->Dac2 = t2 ? t2->Value
+                          : std::clamp(readInt(Cfg, QStringLiteral("dac2"), Config->Dac2), t1->Min,
+                                       std::max(t1->Min, t1->Max));
+    }
 }
 
 void TKMC50::LoadOptions(const Tcfg &Cfg)
 {
     TKMCModel::LoadOptions(Cfg);
     if (auto *glitch = Option<ThwoChkSlideRec>(2, 0)) {
-        glitch->Value = Config->FilterWidth;
-        glitch->Checked = Config->FilterEnable;
+        glitch->Value = readInt(Cfg, QStringLiteral("fltrw"), Config->FilterWidth);
+        glitch->Checked = Cfg.ReadInt64(QStringLiteral("fltren"), Config->FilterEnable) != 0;
+        ClampOption(*glitch);
+        Config->FilterWidth = glitch->Value;
+        Config->FilterEnable = uint8_t(glitch->Checked);
     }
 }
 

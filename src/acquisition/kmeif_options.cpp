@@ -77,17 +77,33 @@ void TKME::LoadOptions(const Tcfg &Cfg)
         limit->UnitValue = readInt(Cfg, QStringLiteral("TOval"), 99);
         limit->Seconds = readInt(Cfg, QStringLiteral("TOseconds"), 8553600);
     }
-    if (auto *prefill = Option<ThwoRangeCheckRec>(0, 1)) {
-        prefill->Value = Config->Prefill;
-        prefill->Checked = Config->EarlyTrigger ? 0 : 1;
+    // The stored numbers, each brought into its record's range; the configuration then
+    // compiles what the records show.
+    auto *prefill = Option<ThwoRangeCheckRec>(0, 1);
+    if (prefill) {
+        prefill->Value = readInt(Cfg, QStringLiteral("prefill"), Config->Prefill);
+        prefill->Checked = Cfg.ReadInt64(QStringLiteral("etrig"), Config->EarlyTrigger) ? 0 : 1;
     }
     if (Groups.size() > 1)
         Groups[1]->OpIndex = readInt(Cfg, QStringLiteral("OpIndex1"), 0);
-    if (auto *threshold = Option<ThwoThreshAdjRec>(1, 0))
-        threshold->Value = Config->Dac1;
-    if (auto *glitch = Option<ThwoChkSlideRec>(2, 0)) {
-        glitch->Value = Config->FilterWidth;
-        glitch->Checked = Config->FilterEnable;
+    auto *threshold = Option<ThwoThreshAdjRec>(1, 0);
+    if (threshold)
+        threshold->Value = readInt(Cfg, QStringLiteral("dac1"), Config->Dac1);
+    auto *glitch = Option<ThwoChkSlideRec>(2, 0);
+    if (glitch) {
+        glitch->Value = readInt(Cfg, QStringLiteral("fltrw"), Config->FilterWidth);
+        glitch->Checked = Cfg.ReadInt64(QStringLiteral("fltren"), Config->FilterEnable) != 0;
+    }
+    ClampOptions(Groups);
+    if (prefill) {
+        Config->Prefill = uint8_t(prefill->Value);
+        Config->EarlyTrigger = prefill->Checked ? 0 : 1;
+    }
+    if (threshold)
+        Config->Dac1 = threshold->Value;
+    if (glitch) {
+        Config->FilterWidth = glitch->Value;
+        Config->FilterEnable = uint8_t(glitch->Checked);
     }
 }
 

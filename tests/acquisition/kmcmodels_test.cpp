@@ -1,4 +1,5 @@
 #include "acquisition/hwif_controller.h"
+#include "acquisition/kme18if.h"
 #include "core/cfgclass.h"
 #include "core/requestqueue.h"
 #include "core/utils_text.h"
@@ -261,6 +262,72 @@ TEST_F(KmcModelDeviceTest, Kmc50SkipsFillerRecords)
     // zeros there); the value 0xC00000000 is skipped wherever it appears.
     Upload(*device, *drv, {0xC00000000, 0xC00000000, 0, 0xA, 0, 0xB});
     EXPECT_EQ(StoreEntries(), (Entries{{-4, 0xB}, {0, 0xA}}));
+}
+
+// Stored option values outside their records' ranges are brought into them when the driver
+// loads them: what the options page shows, what is saved back and what is compiled agree.
+TEST(KmcModels, StoredOptionValuesAreKeptWithinTheirRanges)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<std::unique_ptr<TKMHW>()> Make;
+        const char *Key;
+        int64_t Stored, Expected;
+        // The configuration field the value is compiled from (null: a record only).
+        std::function<int64_t(const TKMHW &)> Compiled;
+    };
+    const auto kmc10 = [] { return std::unique_ptr<TKMHW>(CreateDriver<TKMC10>(1)); };
+    const auto kmc40 = [] { return std::unique_ptr<TKMHW>(CreateDriver<TKMC40>(1)); };
+    const auto kmc50 = [] { return std::unique_ptr<TKMHW>(CreateDriver<TKMC50>(1)); };
+    const auto kme = [] { return std::unique_ptr<TKMHW>(CreateDriver<TKME18>(1)); };
+    const auto config = [](const TKMHW &D) -> const TKMCCFG & {
+        if (auto *c = dynamic_cast<const TKMC *>(&D))
+            return *c->Config;
+        return *dynamic_cast<const TKME &>(D).Config;
+    };
+    const auto buffer = [&](const TKMHW &D) { return int64_t(config(D).BufferSize); };
+    const auto prefill = [&](const TKMHW &D) { return int64_t(config(D).Prefill); };
+    const auto early = [&](const TKMHW &D) { return int64_t(config(D).EarlyTrigger); };
+    const auto dac1 = [&](const TKMHW &D) { return int64_t(config(D).Dac1); };
+    const auto dac2 = [&](const TKMHW &D) { return int64_t(config(D).Dac2); };
+    const auto width = [&](const TKMHW &D) { return int64_t(config(D).FilterWidth); };
+    const Case cases[] = {
+        {"buffer above 100 %", kmc10, "bsize", 232, 100, buffer},
+        {"buffer of none", kmc10, "bsize", 0, 1, buffer},
+        {"negative prefill", kmc10, "prefill", -1, 0, prefill},
+        {"prefill above 100 %", kmc10, "prefill", 150, 100, prefill},
+        {"early trigger beyond a byte", kmc10, "etrig", 256, 1, early},
+        {"threshold 0 against 50..280", kmc10, "dac1", 0, 50, dac1},
+        {"threshold beyond 32 bits", kmc10, "dac1", 4294967296, 280, dac1},
+        {"second threshold without a record", kmc10, "dac2", -70000, 50, dac2},
+        {"negative threshold", kmc40, "dac1", -5000, -600, dac1},
+        {"second cable's threshold", kmc40, "dac2", 100000, 600, dac2},
+        {"time-limit unit", kmc10, "TOunit", 9, 3, nullptr},
+        {"negative time-limit unit", kmc10, "TOunit", -2, 0, nullptr},
+        {"negative time-limit count", kmc10, "TOval", -4, 1, nullptr},
+        {"negative time-limit seconds", kmc10, "TOseconds", -5, 1, nullptr},
+        {"negative option index", kmc10, "OpIndex1", -1, 0, nullptr},
+        {"glitch filter width", kmc50, "fltrw", 1000, 32, width},
+        {"fifth generation: prefill", kme, "prefill", -1, 0, prefill},
+        {"fifth generation: threshold", kme, "dac1", 99999, 400, dac1},
+        {"fifth generation: glitch filter", kme, "fltrw", -3, 4, width},
+        {"fifth generation: negative option index", kme, "OpIndex0", -9, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TKMHW> d = c.Make();
+        Tcfg stored;
+        d->SaveToCfg(stored);
+        stored.SetInt64(QLatin1String(c.Key), c.Stored);
+        d->LoadFromCfg(stored);
+        Tcfg saved;
+        d->SaveToCfg(saved);
+        EXPECT_EQ(saved.ReadInt64(QLatin1String(c.Key), INT64_MIN), c.Expected);
+        if (c.Compiled) {
+            EXPECT_EQ(c.Compiled(*d), c.Expected);
+        }
+    }
 }
 
 } // namespace
