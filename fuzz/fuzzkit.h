@@ -3,6 +3,8 @@
 // Shared pieces of the fuzz harnesses: a reader that takes typed values from the input (zero
 // once it runs out) and a quiet start-up.
 
+#include "core/cfgclass.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QLocale>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +59,19 @@ private:
     size_t m_size;
     size_t m_pos = 0;
 };
+
+// A load -> save -> load round trip: the second save must give the lines of the first; the
+// lines that differ are printed before the abort.
+inline void RequireSameLines(const Tcfg &First, const Tcfg &Second)
+{
+    if (First.Lines() == Second.Lines())
+        return;
+    for (int i = 0; i < std::max(First.Count(), Second.Count()); ++i)
+        if (First.Lines().value(i) != Second.Lines().value(i))
+            fprintf(stderr, "DIFF %d [%s] [%s]\n", i, qPrintable(First.Lines().value(i)),
+                    qPrintable(Second.Lines().value(i)));
+    std::abort();
+}
 
 // Silences Qt's messages (the readers log what they refuse); call once from the harness.
 inline void QuietMessages()
