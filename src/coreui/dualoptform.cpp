@@ -3,6 +3,7 @@
 #include "core/canvas.h"
 #include "core/dialogtypes.h"
 #include "core/themes.h"
+#include "coreui/formpos.h"
 #include "coreui/queryparts.h"
 
 #include <QPushButton>
@@ -79,7 +80,7 @@ void Tdualoptionform::LayoutForm()
     inner = qMax(inner, cap1.width() + 2 * kCaptionLeft);
     inner = qMax(inner, kCaptionLeft + cap2.width() + kCaptionLeft);
     inner = qMax(inner, QueryPictureSize + QueryButtonPanelWidth);
-    const int width = inner + 2 * bw;
+    const int width = qMax(inner + 2 * bw, CaptionWidth(*this));
     setFixedSize(width, kClientHeight);
 
     Lab_Title->setGeometry(bw + kTitleLeft, bw + (QueryPictureSize - title.height()) / 2,

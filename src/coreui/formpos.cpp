@@ -317,9 +317,7 @@ public:
     }
     static void apply(QWidget &Form)
     {
-        QFont bold = Form.font();
-        bold.setBold(true);
-        const int width = QFontMetrics(bold).horizontalAdvance(Form.windowTitle()) + CaptionChrome;
+        const int width = CaptionWidth(Form);
         if (QLayout *l = Form.layout(); l && l->sizeConstraint() != QLayout::SetNoConstraint)
             l->setSizeConstraint(QLayout::SetDefaultConstraint);
         Form.setMinimumWidth(std::max(Form.minimumWidth(), width));
@@ -329,6 +327,13 @@ public:
 };
 
 } // namespace
+
+int CaptionWidth(const QWidget &Form)
+{
+    QFont bold = Form.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(Form.windowTitle()) + CaptionChrome;
+}
 
 void FitWidthToCaption(QWidget *Form)
 {

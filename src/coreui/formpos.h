@@ -78,6 +78,8 @@ void GetFormMonitorRect(QWidget *Form, QRect &R);
 // Room for the form's caption in a window manager's title bar, beside its icon and buttons:
 // the minimum width grows to the caption's bold width plus CaptionChrome.
 constexpr int CaptionChrome = 96;
+// That room: the caption's bold width plus CaptionChrome.
+int CaptionWidth(const QWidget &Form);
 void FitWidthToCaption(QWidget *Form);
 
 // SnapToFormEdges (core/utils_geometry.h) against the form's frame geometry.

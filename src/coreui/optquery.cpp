@@ -3,6 +3,7 @@
 #include "core/canvas.h"
 #include "core/dialogtypes.h"
 #include "core/themes.h"
+#include "coreui/formpos.h"
 #include "coreui/queryparts.h"
 
 #include <QCheckBox>
@@ -83,6 +84,7 @@ void TQueryform::LayoutForm()
     int width = qMax(message.width(), pic + title.width()) + pic + 2 * bw;
     if (width < check.width() + QueryButtonPanelWidth + 50)
         width = check.width() + QueryButtonPanelWidth + 50;
+    width = qMax(width, CaptionWidth(*this));
     const int height = message.height() + pic + kBottomPanelHeight + 2 * bw;
     setFixedSize(width, height);
 

@@ -3,6 +3,7 @@
 #include "core/themes.h"
 #include "coreui/animateman.h"
 #include "coreui/dualoptform.h"
+#include "coreui/formpos.h"
 #include "coreui/kmbarani.h"
 #include "coreui/kmbarcanani.h"
 #include "coreui/kmcapani.h"
@@ -356,6 +357,26 @@ TEST_F(StatusWindowTest, DualOptionFormChoosesByRadioOrCaption)
     EXPECT_EQ(form.Choice(), 0);
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_EQ(form.result(), mrCancel);
+}
+
+// A query with short texts stays wide enough for its caption in a title bar.
+TEST_F(StatusWindowTest, QueryFormsLeaveRoomForTheirCaption)
+{
+    TQueryform query;
+    query.Setup("T", "ok", false, QString());
+    Tdualoptionform options;
+    options.Setup("T", "a", "b", 0);
+    QDialog *const forms[] = {&query, &options};
+    for (QDialog *form : forms) {
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        QFont bold = form->font();
+        bold.setBold(true);
+        const int caption = QFontMetrics(bold).horizontalAdvance(form->windowTitle());
+        EXPECT_GE(form->width(), caption + CaptionChrome);
+        form->show();
+        EXPECT_GE(form->width(), caption + CaptionChrome) << "after the relayout on showing";
+        form->hide();
+    }
 }
 
 } // namespace
