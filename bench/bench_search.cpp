@@ -1,8 +1,9 @@
 // A pattern search over captures of 10 and 100 million transitions: the full match count (what
 // every new capture costs, on the GUI thread) and one next match from the capture's centre,
 // for one bus signal and for a bus and a Boolean signal together (the merged signal); beside
-// them the plain scan of the same arrays through the store's masked-value search. Aim: within
-// a small factor of the plain scan.
+// them one plain pass over the same states counting the same matches, and the store's
+// masked-value search for the next match. Aim: the count within 2x the plain pass at any match
+// density.
 
 #include "benchcapture.h"
 #include "core/LAData.h"
@@ -15,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <iterator>
 #include <memory>
 
 using namespace kel;
@@ -76,11 +78,25 @@ int64_t centre(const Capture &C)
     return (C.data.Buffer()->FirstTime + C.data.Buffer()->LastTime) / 2;
 }
 
+// The counted patterns: Bus = 5 (a match every 8 entries), Bus = 5 with Sel = 1 through the
+// merged signal (every 16), Bus = 0xF (one match), Bus bit 0 set (every other entry); with
+// the masked state each enters in the store's words.
+struct Counted
+{
+    const char *Bus, *Sel;
+    int64_t Mask, Value;
+} const counted[] = {
+    {"5", nullptr, 0xF, 0x5},
+    {"5", "1", 0x1F, 0x15},
+    {"0xF", nullptr, 0xF, 0xF},
+    {"bxxx1", nullptr, 0x1, 0x1},
+};
+
 void BM_PatternCount(benchmark::State &state)
 {
     Capture &c = capture(int32_t(state.range(0)));
-    const bool merged = state.range(1) != 0;
-    auto s = c.search("5", merged ? "1" : nullptr);
+    const Counted &k = counted[state.range(1)];
+    auto s = c.search(k.Bus, k.Sel);
     for (auto _ : state) {
         s->SetStale(true);
         s->CountMatches(NoTime);
@@ -99,26 +115,30 @@ void BM_PatternNextFromCentre(benchmark::State &state)
         benchmark::DoNotOptimize(s->FindNext(1, 0, from, 0));
 }
 
-// The reference: the store's masked-value search over the same arrays, run to run.
+// The count's reference: one plain pass over the same states counting the entries whose
+// masked state enters the value (the entry before holds another).
 void BM_PlainScanCount(benchmark::State &state)
 {
     Capture &c = capture(int32_t(state.range(0)));
-    const int64_t mask = state.range(1) != 0 ? 0x1F : 0xF;
-    const int64_t value = state.range(1) != 0 ? 0x15 : 0x5;
+    const Counted &k = counted[state.range(1)];
+    const TLADataBuff &b = *c.data.Buffer();
+    const int64_t *states = b.States();
+    const int32_t n = b.Count;
     int64_t count = 0;
     for (auto _ : state) {
         count = 0;
-        int64_t t = c.data.Buffer()->FirstTime;
-        int64_t at = 0;
-        while (c.data.Buffer()->FindMaskedValue(1, mask, value, t, &at)) {
-            ++count;
-            t = at;
+        bool was = ((states[0] ^ k.Value) & k.Mask) == 0;
+        for (int32_t i = 1; i < n; ++i) {
+            const bool is = ((states[i] ^ k.Value) & k.Mask) == 0;
+            count += is & !was;
+            was = is;
         }
         benchmark::DoNotOptimize(count);
     }
     state.counters["matches"] = double(count);
 }
 
+// The next match's reference: the store's masked-value search over the same arrays.
 void BM_PlainScanNextFromCentre(benchmark::State &state)
 {
     Capture &c = capture(int32_t(state.range(0)));
@@ -136,11 +156,19 @@ void sizes(benchmark::internal::Benchmark *B)
             B->Args({n, merged});
 }
 
+void countSizes(benchmark::internal::Benchmark *B)
+{
+    for (const int64_t n : {10000000, 100000000})
+        for (int64_t k = 0; k < int64_t(std::size(counted)); ++k)
+            B->Args({n, k});
+}
+
 } // namespace
 
-// Arguments: transitions, one signal (0) or two signals through the merged signal (1).
-BENCHMARK(BM_PatternCount)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScanCount)->Apply(sizes)->Unit(benchmark::kMillisecond);
+// Arguments: transitions and the counted pattern (`counted`); for the next match one signal
+// (0) or two signals through the merged signal (1).
+BENCHMARK(BM_PatternCount)->Apply(countSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanCount)->Apply(countSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternNextFromCentre)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanNextFromCentre)->Apply(sizes)->Unit(benchmark::kMillisecond);
 

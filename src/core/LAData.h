@@ -243,6 +243,15 @@ public:
     // The indexes of those changes, in order, into Out (room for ToIndex - FromIndex of them):
     // returns how many. For walks over every change, a block at a time.
     int32_t ChangeIndexes(int32_t FromIndex, int32_t ToIndex, int64_t Mask, int32_t *Out) const;
+    // One bit per entry FromIndex + 1 .. ToIndex, 64 to a word of Bits (room for
+    // (ToIndex - FromIndex + 63) / 64 words), set where the masked state is Value and the entry
+    // before holds another; returns how many are set.
+    int32_t EnteringBits(int32_t FromIndex, int32_t ToIndex, int64_t Mask, int64_t Value,
+                         uint64_t *Bits) const;
+    // The first run of masked state Value that begins after entry FromIndex (as
+    // FindMaskedValue forward): its first entry, and in End the first entry after it that
+    // holds another state (Count when none); Count when there is no such run.
+    int32_t NextMaskedRun(int32_t FromIndex, int64_t Mask, int64_t Value, int32_t &End) const;
     // The first change among the entries FromIndex + 1 .. ToIndex; -1 when there is none.
     int32_t NextChangeUpTo(int32_t FromIndex, int32_t ToIndex, int64_t Mask) const;
     // The last change at or before Index (0 in the initial run).

@@ -62,6 +62,30 @@ int32_t TLADataBuff::ChangeIndexes(int32_t FromIndex, int32_t ToIndex, int64_t M
     return Count > 0 && from < to ? scan::collectChanges(FStates, from, to, Mask, Out) : 0;
 }
 
+int32_t TLADataBuff::EnteringBits(int32_t FromIndex, int32_t ToIndex, int64_t Mask, int64_t Value,
+                                  uint64_t *Bits) const
+{
+    const int32_t from = clampIndex(FromIndex);
+    const int32_t to = clampIndex(ToIndex);
+    return Count > 0 && from < to ? scan::enteringBits(FStates, from, to, Mask, Value & Mask, Bits)
+                                  : 0;
+}
+
+int32_t TLADataBuff::NextMaskedRun(int32_t FromIndex, int64_t Mask, int64_t Value,
+                                   int32_t &End) const
+{
+    End = Count;
+    if (Count <= 0)
+        return Count;
+    const int64_t value = Value & Mask;
+    const int32_t from = clampIndex(FromIndex);
+    int32_t i = scan::forwardDiffer(FStates, from, Count, Mask, value);
+    i = scan::forwardEqual(FStates, i, Count, Mask, value);
+    if (i < Count)
+        End = scan::forwardDiffer(FStates, i + 1, Count, Mask, value);
+    return i;
+}
+
 int32_t TLADataBuff::NextChangeUpTo(int32_t FromIndex, int32_t ToIndex, int64_t Mask) const
 {
     if (Count <= 0)

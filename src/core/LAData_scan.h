@@ -3,7 +3,10 @@
 // Scans over the states array, shared by the capture queries. They read whole chunks so the
 // compiler can vectorise them; a scan over the states runs near memory bandwidth.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace kel::scan {
 
@@ -102,6 +105,33 @@ inline int32_t collectChanges(const int64_t *s, int32_t from, int32_t to, int64_
     for (int32_t j = from + 1; j <= to; ++j) {
         out[n] = j;
         n += ((s[j] ^ s[j - 1]) & mask) != 0;
+    }
+    return n;
+}
+
+// One bit per index j in (from, to], 64 to a word from from + 1 on, set where the masked
+// state is ref and that of j - 1 is not; returns how many are set. Branch-free: the states
+// are compared a word's worth at a time into bytes, which a multiply packs into bits.
+inline int32_t enteringBits(const int64_t *s, int32_t from, int32_t to, int64_t mask, int64_t ref,
+                            uint64_t *bits)
+{
+    int32_t n = 0;
+    uint64_t before = same(s[from], mask, ref);
+    for (int32_t j = from + 1; j <= to; j += 64) {
+        const int32_t m = std::min(64, to - j + 1);
+        uint8_t flags[64] = {};
+        for (int32_t k = 0; k < m; ++k)
+            flags[k] = same(s[j + k], mask, ref);
+        uint64_t in = 0;
+        for (int32_t w = 0; w < 8; ++w) {
+            uint64_t x = 0;
+            std::memcpy(&x, flags + 8 * w, 8);
+            in |= (x * 0x0102040810204080ull) >> 56 << (8 * w);
+        }
+        const uint64_t entering = in & ~(in << 1 | before);
+        before = in >> (m - 1) & 1;
+        *bits++ = entering;
+        n += std::popcount(entering);
     }
     return n;
 }

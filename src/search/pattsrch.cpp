@@ -1,5 +1,6 @@
 #include "search/pattsrch.h"
 
+#include "core/LAData.h"
 #include "core/capturescale.h"
 #include "search/pattsrchedit.h"
 #include "signals/sigevents.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -365,27 +367,39 @@ void TSearchPatt::Validate()
     }
 }
 
+void TSearchPatt::preparePatterns()
+{
+    for (int32_t r = 0; r < RowCount(); ++r) {
+        int64_t value = 0, care = 0;
+        ParsePattern(r, value, care);
+        RowSignal(r)->SetPattern(care, value);
+    }
+}
+
+int64_t TSearchPatt::durationTicks() const
+{
+    // In ticks, saturated: a match is never shorter than zero nor longer than any capture.
+    const int64_t duration = std::clamp<int64_t>(Duration, 0, MaxDuration);
+    return TimeScale > 1 && duration > std::numeric_limits<int64_t>::max() / TimeScale
+               ? std::numeric_limits<int64_t>::max()
+               : (TimeScale > 1 ? duration * TimeScale : duration);
+}
+
+TSignal *TSearchPatt::searchedSignal() const
+{
+    return RowCount() == 1 ? RowSignal(0) : FSignalList->MergedSignal();
+}
+
 int64_t TSearchPatt::FindNext(uint8_t Direction, uint8_t Prepared, int64_t Start,
                               uint8_t FirstTermFree)
 {
     (void)FirstTermFree;
-    const int32_t rows = RowCount();
-    if (rows == 0)
+    if (RowCount() == 0)
         return Start;
-    if (Prepared == 0) {
-        for (int32_t r = 0; r < rows; ++r) {
-            int64_t value = 0, care = 0;
-            ParsePattern(r, value, care);
-            RowSignal(r)->SetPattern(care, value);
-        }
-    }
-    // In ticks, saturated: a match is never shorter than zero nor longer than any capture.
-    const int64_t duration = std::clamp<int64_t>(Duration, 0, MaxDuration);
-    const int64_t ticks =
-        TimeScale > 1 && duration > std::numeric_limits<int64_t>::max() / TimeScale
-            ? std::numeric_limits<int64_t>::max()
-            : (TimeScale > 1 ? duration * TimeScale : duration);
-    TSignal *target = rows == 1 ? RowSignal(0) : FSignalList->MergedSignal();
+    if (Prepared == 0)
+        preparePatterns();
+    const int64_t ticks = durationTicks();
+    TSignal *target = searchedSignal();
     if (!target)
         return Start;
     int64_t t = Start;
@@ -404,6 +418,66 @@ int64_t TSearchPatt::FindNext(uint8_t Direction, uint8_t Prepared, int64_t Start
             return Start; // no progress: the run cannot be left
         t = s;
     }
+}
+
+// The matches FindNext steps through, found in index space: each run that enters the
+// pattern after the entry at Position is one FindNext tries in turn; with no duration each
+// is a match at its first entry.
+bool TSearchPatt::ListMatches(int64_t Position)
+{
+    if (RowCount() == 0)
+        return true;
+    preparePatterns();
+    TSignal *target = searchedSignal();
+    int64_t care = 0, value = 0;
+    if (!target || !target->PatternMasks(care, value))
+        return true;
+    const TLADataBuff *buffer = target->Buffer();
+    const int32_t n = buffer->Count;
+    if (n < 2)
+        return true;
+    const int32_t from = buffer->IndexOfTime(Position);
+    const int64_t ticks = durationTicks();
+    if (ticks == 0 && !DurationAtMost) {
+        // A bit per entry that enters the pattern, a block at a time; a match whose time
+        // is stored is picked out of its word.
+        constexpr int32_t Block = 4096;
+        uint64_t bits[Block / 64];
+        for (int32_t b = from; b < n - 1; b += Block) {
+            const int32_t to = std::min(n - 1, b + Block);
+            const int32_t k = buffer->EnteringBits(b, to, care, value, bits);
+            if (!RecordsAmong(k)) {
+                RecordMatches(k, [](int32_t) { return NoTime; });
+                continue;
+            }
+            for (int32_t w = 0; w * 64 < to - b; ++w) {
+                const uint64_t word = bits[w];
+                const int32_t base = b + 1 + w * 64;
+                RecordMatches(std::popcount(word), [word, base, buffer](int32_t m) {
+                    uint64_t rest = word;
+                    for (int32_t r = 0; r < m; ++r)
+                        rest &= rest - 1;
+                    return buffer->GetTime(base + std::countr_zero(rest));
+                });
+            }
+        }
+        return true;
+    }
+    // A duration: each such run is measured to the entry that leaves it (or the last entry)
+    // and matches as FindNext decides.
+    int32_t end = 0;
+    for (int32_t i = buffer->NextMaskedRun(from, care, value, end); i < n;
+         i = buffer->NextMaskedRun(end, care, value, end)) {
+        const int64_t s = buffer->GetTime(i);
+        const int64_t length = buffer->GetTime(end < n ? end : n - 1) - s;
+        if (!DurationAtMost && length >= ticks)
+            RecordMatches(1, [&](int32_t) { return s + ticks; });
+        else if (DurationAtMost && length <= ticks)
+            RecordMatches(1, [&](int32_t) { return s + length; });
+        if (end >= n)
+            break;
+    }
+    return true;
 }
 
 void TSearchPatt::GetDescription(QString &Text)

@@ -71,7 +71,13 @@ public:
     int32_t DurationUnit = 0;
     QString DurationEntry; // the duration as typed, re-read on a unit change
 
+protected:
+    bool ListMatches(int64_t Position) override;
+
 private:
+    void preparePatterns();
+    int64_t durationTicks() const;
+    TSignal *searchedSignal() const;
     void onListEvent(uint8_t Code, int32_t Index);
     void applyIfReady();
     void refresh();

@@ -141,34 +141,25 @@ bool TSearch::CountMatches(int64_t Start)
 {
     if (!FStale)
         return false;
-    const int32_t step = FCheckpointInterval;
-    FCheckpoints.assign(size_t(step), 0);
+    FCheckpoints.clear();
     FFine.clear();
-    size_t stored = 0;
-    int32_t count = 0;
+    FCounted = 0;
+    FNextRecorded = 0;
     Validate();
     if (FStatus != SEARCHSTAT_READY) {
-        FCheckpoints.clear();
         FMatchCount = 0;
         return true;
     }
     int64_t position = Start == NoTime ? NoTime : Start - 1;
-    for (;;) {
-        const int64_t t = FindNext(1, count > 0 ? 1 : 0, position, 0);
-        if (t == position)
-            break;
-        if (count % FineInterval == 0)
-            FFine.push_back(t);
-        if (count % step == 0) {
-            if (stored == FCheckpoints.size())
-                FCheckpoints.resize(FCheckpoints.size() + size_t(step));
-            FCheckpoints[stored++] = t;
+    if (!ListMatches(position))
+        for (;;) {
+            const int64_t t = FindNext(1, FCounted > 0 ? 1 : 0, position, 0);
+            if (t == position)
+                break;
+            RecordMatches(1, [t](int32_t) { return t; });
+            position = t;
         }
-        ++count;
-        position = t;
-    }
-    FCheckpoints.resize(stored);
-    FMatchCount = count;
+    FMatchCount = FCounted;
     FStale = false;
     return true;
 }

@@ -9,6 +9,7 @@
 #include "core/cfgclass.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -156,6 +157,39 @@ protected:
     // few steps from one (the checkpoints alone leave up to 8190 steps).
     static constexpr int32_t FineInterval = 32;
     std::vector<int64_t> FFine;
+
+    // A kind that lists its forward matches beyond Position without FindNext (the same
+    // matches, in order) records them with RecordMatches and returns true; false leaves the
+    // count to the FindNext loop.
+    virtual bool ListMatches(int64_t Position)
+    {
+        (void)Position;
+        return false;
+    }
+    // True when one of the next N matches has its time stored.
+    bool RecordsAmong(int32_t N) const { return FNextRecorded < int64_t(FCounted) + N; }
+    // Records the next N matches of the count in progress; TimeOf(k) is the time of the k-th
+    // of them, asked only for the ones whose time is stored.
+    template <class F> void RecordMatches(int32_t N, const F &TimeOf)
+    {
+        const int64_t first = FCounted;
+        const int64_t end = first + N;
+        while (FNextRecorded < end) {
+            const int64_t k = FNextRecorded;
+            const int64_t t = TimeOf(int32_t(k - first));
+            if (k % FineInterval == 0)
+                FFine.push_back(t);
+            if (k % FCheckpointInterval == 0)
+                FCheckpoints.push_back(t);
+            FNextRecorded = std::min((k / FineInterval + 1) * FineInterval,
+                                     (k / FCheckpointInterval + 1) * FCheckpointInterval);
+        }
+        FCounted = int32_t(end);
+    }
+
+private:
+    int32_t FCounted = 0;
+    int64_t FNextRecorded = 0;
 };
 
 } // namespace kel

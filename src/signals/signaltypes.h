@@ -243,6 +243,9 @@ public:
     virtual int64_t JumpEdge(int32_t Direction, int64_t Time);
     virtual bool FindPattern(int32_t Direction, int64_t &FoundTime, int64_t &Duration,
                              int32_t &Index, int64_t From);
+    // The masked state FindPattern looks for (Value within Care); false when there is no
+    // capture to search.
+    virtual bool PatternMasks(int64_t &Care, int64_t &Value) const;
     virtual bool Reserved26();
     virtual bool Reserved27();
     virtual bool Reserved28();

@@ -140,10 +140,18 @@ int64_t TSignal::FindEdge(int32_t Direction, int64_t Time)
 bool TSignal::FindPattern(int32_t Direction, int64_t &FoundTime, int64_t &Duration, int32_t &Index,
                           int64_t From)
 {
-    if (!CapturePresent())
+    int64_t care = 0, value = 0;
+    if (!PatternMasks(care, value))
         return false;
-    return Buffer()->FindMaskedValue(uint8_t(Direction == 1 ? 1 : 0), PatternCare, PatternValue,
-                                     From, &FoundTime, &Duration, &Index);
+    return Buffer()->FindMaskedValue(uint8_t(Direction == 1 ? 1 : 0), care, value, From, &FoundTime,
+                                     &Duration, &Index);
+}
+
+bool TSignal::PatternMasks(int64_t &Care, int64_t &Value) const
+{
+    Care = PatternCare;
+    Value = PatternValue;
+    return CapturePresent();
 }
 
 // Index navigation over the capture entries

@@ -73,20 +73,18 @@ void TMergedSig::LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t Cha
     UpdateMask();
 }
 
-bool TMergedSig::FindPattern(int32_t Direction, int64_t &FoundTime, int64_t &Duration,
-                             int32_t &Index, int64_t From)
+bool TMergedSig::PatternMasks(int64_t &Care, int64_t &Value) const
 {
+    Care = 0;
+    Value = 0;
     if (!CapturePresent() || !OwnerList)
         return false;
-    int64_t care = 0;
-    int64_t value = 0;
     for (int32_t r = 0; r < OwnerList->Count(); ++r)
         if (const TSignal *s = OwnerList->GetSignal(r)) {
-            care |= s->PatternCare;
-            value |= s->PatternValue;
+            Care |= s->PatternCare;
+            Value |= s->PatternValue;
         }
-    return Buffer()->FindMaskedValue(Direction == 1 ? 1 : 0, care, value, From, &FoundTime,
-                                     &Duration, &Index);
+    return true;
 }
 
 void TMergedSig::DrawWave(const QRect &, QPainter &, const TWaveDrawParams &) {}

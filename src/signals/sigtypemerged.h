@@ -18,8 +18,8 @@ public:
     TMergedSig();
 
     void LoadFromCfg(const Tcfg &Cfg, const QString &Prefix, int64_t ChannelMask) override;
-    bool FindPattern(int32_t Direction, int64_t &FoundTime, int64_t &Duration, int32_t &Index,
-                     int64_t From) override;
+    // The rows' patterns together.
+    bool PatternMasks(int64_t &Care, int64_t &Value) const override;
     void DrawWave(const QRect &Row, QPainter &Canvas, const TWaveDrawParams &Params) override;
     // Values[i x rows + j] is row j's value at point i; the vectors are sized to fit.
     bool GetValuesAround(int32_t Shift, int32_t Count, std::vector<int64_t> &Values,

@@ -324,3 +324,75 @@ TEST_F(PattSearchTest, StoredSignalThatNoLongerExistsIsSkipped)
     EXPECT_EQ(s.RowSignal(0)->Name, QStringLiteral("Clk"));
     EXPECT_EQ(s.patterns, (QStringList{QStringLiteral("0"), QStringLiteral("0x3")}));
 }
+
+TEST_F(PattSearchTest, MatchListEqualsTheFindNextWalk)
+{
+    // The match list (count, checkpoints, every match time) against FindNext run match by
+    // match, over 20,000 entries 10 ticks apart: Bus on channels 0-7, Clk on channel 8.
+    constexpr int32_t N = 20000;
+    struct Case
+    {
+        const char *Name;
+        int64_t (*State)(int32_t I);
+        const char *Bus, *Clk; // Clk nullptr: Bus alone
+        int64_t Duration;
+        bool AtMost;
+    } cases[] = {
+        {"every other entry", [](int32_t i) -> int64_t { return i & 1 ? 5 : 0; }, "5", nullptr, 0,
+         false},
+        {"runs of three", [](int32_t i) -> int64_t { return i / 3 % 2 ? 5 : 1; }, "5", nullptr, 0,
+         false},
+        {"in the pattern from the start",
+         [](int32_t i) -> int64_t { return i < 100 || i % 8 == 0 ? 5 : 0; }, "5", nullptr, 0,
+         false},
+        {"only the last entry", [](int32_t i) -> int64_t { return i == N - 1 ? 5 : 0; }, "5",
+         nullptr, 0, false},
+        {"never", [](int32_t) -> int64_t { return 0; }, "5", nullptr, 0, false},
+        {"always", [](int32_t) -> int64_t { return 5; }, "5", nullptr, 0, false},
+        {"two signals",
+         [](int32_t i) -> int64_t { return i % 4 == 0   ? 0x105
+                                           : i % 4 == 2 ? 0x005
+                                                        : 0x100; }, "5",
+         "1", 0, false},
+        {"don't-care digits and a don't-care signal",
+         [](int32_t i) -> int64_t { return i % 1000 == 7 ? 0x37 : i & 0x30; }, "0x3x", "x", 0,
+         false},
+        {"at least 20", [](int32_t i) -> int64_t { return i % 5 < i / 5 % 4 ? 5 : 0; }, "5",
+         nullptr, 20, false},
+        {"at most 20", [](int32_t i) -> int64_t { return i % 5 < i / 5 % 4 ? 5 : 0; }, "5", nullptr,
+         20, true},
+        {"at least 20, to the end", [](int32_t i) -> int64_t { return i > N - 4 ? 5 : 0; }, "5",
+         nullptr, 20, false},
+        {"at most, longer than any run", [](int32_t i) -> int64_t { return i / 7 % 2 ? 5 : 0; },
+         "5", nullptr, int64_t(1) << 40, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::pair<int64_t, int64_t>> entries;
+        for (int32_t i = 0; i < N; ++i)
+            entries.emplace_back(int64_t(i) * 10 - 1000, c.State(i));
+        Capture.Load(entries);
+        TSearchPatt &s = c.Clk ? search({{0, c.Bus}, {1, c.Clk}}) : search({{0, c.Bus}});
+        s.Duration = c.Duration;
+        s.DurationAtMost = c.AtMost;
+        for (const int64_t start : {NoTime, int64_t(-1000), int64_t(7770 - 1000), int64_t(53)}) {
+            SCOPED_TRACE(start);
+            std::vector<int64_t> walked;
+            for (int64_t t = start == NoTime ? NoTime : start - 1;;) {
+                const int64_t next = s.FindNext(1, walked.empty() ? 0 : 1, t, 0);
+                if (next == t)
+                    break;
+                walked.push_back(t = next);
+            }
+            s.SetStale(true);
+            ASSERT_TRUE(s.CountMatches(start));
+            ASSERT_EQ(s.MatchCount(), int32_t(walked.size()));
+            std::vector<int64_t> checkpoints;
+            for (size_t k = 0; k < walked.size(); k += size_t(s.CheckpointStep()))
+                checkpoints.push_back(walked[k]);
+            EXPECT_EQ(s.Checkpoints(), checkpoints);
+            for (int32_t k = 0; k < s.MatchCount(); k += 1 + k % 5)
+                ASSERT_EQ(s.MatchTime(k), walked[size_t(k)]) << k;
+        }
+    }
+}
