@@ -2,9 +2,12 @@
 // each; the data value counts 0..255):
 // - counting a two-term search (address 0x10, then at once data 0x05) in field mode and in
 //   frame mode, beside a plain walk of the record store that tests the same two records;
-// - one backward next-match from the end beside one forward from the start.
+// - one backward next-match from the end beside one forward from the start;
+// - a next match that never comes (data 0x100 after address 0x10), backward from the end
+//   beside forward from the start: each walks the whole store.
 // Aim: the count within a small factor of the plain walk, the backward step as cheap as the
-// forward one (no walk of the whole store per step).
+// forward one (no walk of the whole store per step), and within 1.5x of it when both walk the
+// whole store.
 
 #include "core/LAData.h"
 #include "core/channelmodes.h"
@@ -80,8 +83,8 @@ struct Decode
         b.FinishCapture(0, 2);
         s->SetDataValid(true);
     }
-    // Address 0x10, then at once data 0x05, the marker on the data.
-    std::unique_ptr<TParsedSeqSrch> search(bool FieldMode)
+    // Address 0x10, then at once data Data, the marker on the data.
+    std::unique_ptr<TParsedSeqSrch> search(bool FieldMode, int64_t Data = 0x05)
     {
         auto q = std::make_unique<TParsedSeqSrch>(&man);
         q->SetParsedSignal(0);
@@ -96,7 +99,7 @@ struct Decode
             T.operands[0] = V;
         };
         set(*fields.GetItem(0), 1, 0x10);
-        set(*fields.GetItem(1), 0, 0x05);
+        set(*fields.GetItem(1), 0, Data);
         fields.GetItem(1)->SetSeqIndex(1);
         q->Frames().SetMarkedField(fields.GetItem(1));
         return q;
@@ -157,6 +160,21 @@ void BM_Next(benchmark::State &State, uint8_t Direction)
         State.SkipWithError("no match");
 }
 
+// Data 0x100 never comes: forward from the start and backward from the end both find none.
+void BM_NextNone(benchmark::State &State, uint8_t Direction)
+{
+    Decode &d = TheDecode();
+    auto q = d.search(true, 0x100);
+    const int64_t from = Direction == 1 ? 0 : int64_t(kFrames) * 30 + 40;
+    int64_t t = 0;
+    for (auto _ : State) {
+        t = q->FindNext(Direction, 0, from, 0);
+        benchmark::DoNotOptimize(t);
+    }
+    if (t != from)
+        State.SkipWithError("a match");
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond);
@@ -164,6 +182,8 @@ BENCHMARK_CAPTURE(BM_Count, FieldMode, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Count, FrameMode, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Next, ForwardFromStart, uint8_t(1))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Next, BackwardFromEnd, uint8_t(0))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NextNone, ForwardFromStart, uint8_t(1))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NextNone, BackwardFromEnd, uint8_t(0))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -51,12 +51,20 @@ struct THeader
     int64_t SampleCount = 0;
 };
 
+// True when Mask is one run of channels (or none), with Low its lowest channel.
+bool oneRun(int64_t Mask, int32_t &Low)
+{
+    const uint64_t mask = uint64_t(Mask);
+    Low = mask ? std::countr_zero(mask) : 0;
+    return (((mask >> Low) + 1) & (mask >> Low)) == 0;
+}
+
 // Stored channel bits back to their channels (ScatterBits by Mask), in place.
 void SpreadChannelBits(int64_t *States, int32_t N, int64_t Mask)
 {
     const uint64_t mask = uint64_t(Mask);
-    const int32_t low = mask ? std::countr_zero(mask) : 0;
-    if ((((mask >> low) + 1) & (mask >> low)) == 0) {
+    int32_t low = 0;
+    if (oneRun(Mask, low)) {
         // One run of channels: a shift and a mask.
         for (int32_t i = 0; i < N; ++i)
             States[i] = int64_t((uint64_t(States[i]) << low) & mask);
@@ -65,6 +73,21 @@ void SpreadChannelBits(int64_t *States, int32_t N, int64_t Mask)
     const int32_t width = SignificantBits(Mask);
     for (int32_t i = 0; i < N; ++i)
         States[i] = ScatterBits(width, States[i], Mask);
+}
+
+// The channel bits of States to the low bits (GatherBits by Mask), into Out.
+void GatherChannelBits(const int64_t *States, int32_t N, int64_t Mask, uint64_t *Out)
+{
+    const uint64_t mask = uint64_t(Mask);
+    int32_t low = 0;
+    if (oneRun(Mask, low)) {
+        for (int32_t i = 0; i < N; ++i)
+            Out[i] = (uint64_t(States[i]) & mask) >> low;
+        return;
+    }
+    const int32_t width = SignificantBits(Mask);
+    for (int32_t i = 0; i < N; ++i)
+        Out[i] = uint64_t(GatherBits(width, States[i], Mask));
 }
 
 bool parseInteger(const QString &Text, int64_t &Out)
@@ -171,7 +194,6 @@ bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool 
     const int64_t first = count > 0 ? times[0] : 0;
     const int32_t tf = count > 0 ? SignificantBits(times[count - 1] - first) : 0;
     const int32_t df = CountBits(ChannelMask);
-    const int32_t width = SignificantBits(ChannelMask);
 
     TCapFileWriter out(file);
     out.PutText("Cmask=" + QByteArray::number(qlonglong(ChannelMask)));
@@ -182,19 +204,18 @@ bool TCapman::SaveCapture(TLAData *Store, int32_t &LimitFlags, int64_t Id, bool 
     out.PutSection(QStringLiteral("LABuffer"), header);
     out.PutText({});
     caphist::TRecordRate rate;
-    // Neighbouring channels (the usual mask) are gathered by a shift and a mask.
-    const auto mask = uint64_t(ChannelMask);
-    const int shift = mask != 0 ? __builtin_ctzll(mask) : 0;
-    const uint64_t low = mask >> shift;
-    const bool neighbouring = (low & (low + 1)) == 0;
-    for (int32_t i = 0; i < count && !out.Failed(); ++i) {
-        const uint64_t gathered = neighbouring
-                                      ? (uint64_t(states[i]) >> shift) & low
-                                      : uint64_t(GatherBits(width, states[i], ChannelMask));
-        out.PutRecord(tf, df, uint64_t(times[i]) - uint64_t(first), gathered);
-        if ((i + 1) % SaveProgressStep == 0) {
-            caphist::StatusValue(progressId, statusId != 0 ? 12 : 0, i + 1);
-            caphist::StatusText(progressId, progressKind, rate.Text(i + 1, count));
+    // The channel bits are gathered a chunk of records at a time (neighbouring channels, the
+    // usual mask, by a mask and a shift); the chunks end at every progress step.
+    constexpr int32_t Chunk = 4096;
+    std::vector<uint64_t> bits(size_t(std::min(count, Chunk)));
+    for (int32_t i = 0; i < count && !out.Failed();) {
+        const int32_t n = std::min({Chunk, count - i, SaveProgressStep - i % SaveProgressStep});
+        GatherChannelBits(states + i, n, ChannelMask, bits.data());
+        out.PutRecords(tf, df, n, times + i, uint64_t(first), bits.data());
+        i += n;
+        if (i % SaveProgressStep == 0) {
+            caphist::StatusValue(progressId, statusId != 0 ? 12 : 0, i);
+            caphist::StatusText(progressId, progressKind, rate.Text(i, count));
         }
     }
     // Nothing of a capture that could not be stored in full is kept or counted; the file

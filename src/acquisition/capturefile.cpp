@@ -110,6 +110,37 @@ void TCapFileWriter::PutRecord(int32_t TF, int32_t DF, uint64_t T, uint64_t S)
         Flush();
 }
 
+void TCapFileWriter::PutRecords(int32_t TF, int32_t DF, int32_t N, const int64_t *Times,
+                                uint64_t First, const uint64_t *States)
+{
+    const size_t bytes = size_t(CapRecordBytes(TF, DF));
+    if (TF + DF > 64 || bytes == 0) {
+        for (int32_t i = 0; i < N; ++i)
+            PutRecord(TF, DF, uint64_t(Times[i]) - First, States[i]);
+        return;
+    }
+    const uint64_t time = lowMask<uint64_t>(TF);
+    const uint64_t state = lowMask<uint64_t>(DF);
+    // A time field of the whole word leaves no room for states (state is 0 then).
+    const int32_t shift = std::min(TF, 63);
+    for (int32_t i = 0; i < N;) {
+        // The records up to the one that fills the block, each with one word store into the
+        // slack past the used bytes, as PutRecord stores them.
+        const int32_t fit =
+            int32_t(std::min<size_t>(size_t(N - i), (FBlock - FUsed + bytes - 1) / bytes));
+        uint8_t *to = FBuffer.data() + FUsed;
+        for (int32_t k = 0; k < fit; ++k, to += bytes) {
+            const uint64_t v =
+                ((uint64_t(Times[i + k]) - First) & time) | ((States[i + k] & state) << shift);
+            std::memcpy(to, &v, sizeof v);
+        }
+        FUsed += size_t(fit) * bytes;
+        i += fit;
+        if (FUsed >= FBlock)
+            Flush();
+    }
+}
+
 bool TCapFileWriter::Flush()
 {
     if (FUsed > 0 && !FFailed) {

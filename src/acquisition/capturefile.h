@@ -50,6 +50,9 @@ public:
     void PutSection(const QString &Name, const Tcfg &Section);
     // T in TF bits (0..64), S in DF bits (0..64) above it.
     void PutRecord(int32_t TF, int32_t DF, uint64_t T, uint64_t S);
+    // N records as PutRecord puts them: times Times[i] - First, states States[i].
+    void PutRecords(int32_t TF, int32_t DF, int32_t N, const int64_t *Times, uint64_t First,
+                    const uint64_t *States);
     // Writes the rest of the buffer; false when any write failed.
     bool Flush();
     bool Failed() const { return FFailed; }

@@ -185,6 +185,9 @@ public:
                         int32_t High, std::span<const int32_t> Ops, int32_t Format);
     bool FindFieldMatch(int32_t &Record, int32_t Last, std::span<const int32_t> Values,
                         int32_t High, std::span<const int32_t> Ops, int32_t Format);
+    // The same test from Record back to First: the last such record at or before Record.
+    bool FindFieldMatchBack(int32_t &Record, int32_t First, std::span<const int64_t> Values,
+                            int32_t High, std::span<const int32_t> Ops, int32_t Format);
     // The records of a frame; -1 and -1 for an invalid frame number.
     void GetFrameRecords(int32_t Frame, int32_t &First, bool IncludeEnd, int32_t &Last) const;
     // Items around a time at one level (sigtypeparse_around.cpp).

@@ -110,6 +110,25 @@ bool SliceMatches(const TSliceFormat &Slice, uint64_t RecordValue, int32_t Op, i
     }
 }
 
+// Whether record R holds the slice conditions of FindFieldMatch.
+bool FieldMatches(const std::vector<TSliceFormats> &Formats, const TParsedRecord &R,
+                  std::span<const int64_t> Values, int32_t High, std::span<const int32_t> Ops,
+                  int32_t Format)
+{
+    const uint8_t code = R.Code();
+    if ((Format >= 0 && code != Format) || code >= Formats.size())
+        return false;
+    const TSliceFormats &slices = Formats[code];
+    const size_t conditions = size_t(std::max(0, High + 1));
+    for (size_t i = 0; i < conditions; ++i) {
+        const int32_t op = i < Ops.size() ? Ops[i] : 0;
+        const int64_t value = i < Values.size() ? Values[i] : 0;
+        if (!(i < slices.size() ? SliceMatches(slices[i], R.Value(), op, value) : op == 0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TParsedSignal::FindFieldMatch(int32_t &Record, int32_t Last, std::span<const int32_t> Values,
@@ -125,22 +144,23 @@ bool TParsedSignal::FindFieldMatch(int32_t &Record, int32_t Last, std::span<cons
     Record = std::max(Record, 0);
     StepForward(Record, 0, 1);
     const int32_t end = std::min(Last, Store.RecordCount - 1);
-    const size_t conditions = size_t(std::max(0, High + 1));
     while (Record <= end) {
-        const TParsedRecord &r = Store.Record(Record);
-        const uint8_t code = r.Code();
-        if ((Format < 0 || code == Format) && code < SliceFormats.size()) {
-            const TSliceFormats &slices = SliceFormats[code];
-            bool all = true;
-            for (size_t i = 0; i < conditions && all; ++i) {
-                const int32_t op = i < Ops.size() ? Ops[i] : 0;
-                const int64_t value = i < Values.size() ? Values[i] : 0;
-                all = i < slices.size() ? SliceMatches(slices[i], r.Value(), op, value) : op == 0;
-            }
-            if (all)
-                return true;
-        }
+        if (FieldMatches(SliceFormats, Store.Record(Record), Values, High, Ops, Format))
+            return true;
         StepForward(Record, 1, 1);
+    }
+    return false;
+}
+
+bool TParsedSignal::FindFieldMatchBack(int32_t &Record, int32_t First,
+                                       std::span<const int64_t> Values, int32_t High,
+                                       std::span<const int32_t> Ops, int32_t Format)
+{
+    const int32_t first = std::max(First, 0);
+    for (Record = std::min(Record, Store.RecordCount - 1); Record >= first; --Record) {
+        const TParsedRecord &r = Store.Record(Record);
+        if (IsDataRecord(r) && FieldMatches(SliceFormats, r, Values, High, Ops, Format))
+            return true;
     }
     return false;
 }

@@ -433,7 +433,16 @@ int64_t TParsedSeqSrch::FindNext(uint8_t Direction, uint8_t Prepared, int64_t St
         int32_t s = sig->GetIndexAtTime(level, false, Start);
         const int32_t end = sig->GetIndexCount(level);
         s = std::min(s, end);
+        // In field mode a match anchored at s needs the first term at record s itself: the
+        // records where it does not hold are passed over by one search back.
+        const TFieldObj *term = FFieldMode ? first->fields.GetItem(0) : nullptr;
+        const int32_t high =
+            term ? int32_t(std::max(term->operators.size(), term->operands.size())) - 1 : 0;
         for (; s >= 0; --s) {
+            if (FFieldMode &&
+                (!term || !sig->FindFieldMatchBack(s, 0, term->operands, high, term->operators,
+                                                   term->fieldformat)))
+                break;
             FMarkerRecord = kNoRecord;
             found = match(0, s, end);
             if (found && FMarkerRecord != kNoRecord &&

@@ -91,6 +91,40 @@ TEST(CaptureRecords, WrittenTextAndRecordsReadBackAcrossBlockEnds)
     }
 }
 
+TEST(CaptureRecords, RecordsPutTogetherGiveTheBytesOfRecordsPutOneByOne)
+{
+    // Field bits above their width, times below the first, records across block ends.
+    const std::pair<int32_t, int32_t> fields[] = {{34, 6},  {0, 4},   {64, 0},  {60, 4}, {1, 1},
+                                                  {40, 24}, {17, 64}, {64, 64}, {0, 0}};
+    std::mt19937_64 rng(11);
+    for (const auto &[tf, df] : fields) {
+        for (const int32_t block : {1, 7, 64, 4096}) {
+            SCOPED_TRACE(testing::Message() << tf << "+" << df << ", block " << block);
+            const int32_t n = 500;
+            const uint64_t first = rng();
+            std::vector<int64_t> times;
+            std::vector<uint64_t> states;
+            for (int32_t i = 0; i < n; ++i) {
+                times.push_back(int64_t(rng()));
+                states.push_back(rng());
+            }
+            QBuffer one, together;
+            one.open(QIODevice::WriteOnly);
+            together.open(QIODevice::WriteOnly);
+            TCapFileWriter a(one, block), b(together, block);
+            a.PutText("x");
+            b.PutText("x");
+            for (int32_t i = 0; i < n; ++i)
+                a.PutRecord(tf, df, uint64_t(times[size_t(i)]) - first, states[size_t(i)]);
+            b.PutRecords(tf, df, 3, times.data(), first, states.data());
+            b.PutRecords(tf, df, n - 3, times.data() + 3, first, states.data() + 3);
+            ASSERT_TRUE(a.Flush());
+            ASSERT_TRUE(b.Flush());
+            EXPECT_EQ(together.data(), one.data());
+        }
+    }
+}
+
 TEST(CaptureRecords, BlockReadsGiveWhatRecordReadsGive)
 {
     // Every record width, records across block ends, and a file whose last record is cut.

@@ -91,6 +91,34 @@ TEST_F(ParsedReadTest, SkipEdgesCountsFieldsOrFrames)
     }
 }
 
+TEST_F(ParsedReadTest, FieldMatchBackFindsTheLastRecordTheForwardTestTakes)
+{
+    // From every record back to the start, against the forward test anchored at each record.
+    struct Case
+    {
+        int32_t format, op, value;
+    };
+    for (const Case &c : {Case{0, 5, 0x43}, Case{0, 2, 0x43}, Case{-1, 0, 0}, Case{0, 6, 0x41},
+                          Case{0, 5, 0x99}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.op << " " << c.value);
+        const std::vector<int64_t> values{c.value};
+        const std::vector<int32_t> ops{c.op};
+        for (int32_t from = -1; from <= s.Store.RecordCount; ++from) {
+            int32_t want = -1;
+            for (int32_t q = 0; q <= std::min(from, s.Store.RecordCount - 1); ++q) {
+                int32_t at = q;
+                if (s.FindFieldMatch(at, q, values, 0, ops, c.format))
+                    want = q;
+            }
+            int32_t record = from;
+            EXPECT_EQ(s.FindFieldMatchBack(record, 0, values, 0, ops, c.format), want >= 0) << from;
+            if (want >= 0) {
+                EXPECT_EQ(record, want) << from;
+            }
+        }
+    }
+}
+
 TEST_F(ParsedReadTest, FieldMatchOperators)
 {
     // Data records 0..4 hold 0x41, 0x42, (idle), 0x43, 0x44 in format 0.
