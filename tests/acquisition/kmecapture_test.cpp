@@ -150,6 +150,53 @@ TEST_F(KmeCapture, ThePrefillSetsTheSamplesBeforeTheTrigger)
     }
 }
 
+// The buffer allocation sets how many transitions a capture holds and the prefill how many of
+// them lie before the trigger: with a store smaller than the window, the window's first
+// transitions, the trigger the first change after the prefill share of them.
+TEST_F(KmeCapture, TheBufferAllocationSetsTheCapturedTransitions)
+{
+    struct Case
+    {
+        int32_t Goal;
+        uint8_t Prefill;
+        int32_t Count, Before; // -1: the whole window
+    };
+    // Store capacity C = goal + (7 goal + 7) / 8, depth A = (C - 8) / 8, prefill B = A x
+    // prefill / 100 (1 for 0, A - 2 for 100): 8 (A + 1) transitions, 8 (A + 1) B / A before.
+    const Case cases[] = {
+        {int32_t(TKME::DefaultBufferGoal), 50, -1, -1},
+        {1000, 50, 1872, 931},
+        {1000, 20, 1872, 369},
+        {2000, 0, 3744, 8},
+        {1000, 100, 1872, 1855},
+    };
+    TKMESamples full;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Goal << " transitions, prefill " << int(c.Prefill));
+        TSimKmeAnalyser &s = Attach(true, 1);
+        driver->Config->Prefill = c.Prefill;
+        driver->Option<ThwoMemBuffRec>(0, 0)->Goal = c.Goal;
+        controller->Command(RUNCMD_RUNONCE);
+        RunToEnd();
+        ASSERT_GE(s.CaptureTrigger(), 0);
+        const TKMESamples got = s.CaptureSamples();
+        const auto trigger = size_t(s.CaptureTrigger());
+        if (c.Count < 0) {
+            full = got;
+            EXPECT_EQ(got, SimKmeSamples(131072, 18)) << "the whole window";
+        } else {
+            ASSERT_GT(full.size(), size_t(c.Count));
+            EXPECT_EQ(got, TKMESamples(full.begin(), full.begin() + c.Count));
+            EXPECT_EQ(trigger, size_t(c.Before));
+        }
+        EXPECT_EQ(StoreEntries(), Expected(got, trigger, 4)) << "the store holds them";
+        EXPECT_EQ(store->TriggerIndex, int32_t(trigger));
+        EXPECT_TRUE(driver->CaptureNote.isEmpty()) << qPrintable(driver->CaptureNote);
+        controller.reset();
+        lib.RemoveDevice(s.Serial());
+    }
+}
+
 TEST_F(KmeCapture, AStopUploadsACaptureWithoutTrigger)
 {
     for (const bool kme18 : {true, false}) {

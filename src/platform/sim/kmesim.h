@@ -13,7 +13,9 @@
 // scripted sample list) sent one transfer per Step, with fault switches (silent, short or damaged
 // stream, stuck GPIO, no trigger). PlugSimulatedKme (KELMORAT_SIMULATE) steps them on a thread of
 // their own and plugs a USB entry for counting. The build writes kml.bin and kml2.bin beside the
-// program (tools/mkkml).
+// program (tools/mkkml). A capture of the stimulus keeps no more transitions than the
+// configuration's capture store words hold, 8 x (depth + 1), with the store's prefill share before
+// the trigger; the default buffer goal holds more than any window, so the whole window is sent.
 
 #include "platform/d3xx/simd3xx.h"
 #include "platform/sim/kmestream.h"
@@ -57,7 +59,10 @@ int SimKmeImageChannels(uint8_t Id);
 uint32_t SimKmeStimulus(int64_t N, int Channels);
 // The stimulus as the stream carries it: a sample at every change, at sample 0 and at the
 // window's last sample. With a trigger it is the first change at or after the configuration's
-// prefill share of the window (the middle by default, SimKmePrefillSample).
+// prefill share of the window (the middle by default, SimKmePrefillSample). A capture keeps no
+// more transitions than the configuration's capture store holds, 8 x (depth + 1), its prefill
+// share of them before the trigger (the trigger is then the first change after that share);
+// the default store holds far more than a window.
 TKMESamples SimKmeSamples(int64_t Window, int Channels);
 int32_t SimKmeTriggerIndex(const TKMESamples &Samples, int64_t Window);
 // The first change at or after sample From (-1: none).
@@ -198,8 +203,8 @@ private:
     void Word(uint32_t W);
     void ImageBit(bool Bit);
     void StartCapture(bool Triggered);
-    // The sample the downloaded configuration triggers on, -1 for none.
-    int32_t ConfiguredTrigger(int Channels) const;
+    // The sample the downloaded configuration triggers on from sample From on, -1 for none.
+    int32_t ConfiguredTrigger(int Channels, int64_t From) const;
     void SendTransfer(bool All);
     void FinishCapture();
 

@@ -398,32 +398,86 @@ void TSimKmeAnalyser::Word(uint32_t W)
 // ---------------------------------------------------------------------------------------------
 // Captures
 
+namespace {
+
+// A value and its share as the configuration interleaves them from word At on: one-hot words of
+// their nibbles 20, 16, ..., 0. Nullopt when the words are missing or not one-hot, or the share
+// is above the value.
+std::optional<std::pair<uint32_t, uint32_t>> sharePair(const std::vector<uint16_t> &Words,
+                                                       size_t At)
+{
+    if (Words.size() < At + 12)
+        return std::nullopt;
+    uint32_t v = 0, s = 0;
+    for (size_t i = 0; i < 6; ++i) {
+        const uint16_t wv = Words[At + 2 * i], ws = Words[At + 2 * i + 1];
+        if (wv == 0 || (wv & (wv - 1)) != 0 || ws == 0 || (ws & (ws - 1)) != 0)
+            return std::nullopt;
+        v = v << 4 | uint32_t(std::countr_zero(wv));
+        s = s << 4 | uint32_t(std::countr_zero(ws));
+    }
+    if (s > v)
+        return std::nullopt;
+    return std::pair{v, s};
+}
+
+// After the seven-word header and the trigger units: the memory size and its prefill, then the
+// capture store's depth (in groups of eight transitions) and its prefill.
+constexpr size_t MemoryWordsAt = 7 + SimTriggerWords;
+constexpr size_t StoreWordsAt = MemoryWordsAt + 12;
+
+// The transitions the configuration's capture store holds, 8 x (depth + 1), and its prefill share
+// of them before the trigger; -1 (no limit) without readable store words.
+struct TStore
+{
+    int64_t Transitions = -1;
+    int64_t Before = 0;
+};
+
+TStore storeLimit(const std::vector<uint16_t> &Words)
+{
+    const auto ab = sharePair(Words, StoreWordsAt);
+    if (!ab || ab->first == 0)
+        return {};
+    const int64_t held = 8 * (int64_t(ab->first) + 1);
+    return {held, held * ab->second / ab->first};
+}
+
+// Cuts a capture of more transitions than Store holds to as many, Before of them ahead of the
+// trigger where the capture allows; untriggered, the newest. Trigger follows.
+void keepStored(TKMESamples &Samples, int32_t &Trigger, const TStore &Store)
+{
+    const auto count = int64_t(Samples.size());
+    const int64_t held = Store.Transitions;
+    if (held < 0 || count <= held)
+        return;
+    const int64_t first =
+        Trigger < 0
+            ? count - held
+            : std::clamp<int64_t>(Trigger - std::min(Store.Before, held - 1), 0, count - held);
+    Samples.erase(Samples.begin() + first + held, Samples.end());
+    Samples.erase(Samples.begin(), Samples.begin() + first);
+    if (Trigger >= 0)
+        Trigger = int32_t(Trigger - first);
+}
+
+} // namespace
+
 int64_t SimKmePrefillSample(const std::vector<uint16_t> &Words, int64_t Window)
 {
-    // After the seven-word header and the trigger units: the memory size M and the prefill P,
-    // interleaved as one-hot words of their nibbles 20, 16, ..., 0.
-    const size_t at = 7 + SimTriggerWords;
-    if (Words.size() < at + 12)
+    const auto mp = sharePair(Words, MemoryWordsAt);
+    if (!mp || mp->first == 0)
         return Window / 2;
-    uint32_t m = 0, p = 0;
-    for (size_t i = 0; i < 6; ++i) {
-        const uint16_t wm = Words[at + 2 * i], wp = Words[at + 2 * i + 1];
-        if (wm == 0 || (wm & (wm - 1)) != 0 || wp == 0 || (wp & (wp - 1)) != 0)
-            return Window / 2;
-        m = m << 4 | uint32_t(std::countr_zero(wm));
-        p = p << 4 | uint32_t(std::countr_zero(wp));
-    }
-    if (m == 0 || p > m)
-        return Window / 2;
+    const auto [m, p] = *mp;
     return std::clamp<int64_t>((Window * p + m / 2) / m, 0, Window - 1);
 }
 
-int32_t TSimKmeAnalyser::ConfiguredTrigger(int Channels) const
+int32_t TSimKmeAnalyser::ConfiguredTrigger(int Channels, int64_t From) const
 {
     // The configuration starts with a seven-word header.
-    const int64_t fired =
-        SimFirstTrigger(m_configWords, 7, SimKmePrefillSample(m_configWords, m_window), m_window,
-                        [Channels](int64_t n) { return SimKmeStimulus(n, Channels); });
+    const int64_t fired = SimFirstTrigger(m_configWords, 7, From, m_window, [Channels](int64_t n) {
+        return SimKmeStimulus(n, Channels);
+    });
     if (fired < 0)
         return -1;
     for (size_t i = 1; i < m_samples.size(); ++i)
@@ -449,12 +503,18 @@ void TSimKmeAnalyser::StartCapture(bool Triggered)
     } else {
         m_samplesScripted = false;
         m_samples = SimKmeSamples(m_window, channels);
-        m_trigger =
-            Triggered && !m_neverTrigger
-                ? SimKmeTriggerIndexFrom(m_samples, SimKmePrefillSample(m_configWords, m_window))
-                : -1;
+        // A store that holds fewer transitions than the window is prefilled with its share of
+        // them; otherwise the trigger waits for the prefill share of the window.
+        const TStore store = storeLimit(m_configWords);
+        const bool cut = store.Transitions >= 0 && int64_t(m_samples.size()) > store.Transitions;
+        const int64_t from = cut ? m_samples[size_t(std::clamp<int64_t>(
+                                                 store.Before, 1, int64_t(m_samples.size()) - 1))]
+                                       .Time
+                                 : SimKmePrefillSample(m_configWords, m_window);
+        m_trigger = Triggered && !m_neverTrigger ? SimKmeTriggerIndexFrom(m_samples, from) : -1;
         if (m_trigger >= 0 && m_triggerFromConfig)
-            m_trigger = ConfiguredTrigger(channels);
+            m_trigger = ConfiguredTrigger(channels, from);
+        keepStored(m_samples, m_trigger, store);
     }
     if (m_scripted && m_ahead && m_ahead->Channels == channels && m_ahead->Trigger == m_trigger) {
         m_stream = std::move(m_ahead->Stream);
