@@ -13,9 +13,9 @@
 #include "core/LAData.h"
 #include "core/capturescale.h"
 #include "core/cfgclass.h"
-#include "settings/PEDkinds.h"
-#include "settings/Seltimerange.h"
-#include "settings/blockwriter.h"
+#include "settings/exports/PEDkinds.h"
+#include "settings/exports/Seltimerange.h"
+#include "settings/exports/blockwriter.h"
 #include "signals/sigtypebus.h"
 
 #include <QApplication>

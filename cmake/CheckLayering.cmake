@@ -27,11 +27,29 @@ set(levels
   settings 10)
 # platform/sim (kel_sim) stands on kel_core: it may include platform and core.
 set(sim_level 1)
+# The kinds of window in settings/, each a sub-folder, with levels of their own: a kind uses
+# only kinds below it (the project settings dialog hosts the option frames); kinds on one level
+# stand apart. The units at the folder's top level are the installers, which may use every kind
+# and which no kind includes.
+set(settings_kinds
+  options 0
+  editors 0
+  exports 0
+  dialog 1)
 # The headers of app that the libraries above it may include (their code, not their tests).
 set(app_context_headers app/appcontext.h app/appservices.h)
 # The device layer, and the widget libraries it may not reach although they are below it.
 set(device_layer acquisition)
 set(widget_libraries coreui signals)
+
+list(LENGTH settings_kinds n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET settings_kinds ${i} kind)
+  list(GET settings_kinds ${j} level)
+  set(kind_level_${kind} ${level})
+endforeach()
 
 list(LENGTH levels n)
 math(EXPR last "${n} - 1")
@@ -90,6 +108,27 @@ function(may_use from to out)
   set(${out} ${ok} PARENT_SCOPE)
 endfunction()
 
+# An include between two units of settings/: a kind includes its own units and those of the
+# kinds below it, never an installer; an installer includes anything of settings/.
+function(check_settings_kind rel header)
+  if(NOT rel MATCHES "^src/settings/([A-Za-z0-9_]+)/")
+    return()
+  endif()
+  set(from ${CMAKE_MATCH_1})
+  if(NOT DEFINED kind_level_${from})
+    violation("${rel}: src/settings/${from} is not in the kind table of cmake/CheckLayering.cmake")
+  elseif(NOT header MATCHES "^settings/([A-Za-z0-9_]+)/")
+    violation("${rel} includes \"${header}\": the kinds of settings include no installer")
+  else()
+    set(to ${CMAKE_MATCH_1})
+    if(NOT to STREQUAL from
+       AND NOT (DEFINED kind_level_${to} AND kind_level_${to} LESS kind_level_${from}))
+      violation("${rel} includes \"${header}\": settings/${to} is not below settings/${from}")
+    endif()
+  endif()
+  set(violations ${violations} PARENT_SCOPE)
+endfunction()
+
 # Every include of the files under `dir` (without those under `skip`), checked as code of
 # library `lib`. Tests may also use the simulated analysers.
 function(check_includes dir lib tests skip)
@@ -119,6 +158,9 @@ function(check_includes dir lib tests skip)
         continue()
       endif()
       may_use(${lib} ${to} ok)
+      if(ok AND NOT tests AND lib STREQUAL "settings" AND to STREQUAL "settings")
+        check_settings_kind("${rel}" "${header}")
+      endif()
       if(NOT ok)
         violation("${rel} includes \"${header}\": ${to} is not below ${lib}")
       elseif(NOT tests AND to STREQUAL "app" AND NOT lib STREQUAL "app"

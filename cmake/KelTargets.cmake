@@ -21,12 +21,14 @@ function(kel_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
 endfunction()
 
-# One GoogleTest executable per subsystem test folder, sharing one main. NO_WIDGETS: the
-# main runs a QGuiApplication and the suite links no Qt Widgets.
+# One GoogleTest executable per subsystem test folder (with its sub-folders, which mirror the
+# library's), sharing one main. NO_WIDGETS: the main runs a QGuiApplication and the suite links
+# no Qt Widgets.
 function(kel_add_test_suite name dir)
   cmake_parse_arguments(ARG "NO_WIDGETS" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+    "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*/*.h")
   if(NOT sources)
     return()
   endif()

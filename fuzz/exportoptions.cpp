@@ -4,8 +4,8 @@
 
 #include "core/cfgclass.h"
 #include "fuzzkit.h"
-#include "settings/PEDkinds.h"
-#include "settings/exportenv.h"
+#include "settings/exports/PEDkinds.h"
+#include "settings/exports/exportenv.h"
 #include "signals/SignalMan.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"

@@ -2,7 +2,7 @@
 // back as plain RTF (text, escapes, \par, \tab, \'hh and \uN), and that reads to the same text.
 
 #include "fuzzkit.h"
-#include "settings/rtfviewer.h"
+#include "settings/editors/rtfviewer.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,7 @@
 #include "core/cfgclass.h"
 #include "coreui/animateman.h"
 #include "fuzzkit.h"
-#include "settings/sigtrigcfg.h"
+#include "settings/dialog/sigtrigcfg.h"
 #include "signals/SignalMan.h"
 #include "signals/sigfactory.h"
 #include "signals/sigman.h"

@@ -12,7 +12,7 @@
 #include "platform/sim/kmesim.h"
 #include "search/searchservice.h"
 #include "settings/exportdialogs.h"
-#include "settings/signaleditbase.h"
+#include "settings/editors/signaleditbase.h"
 #include "settings/sigtrigcfgservice.h"
 #include "trigger/flytriggersel.h"
 #include "trigger/trigprogram.h"

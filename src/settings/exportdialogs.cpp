@@ -3,7 +3,7 @@
 #include "coreui/animateman.h"
 #include "coreui/formpos.h"
 #include "decoding/sigtypeparse.h"
-#include "settings/PEDkinds.h"
+#include "settings/exports/PEDkinds.h"
 #include "signals/sighooks.h"
 #include "signals/sigtypemerged.h"
 #include "windows/WinManClass.h"

@@ -9,7 +9,7 @@
 // application context. bench/bench_exportdialog.cpp measures the dialog's file writing and the
 // history export.
 
-#include "settings/exportenv.h"
+#include "settings/exports/exportenv.h"
 
 namespace kel {
 

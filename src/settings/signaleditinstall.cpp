@@ -3,8 +3,8 @@
 #include "core/dialogtypes.h"
 #include "coreui/animateman.h"
 #include "decoding/sigtypeparse.h"
-#include "settings/sigeditparse.h"
-#include "settings/signaleditbase.h"
+#include "settings/editors/sigeditparse.h"
+#include "settings/editors/signaleditbase.h"
 #include "signals/sighooks.h"
 #include "waveview/kmwavegridwin.h"
 

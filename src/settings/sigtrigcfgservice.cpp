@@ -2,9 +2,9 @@
 
 #include "core/cfgclass.h"
 #include "core/kmmessages.h"
-#include "settings/acqoptions.h"
-#include "settings/cfgoptionsbase.h"
-#include "settings/sigtrigcfg.h"
+#include "settings/options/acqoptions.h"
+#include "settings/options/cfgoptionsbase.h"
+#include "settings/dialog/sigtrigcfg.h"
 
 #include <QTabWidget>
 

@@ -9,7 +9,7 @@
 #include "core/requestqueue.h"
 #include "coreui/animateman.h"
 #include "coreui/optquery.h"
-#include "settings/sigtrigcfg.h"
+#include "settings/dialog/sigtrigcfg.h"
 #include "signals/sigman.h"
 #include "signals/signaltypes.h"
 #include "trigger/trigmaster.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "settings/options/frame.h"
