@@ -6,9 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace kel {
@@ -125,10 +128,52 @@ void ForEachPiece(int32_t Count, const std::function<void(int32_t)> &Work)
     threads.Run(Count, helpers, Work);
 }
 
-std::vector<int64_t> PieceStarts(int64_t Bytes)
+int32_t FreeProcessors(int32_t Usable, int32_t Online, int32_t Running)
+{
+    const int64_t others = std::max(0, Running - 1);
+    const int64_t online = std::max(1, Online);
+    return int32_t(std::max<int64_t>(0, Usable - (others * Usable + online - 1) / online));
+}
+
+int64_t ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+namespace {
+std::atomic<int32_t> splitRest{0};
+} // namespace
+
+int32_t SplitCores()
+{
+    for (int32_t rest = splitRest.load(); rest > 0;)
+        if (splitRest.compare_exchange_weak(rest, rest - 1))
+            return 0;
+    const int32_t usable = UsableProcessorCount();
+    int32_t running = 1;
+    // The fourth field of /proc/loadavg: runnable threads "/" all threads.
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        double a = 0, b = 0, c = 0;
+        if (std::fscanf(f, "%lf %lf %lf %d", &a, &b, &c, &running) != 4)
+            running = 1;
+        std::fclose(f);
+    }
+    const int32_t free = FreeProcessors(usable, int32_t(sysconf(_SC_NPROCESSORS_ONLN)), running);
+    return free >= 3 ? free : 0;
+}
+
+void NoteSplit(int64_t WallNs, int64_t OneThreadNs)
+{
+    if (WallNs > OneThreadNs)
+        splitRest = SplitRestAfterLoss;
+}
+
+std::vector<int64_t> PieceStarts(int64_t Bytes, int32_t Cores)
 {
     constexpr int64_t MaxPieceBytes = int64_t(1) << 26;
-    const int64_t cores = UsableProcessorCount();
+    const int64_t cores = Cores > 0 ? Cores : UsableProcessorCount();
     // On one processor the pieces would only add the counting pass to the single decoder.
     if (StreamSplit.Pieces <= 0 && cores <= 1)
         return {};

@@ -19,6 +19,7 @@
 #include "core/LAData_decode.h"
 
 #include <cassert>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -34,8 +35,22 @@ namespace streamdecode {
 
 // Work(0) .. Work(Count - 1), on as many threads as StreamSplit and the cores allow.
 void ForEachPiece(int32_t Count, const std::function<void(int32_t)> &Work);
-// The newest byte of each piece, newest first; empty when the stream stays whole.
-std::vector<int64_t> PieceStarts(int64_t Bytes);
+// The newest byte of each piece, newest first; empty when the stream stays whole. Cores
+// bounds the pieces of the program's own split (0: the usable processors).
+std::vector<int64_t> PieceStarts(int64_t Bytes, int32_t Cores = 0);
+
+// The program's own split (StreamSplit.Pieces 0) is taken only where it pays: the pieces do
+// about twice the single decoder's work, so it needs at least three processors free of other
+// work (SplitCores: how many, 0 when the stream stays whole); and after a split that took longer
+// than its pieces' writing would have on one thread, the next SplitRestAfterLoss expansions
+// decode whole before the split is tried again (NoteSplit).
+constexpr int32_t SplitRestAfterLoss = 8;
+int32_t SplitCores();
+void NoteSplit(int64_t WallNs, int64_t OneThreadNs);
+// Usable processors left by Running runnable threads (this one among them) spread over Online.
+int32_t FreeProcessors(int32_t Usable, int32_t Online, int32_t Running);
+// The calling thread's processor time in nanoseconds.
+int64_t ThreadCpuNs();
 
 // The counting pass's relative slots start here and its times may go down to CountOldest: a
 // piece is at most 2^26 bytes, each of at most two entries and 2^34 samples.
@@ -237,7 +252,11 @@ TStreamDecoded DecodeStream(TLADataBuff &Buff, int64_t Bytes, int32_t Skip, cons
 {
     const bool fast = StreamFastPaths;
     TBackwardDecoder<true> single(Buff, Bytes, Skip);
-    const std::vector<int64_t> starts = PieceStarts(Bytes);
+    const bool own = StreamSplit.Pieces <= 0;
+    const int32_t cores = own ? SplitCores() : 0;
+    const std::vector<int64_t> starts =
+        own && cores == 0 ? std::vector<int64_t>() : PieceStarts(Bytes, cores);
+    const auto began = std::chrono::steady_clock::now();
     StreamPiecesWritten = 0;
     if (starts.empty()) {
         Run(single, fast);
@@ -281,7 +300,9 @@ TStreamDecoded DecodeStream(TLADataBuff &Buff, int64_t Bytes, int32_t Skip, cons
     const std::vector<TPass> passes =
         PlanPasses(pieces, StateOf(single), Bytes, single.Oldest, tail);
     std::vector<TAt> ends(passes.size());
+    std::vector<int64_t> writing(passes.size());
     ForEachPiece(int32_t(passes.size()), [&](int32_t i) {
+        const int64_t cpu = ThreadCpuNs();
         TBackwardDecoder<true> w = single;
         const TPass &pass = passes[size_t(i)];
         SetState(w, pass.From);
@@ -289,7 +310,18 @@ TStreamDecoded DecodeStream(TLADataBuff &Buff, int64_t Bytes, int32_t Skip, cons
         w.Floor = pass.To.W + 1;
         Run(w, fast);
         ends[size_t(i)] = StateOf(w);
+        writing[size_t(i)] = ThreadCpuNs() - cpu;
     });
+    if (own) {
+        // The writing passes do the single decoder's work over the same bytes.
+        int64_t one = 0;
+        for (const int64_t ns : writing)
+            one += ns;
+        NoteSplit(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - began)
+                      .count(),
+                  one);
+    }
     bool reached = true;
     for (size_t i = 0; i < passes.size(); ++i)
         reached = reached && Reached(ends[i], passes[i].To, passes[i].Stop < 0);

@@ -57,5 +57,22 @@ TEST(StreamPieces, FollowTheProcessorsTheProcessMayUse)
     }
 }
 
+TEST(StreamPieces, TheOwnSplitNeedsFreeProcessorsAndRestsAfterALoss)
+{
+    struct Case
+    {
+        int32_t Usable, Online, Running, Free;
+    } cases[] = {
+        {15, 15, 1, 15}, {15, 15, 8, 8}, {15, 15, 15, 1}, {15, 15, 40, 0},
+        {4, 15, 1, 4},   {4, 15, 5, 2},  {4, 15, 15, 0},  {1, 1, 0, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(streamdecode::FreeProcessors(c.Usable, c.Online, c.Running), c.Free)
+            << c.Usable << " " << c.Online << " " << c.Running;
+    streamdecode::NoteSplit(2, 1);
+    for (int32_t i = 0; i < streamdecode::SplitRestAfterLoss; ++i)
+        EXPECT_EQ(streamdecode::SplitCores(), 0) << i;
+}
+
 } // namespace
 } // namespace kel
