@@ -11,9 +11,7 @@ using namespace kel;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     fuzz::TFuzzInput in(Data, Size);
-    Tcfg cfg;
-    for (const QString &line : in.RestText().split(QLatin1Char('\n')))
-        cfg.AddLine(line);
+    const Tcfg cfg = in.RestLines();
     for (const QString &line : cfg.Lines()) {
         const QString name = line.section(QLatin1Char('='), 0, 0);
         (void)cfg.ReadInt64(name, 0);

@@ -49,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     static TExportSignals project;
     fuzz::TFuzzInput in(Data, Size);
-    Tcfg keys;
-    for (const QString &line : in.RestText().split(QLatin1Char('\n')))
-        keys.AddLine(line);
+    const Tcfg keys = in.RestLines();
     const Tcfg once = loadAndSave(project, keys);
     fuzz::RequireSameLines(once, loadAndSave(project, once));
     return 0;

@@ -53,6 +53,14 @@ public:
     // A length-prefixed text (one byte of length), read as UTF-8.
     QString Text() { return QString::fromUtf8(Bytes(Byte())); }
     QString RestText() { return QString::fromUtf8(Rest()); }
+    // The rest as the lines of a configuration section.
+    Tcfg RestLines()
+    {
+        Tcfg cfg;
+        for (const QString &line : RestText().split(QLatin1Char('\n')))
+            cfg.AddLine(line);
+        return cfg;
+    }
 
 private:
     const uint8_t *m_data;

@@ -41,9 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     fuzz::TFuzzInput in(Data, Size);
     const auto &make = Drivers[in.Below(uint32_t(std::size(Drivers)))];
-    Tcfg cfg;
-    for (const QString &line : in.RestText().split(QLatin1Char('\n')))
-        cfg.AddLine(line);
+    const Tcfg cfg = in.RestLines();
     std::unique_ptr<TKMHW> first = make();
     first->LoadFromCfg(cfg);
     const Tcfg once = saved(*first);

@@ -55,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     static TSignalsOfUnit unit;
     fuzz::TFuzzInput in(Data, Size);
     const int style = Styles[in.Below(uint32_t(std::size(Styles)))];
-    Tcfg def;
-    for (const QString &line : in.RestText().split(QLatin1Char('\n')))
-        def.AddLine(line);
+    const Tcfg def = in.RestLines();
     const Tcfg once = loadAndSave(style, unit.List, def);
     // The first save may still normalise what the first load kept as read; from the second
     // one on a save gives back what it loaded.

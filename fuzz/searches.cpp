@@ -56,9 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     static TProjectSignals project;
     fuzz::TFuzzInput in(Data, Size);
-    Tcfg section;
-    for (const QString &line : in.RestText().split(QLatin1Char('\n')))
-        section.AddLine(line);
+    const Tcfg section = in.RestLines();
     const Tcfg once = loadAndSave(project, section);
     // The first save may still normalise what the first load kept as read; from the second
     // one on a save gives back what it loaded.

@@ -59,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     static TTriggerProject project;
     fuzz::TFuzzInput in(Data, Size);
     const bool convert = in.Bool();
-    Tcfg section;
-    for (const QString &line : in.RestText().split(QLatin1Char('\n')))
-        section.AddLine(line);
+    const Tcfg section = in.RestLines();
     const Tcfg once = loadAndSave(project, section, convert);
     fuzz::RequireSameLines(once, loadAndSave(project, once, false));
     return 0;
