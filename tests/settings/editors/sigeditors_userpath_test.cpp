@@ -8,6 +8,7 @@
 #include "core/capturescale.h"
 #include "core/tcolor.h"
 #include "decoding/sigtypeparse.h"
+#include "platform/clock.h"
 #include "settings/editors/SEbitSel.h"
 #include "settings/editors/modeexframe.h"
 #include "settings/editors/sigeditparse.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -162,7 +164,8 @@ protected:
              ++i) {
             Tick();
             Form().KMobj()->PollTimer();
-            QTest::qWait(10); // status windows keep their least showing time
+            clock.advance(10); // status windows keep their least showing time
+            QCoreApplication::processEvents();
         }
         ASSERT_TRUE(Form().Runbtn->isEnabled());
     }
@@ -174,6 +177,7 @@ protected:
         Tick(5);
     }
 
+    FakeClock clock;
     int opened = 0;
     std::function<void(TSigBaseEdit &)> OnEdit;
 };
