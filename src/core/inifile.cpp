@@ -1,11 +1,15 @@
 #include "core/inifile.h"
 
+#include "core/memutils.h"
 #include "core/textfile.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace kel {
 
@@ -95,36 +99,141 @@ void trim(const uint8_t *Text, qsizetype &First, qsizetype &Last)
     }
 }
 
+constexpr uint64_t eachByte = 0x0101010101010101ull;
+constexpr uint64_t highBits = 0x8080808080808080ull;
+constexpr uint64_t lowBits = 0x7F7F7F7F7F7F7F7Full;
+
+// Eight bytes as a little-endian word: byte k of the text is byte k of the word.
+uint64_t load8(const uint8_t *P)
+{
+    uint64_t w;
+    std::memcpy(&w, P, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+uint64_t load4(const uint8_t *P)
+{
+    uint32_t w;
+    std::memcpy(&w, P, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap32(w);
+    return w;
+}
+
+// The high bit of each byte of W equal to C.
+uint64_t bytesEqual(uint64_t W, uint8_t C)
+{
+    const uint64_t x = W ^ (eachByte * C);
+    return ~(((x & lowBits) + lowBits) | x | lowBits);
+}
+
+size_t firstByte(uint64_t Mask)
+{
+    return size_t(std::countr_zero(Mask)) / 8;
+}
+
+// W with its ASCII capitals made small; other bytes, beyond ASCII too, unchanged.
+uint64_t foldAscii(uint64_t W)
+{
+    const uint64_t low = W & lowBits;
+    const uint64_t atLeastA = low + eachByte * (0x80 - 'A');
+    const uint64_t pastZ = low + eachByte * (0x80 - 'Z' - 1);
+    return W | ((atLeastA & ~pastZ & ~W & highBits) >> 2);
+}
+
+// A hash of N bytes with their ASCII capitals folded, read a word at a time (the shorter
+// ends as overlapping words).
+uint32_t hashFolded(const uint8_t *P, size_t N)
+{
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (N + 1) * k;
+    const auto mix = [&h](uint64_t W) { h = (h ^ foldAscii(W)) * k; };
+    if (N >= 8) {
+        for (; N > 8; P += 8, N -= 8)
+            mix(load8(P));
+        mix(load8(P + N - 8));
+    } else if (N >= 4) {
+        mix(load4(P) << 32 | load4(P + N - 4));
+    } else if (N > 0) {
+        mix(uint64_t(P[0]) << 16 | uint64_t(P[N / 2]) << 8 | P[N - 1]);
+    }
+    h ^= h >> 32;
+    h *= k;
+    return uint32_t(h >> 32);
+}
+
+// A line of the text: where it ends (its '\n' or the text's end), its first '=' (or its
+// end) and whether all its bytes are ASCII.
+struct Line
+{
+    const uint8_t *end;
+    const uint8_t *equal;
+    bool ascii;
+};
+
+Line scanLine(const uint8_t *P, const uint8_t *End)
+{
+    const uint8_t *equal = nullptr;
+    uint64_t high = 0;
+    for (; End - P >= 8; P += 8) {
+        const uint64_t w = load8(P);
+        const uint64_t newline = bytesEqual(w, '\n');
+        // The bytes before the line's end.
+        const uint64_t inLine = newline ? ((newline & (0 - newline)) >> 7) - 1 : ~0ull;
+        high |= w & inLine;
+        if (!equal)
+            if (const uint64_t eq = bytesEqual(w, '=') & inLine)
+                equal = P + firstByte(eq);
+        if (newline) {
+            const uint8_t *end = P + firstByte(newline);
+            return {end, equal ? equal : end, (high & highBits) == 0};
+        }
+    }
+    for (; P < End && *P != '\n'; ++P) {
+        high |= *P;
+        if (!equal && *P == '=')
+            equal = P;
+    }
+    return {P, equal ? equal : P, (high & highBits) == 0};
+}
+
+// The number of bytes equal to C in [P, End).
+size_t countBytes(const uint8_t *P, const uint8_t *End, uint8_t C)
+{
+    size_t n = 0;
+    for (; End - P >= 8; P += 8)
+        n += size_t(((bytesEqual(load8(P), C) >> 7) * eachByte) >> 56);
+    for (; P < End; ++P)
+        n += *P == C;
+    return n;
+}
+
 } // namespace
 
 uint32_t IniFile::NameIndex::Hash(QStringView Name)
 {
-    // FNV-1a over the folded UTF-16 units: an ASCII name and its non-ASCII equals (a Kelvin
-    // sign for "k") hash alike.
-    uint64_t h = 14695981039346656037ull;
-    const auto mix = [&h](char16_t C) { h = (h ^ C) * 1099511628211ull; };
-    for (const QChar c : Name) {
-        if (c.unicode() >= 0x80) {
-            h = 14695981039346656037ull;
-            for (const QChar f : Name.toString().toCaseFolded())
-                mix(f.unicode());
-            break;
-        }
-        mix(asciiFolded(c.unicode()));
+    // As the hash of the name's UTF-8 bytes: ASCII units are its bytes.
+    const qsizetype n = Name.size();
+    if (n <= 64 && isAscii(Name)) {
+        uint8_t bytes[64];
+        for (qsizetype i = 0; i < n; ++i)
+            bytes[i] = uint8_t(Name[i].unicode());
+        return hashFolded(bytes, size_t(n));
     }
-    return uint32_t(h ^ (h >> 32));
+    return Hash(QByteArrayView(Name.toUtf8()));
 }
 
 uint32_t IniFile::NameIndex::Hash(QByteArrayView Utf8)
 {
-    // As the hash of the name's UTF-16 text: ASCII bytes are its units.
-    uint64_t h = 14695981039346656037ull;
-    for (const char c : Utf8) {
-        if (uint8_t(c) >= 0x80)
-            return Hash(QString::fromUtf8(Utf8));
-        h = (h ^ asciiFolded(char16_t(uint8_t(c)))) * 1099511628211ull;
-    }
-    return uint32_t(h ^ (h >> 32));
+    const auto *bytes = reinterpret_cast<const uint8_t *>(Utf8.data());
+    if (isAscii(Utf8))
+        return hashFolded(bytes, size_t(Utf8.size()));
+    // The folded text's bytes: an ASCII name and its non-ASCII equals (a Kelvin sign for "k")
+    // hash alike.
+    const QByteArray folded = QString::fromUtf8(Utf8).toCaseFolded().toUtf8();
+    return hashFolded(reinterpret_cast<const uint8_t *>(folded.constData()), size_t(folded.size()));
 }
 
 bool IniFile::NameIndex::Same(QStringView A, QStringView B)
@@ -198,58 +307,90 @@ bool IniFile::NameIndex::Same(QByteArrayView Utf8, QByteArrayView B)
 template <typename TName, typename TNameOf>
 int64_t IniFile::NameIndex::Find(TName Name, uint32_t Hash, const TNameOf &NameOf) const
 {
-    if (m_slots.empty())
+    if (m_size == 0)
         return -1;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = Hash & mask;; i = (i + 1) & mask) {
-        const uint64_t slot = m_slots[i];
+    const uint32_t mask = uint32_t(m_size - 1);
+    const uint32_t tag = Hash & ~mask;
+    for (uint32_t i = Hash & mask;; i = (i + 1) & mask) {
+        const uint32_t slot = m_slots[i];
         if (slot == 0)
             return -1;
-        const size_t position = size_t(uint32_t(slot)) - 1;
-        if (uint32_t(slot >> 32) == Hash && Same(NameOf(position), Name))
+        const size_t position = (slot & mask) - 1;
+        if ((slot & ~mask) == tag && Same(NameOf(position), Name))
             return int64_t(position);
     }
 }
 
-void IniFile::NameIndex::Reserve(size_t Count)
+template <typename TName, typename TNameOf>
+int64_t IniFile::NameIndex::FindOrAdd(TName Name, uint32_t Hash, size_t Position,
+                                      const TNameOf &NameOf)
 {
-    // Half full at most: probes stay short.
-    size_t size = 16;
-    while (size < 2 * Count)
-        size *= 2;
-    if (size <= m_slots.size())
-        return;
-    {
-        std::vector<uint64_t> old(size, 0);
-        old.swap(m_slots);
-        const size_t mask = m_slots.size() - 1;
-        for (const uint64_t slot : old) {
-            if (slot == 0)
-                continue;
-            size_t i = uint32_t(slot >> 32) & mask;
-            while (m_slots[i] != 0)
-                i = (i + 1) & mask;
-            m_slots[i] = slot;
+    const uint32_t mask = uint32_t(m_size - 1);
+    const uint32_t tag = Hash & ~mask;
+    for (uint32_t i = Hash & mask;; i = (i + 1) & mask) {
+        const uint32_t slot = m_slots[i];
+        if (slot == 0) {
+            m_slots[i] = tag | uint32_t(Position + 1);
+            return -1;
         }
+        const size_t position = (slot & mask) - 1;
+        if ((slot & ~mask) == tag && Same(NameOf(position), Name))
+            return int64_t(position);
     }
 }
 
-void IniFile::NameIndex::Insert(uint32_t Hash, size_t Position)
+void IniFile::NameIndex::Add(uint32_t Hash, size_t Position)
 {
-    if ((m_used + 1) * 2 > m_slots.size())
-        Reserve(std::max<size_t>(m_used + 1, m_slots.size()));
-    const size_t mask = m_slots.size() - 1;
-    size_t i = Hash & mask;
+    const uint32_t mask = uint32_t(m_size - 1);
+    uint32_t i = Hash & mask;
     while (m_slots[i] != 0)
         i = (i + 1) & mask;
-    m_slots[i] = uint64_t(Hash) << 32 | uint64_t(uint32_t(Position + 1));
-    ++m_used;
+    m_slots[i] = (Hash & ~mask) | uint32_t(Position + 1);
+}
+
+void IniFile::NameIndex::Reset(size_t Count)
+{
+    // Half full at most: probes stay short, and a position + 1 fits below the hash's bits.
+    size_t size = 16;
+    while (size < 2 * Count)
+        size *= 2;
+    if (size > (size_t(1) << 32))
+        throw std::bad_alloc();
+    if (size == m_size) {
+        std::memset(m_slots.get(), 0, size * sizeof(uint32_t));
+        return;
+    }
+    // Fresh zeroed memory from calloc is not written over; large tables are brought in at once.
+    m_slots.reset(static_cast<uint32_t *>(std::calloc(size, sizeof(uint32_t))));
+    if (!m_slots) {
+        m_size = 0;
+        throw std::bad_alloc();
+    }
+    m_size = size;
+    MakeResident(m_slots.get(), size * sizeof(uint32_t));
+}
+
+void IniFile::NameIndex::FreeSlots::operator()(uint32_t *Slots) const
+{
+    std::free(Slots);
+}
+
+IniFile::NameIndex &IniFile::NameIndex::operator=(const NameIndex &Other)
+{
+    if (this == &Other)
+        return *this;
+    Clear();
+    if (Other.m_size) {
+        Reset(Other.m_size / 2);
+        std::memcpy(m_slots.get(), Other.m_slots.get(), m_size * sizeof(uint32_t));
+    }
+    return *this;
 }
 
 void IniFile::NameIndex::Clear()
 {
-    m_slots.clear();
-    m_used = 0;
+    m_slots.reset();
+    m_size = 0;
 }
 
 void IniFile::SetText(const QString &text)
@@ -261,74 +402,133 @@ void IniFile::SetText(const QString &text)
 
 void IniFile::parse()
 {
-    const auto *chars = reinterpret_cast<const uint8_t *>(m_store.constData());
-    const qsizetype size = m_store.size();
+    if (uint64_t(m_store.size()) > UINT32_MAX)
+        throw std::bad_alloc();
+    const auto *text = reinterpret_cast<const uint8_t *>(m_store.constData());
+    const uint8_t *const end = text + m_store.size();
     // Where a section may start: a '[' with only blanks before it on its line. The lines up
-    // to the next such place bound the entries of the section, so its array is made once:
-    // growing it takes fresh memory each time, which a new process pays for page by page.
-    std::vector<qsizetype> heads;
-    for (const uint8_t *q = chars;
-         (q = static_cast<const uint8_t *>(std::memchr(q, '[', size_t(chars + size - q)))); ++q) {
+    // to the next such place bound the entries of the section, so its array and index are
+    // made once: growing them takes fresh memory each time, which a new process pays for page
+    // by page.
+    std::vector<const uint8_t *> heads;
+    for (const uint8_t *q = text;
+         (q = static_cast<const uint8_t *>(std::memchr(q, '[', size_t(end - q)))); ++q) {
         const uint8_t *b = q;
-        while (b > chars && (b[-1] == ' ' || b[-1] == '\t'))
+        while (b > text && (b[-1] == ' ' || b[-1] == '\t'))
             --b;
-        if (b == chars || b[-1] == '\n')
-            heads.push_back(q - chars);
+        if (b == text || b[-1] == '\n')
+            heads.push_back(q);
     }
-    heads.push_back(size);
+    heads.push_back(end);
     size_t nextHead = 0;
-    std::vector<Entry> *entries = nullptr;
-    for (qsizetype start = 0; start <= size;) {
-        const void *nl = std::memchr(chars + start, '\n', size_t(size - start));
-        const qsizetype end = nl ? static_cast<const uint8_t *>(nl) - chars : size;
-        qsizetype first = start, last = end; // the trimmed line is [first, last)
-        start = end + 1;
-        trim(chars, first, last);
-        if (first == last || chars[first] == ';')
+    Section *section = nullptr;
+    std::vector<size_t> withDuplicates; // sections whose later equal keys are left to drop
+    uint64_t used = 0;
+    const auto offset = [text](const uint8_t *P) { return uint32_t(P - text); };
+    // Parsed keys are never empty: an empty one marks a later equal key to drop.
+    const auto keyless = [](const Entry &E) { return E.keyLength == 0; };
+    // Keys go into the index some lines after they are read, the slots they read first
+    // brought in meanwhile: the fresh index is out of the caches. The first of equal keys
+    // wins; a later one keeps its place, keyless, until the end.
+    constexpr size_t ahead = 16;
+    uint32_t pending[ahead];
+    size_t read = 0, indexed = 0; // keys of the section read and indexed since its head
+    const auto indexKey = [&] {
+        std::vector<Entry> &entries = section->entries;
+        const size_t at = entries.size() - (read - indexed);
+        Entry &e = entries[at];
+        if (section->index.FindOrAdd(keyOf(e), pending[indexed++ % ahead], at,
+                                     [this, &entries](size_t I) { return keyOf(entries[I]); }) < 0)
+            return;
+        used -= e.keyLength + e.valueLength;
+        e.keyLength = 0;
+        const auto s = size_t(section - m_sections.data());
+        if (withDuplicates.empty() || withDuplicates.back() != s)
+            withDuplicates.push_back(s);
+    };
+    const auto indexAll = [&] {
+        while (indexed < read)
+            indexKey();
+        read = indexed = 0;
+    };
+    for (const uint8_t *next = text; next;) {
+        const Line line = scanLine(next, end);
+        const uint8_t *first = next, *last = line.end; // the trimmed line is [first, last)
+        next = line.end < end ? line.end + 1 : nullptr;
+        const auto trimmed = [&](const uint8_t *&First, const uint8_t *&Last) {
+            if (line.ascii) {
+                while (First < Last && isAsciiSpace(*First))
+                    ++First;
+                while (Last > First && isAsciiSpace(Last[-1]))
+                    --Last;
+                return;
+            }
+            qsizetype f = First - text, l = Last - text;
+            trim(text, f, l);
+            First = text + f;
+            Last = text + l;
+        };
+        trimmed(first, last);
+        if (first == last || *first == ';')
             continue;
-        if (chars[first] == '[' && chars[last - 1] == ']') {
+        if (*first == '[' && last[-1] == ']') {
             const QString name =
                 last - first >= 2
-                    ? QString::fromUtf8(m_store.constData() + first + 1, last - first - 2)
+                    ? QString::fromUtf8(reinterpret_cast<const char *>(first) + 1, last - first - 2)
                     : QString();
-            Section &s = findOrAdd(name.trimmed());
-            entries = &s.entries;
+            if (section)
+                indexAll();
+            section = &findOrAdd(name.trimmed());
             while (heads[nextHead] <= first)
                 ++nextHead;
-            const size_t lines =
-                size_t(std::count(chars + end, chars + heads[nextHead], uint8_t('\n'))) + 1;
-            if (entries->capacity() < entries->size() + lines)
-                entries->reserve(std::max(entries->size() + lines, 2 * entries->capacity()));
+            const size_t lines = countBytes(line.end, heads[nextHead], '\n') + 1;
+            std::vector<Entry> &entries = section->entries;
+            const size_t count = entries.size() + lines;
+            if (entries.capacity() < count) {
+                entries.reserve(std::max(count, 2 * entries.capacity()));
+                MakeResident(entries.data() + entries.size(),
+                             (entries.capacity() - entries.size()) * sizeof(Entry));
+            }
+            if (!section->index.Fits(count)) {
+                std::erase_if(entries, keyless);
+                reindex(*section, count);
+            }
             continue;
         }
-        if (!entries)
+        if (!section)
             continue;
-        const void *equal = std::memchr(chars + first, '=', size_t(last - first));
-        const qsizetype eq = equal ? static_cast<const uint8_t *>(equal) - chars : last;
+        const uint8_t *keyEnd = std::min(line.equal, last);
+        const uint8_t *keyStart = first;
+        trimmed(keyStart, keyEnd);
+        if (keyEnd == first)
+            continue;
         Entry e;
-        e.keyStart = first;
-        qsizetype keyFirst = first, keyEnd = eq;
-        trim(chars, keyFirst, keyEnd);
-        e.keyLength = keyEnd - first;
-        if (e.keyLength == 0)
-            continue;
-        if (eq < last) {
-            qsizetype v = eq + 1, valueEnd = last;
-            trim(chars, v, valueEnd);
-            e.valueStart = v;
-            e.valueLength = last - v;
+        e.keyStart = offset(first);
+        e.keyLength = uint32_t(keyEnd - first);
+        if (line.equal < last) {
+            const uint8_t *value = line.equal + 1, *valueEnd = last;
+            trimmed(value, valueEnd);
+            e.valueStart = offset(value);
+            e.valueLength = uint32_t(last - value);
         }
-        entries->push_back(e);
+        const uint32_t hash = line.ascii
+                                  ? hashFolded(first, e.keyLength)
+                                  : NameIndex::Hash(QByteArrayView(first, qsizetype(e.keyLength)));
+        if (read - indexed == ahead)
+            indexKey();
+        used += e.keyLength + e.valueLength;
+        section->entries.push_back(e);
+        section->index.Prefetch(hash);
+        pending[read++ % ahead] = hash;
     }
-    // The sections are indexed after: a tight indexing loop overlaps the cache misses of a
-    // large index.
-    qsizetype used = 0;
-    for (Section &s : m_sections) {
-        indexParsed(s);
-        for (const Entry &e : s.entries)
-            used += e.keyLength + e.valueLength;
+    if (section)
+        indexAll();
+    for (const size_t at : withDuplicates) {
+        Section &s = m_sections[at];
+        if (std::erase_if(s.entries, keyless))
+            reindex(s, s.entries.size());
     }
-    m_unused = size - used;
+    m_unused = m_store.size() - qsizetype(used);
 }
 
 QString IniFile::Text() const
@@ -356,7 +556,23 @@ bool IniFile::Load(const QString &path, QString *error)
             *error = file.errorString();
         return false;
     }
-    QByteArray bytes = file.readAll();
+    // Read straight into an array of the file's size whose pages are brought in at once.
+    const qint64 size = file.size();
+    if (uint64_t(size) > UINT32_MAX) {
+        if (error)
+            *error = QStringLiteral("The file is too large.");
+        return false;
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    MakeResident(bytes.data(), uint64_t(size));
+    const qint64 got = file.read(bytes.data(), size);
+    if (got < 0) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    bytes.truncate(qsizetype(got));
+    bytes += file.readAll(); // what the file grew by, or all of a file without a size
     Clear();
     // ASCII text is its own UTF-8; any other goes through the decoding of text files.
     if (isAscii(bytes))
@@ -372,11 +588,13 @@ bool IniFile::Save(const QString &path, QString *error) const
     return WriteFileAtomically(path, Text().toUtf8(), error);
 }
 
-qsizetype IniFile::store(QByteArrayView Text)
+uint32_t IniFile::store(QByteArrayView Text)
 {
     const qsizetype at = m_store.size();
+    if (uint64_t(at) + uint64_t(Text.size()) > UINT32_MAX)
+        throw std::bad_alloc();
     m_store.append(Text);
-    return at;
+    return uint32_t(at);
 }
 
 void IniFile::compactStore()
@@ -387,7 +605,7 @@ void IniFile::compactStore()
     packed.reserve(m_store.size() - m_unused);
     for (Section &s : m_sections)
         for (Entry &e : s.entries) {
-            const qsizetype at = packed.size();
+            const auto at = uint32_t(packed.size());
             packed.append(keyOf(e)).append(valueText(e));
             e.keyStart = at;
             e.valueStart = at + e.keyLength;
@@ -446,7 +664,7 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
             return;
         m_unused += e.valueLength;
         e.valueStart = store(bytes);
-        e.valueLength = bytes.size();
+        e.valueLength = uint32_t(bytes.size());
         compactStore();
         return;
     }
@@ -512,7 +730,7 @@ void IniFile::EraseSection(const QString &section)
     for (const Entry &e : s->entries)
         m_unused += e.keyLength + e.valueLength;
     m_sections.erase(m_sections.begin() + (s - m_sections.data()));
-    reindexSections();
+    reindexSections(m_sections.size());
     compactStore();
 }
 
@@ -527,7 +745,7 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
         return;
     m_unused += e->keyLength + e->valueLength;
     s.entries.erase(s.entries.begin() + (e - s.entries.data()));
-    reindex(s);
+    reindex(s, s.entries.size());
     compactStore();
 }
 
@@ -545,7 +763,9 @@ IniFile::Section &IniFile::findOrAdd(const QString &section)
         m_index.Find(section, hash, [this](size_t I) { return QStringView(m_sections[I].name); });
     if (i >= 0)
         return m_sections[size_t(i)];
-    m_index.Insert(hash, m_sections.size());
+    if (!m_index.Fits(m_sections.size() + 1))
+        reindexSections(2 * m_sections.size() + 1);
+    m_index.Add(hash, m_sections.size());
     m_sections.push_back({section, {}, {}});
     return m_sections.back();
 }
@@ -558,58 +778,30 @@ const IniFile::Entry *IniFile::findEntry(const Section &s, QStringView key, uint
 
 void IniFile::addEntry(Section &s, QStringView key, QByteArrayView value, uint32_t hash)
 {
-    s.index.Insert(hash, s.entries.size());
+    if (!s.index.Fits(s.entries.size() + 1))
+        reindex(s, 2 * s.entries.size() + 1);
     const QByteArray name = key.toUtf8();
     Entry e;
     e.keyStart = store(name);
-    e.keyLength = name.size();
+    e.keyLength = uint32_t(name.size());
     e.valueStart = store(value);
-    e.valueLength = value.size();
+    e.valueLength = uint32_t(value.size());
+    s.index.Add(hash, s.entries.size());
     s.entries.push_back(e);
 }
 
-void IniFile::indexParsed(Section &s)
+void IniFile::reindex(Section &s, size_t Count)
 {
-    // The hashes of the next keys are made ahead, and the slots they read first brought in.
-    constexpr size_t ahead = 8;
-    const size_t count = s.entries.size();
-    s.index.Reserve(count);
-    const auto keyAt = [this, &s](size_t I) { return keyOf(s.entries[I]); };
-    uint32_t hashes[ahead] = {};
-    for (size_t i = 0; i < std::min(ahead, count); ++i) {
-        hashes[i] = NameIndex::Hash(keyOf(s.entries[i]));
-        s.index.Prefetch(hashes[i]);
-    }
-    size_t kept = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t hash = hashes[i % ahead];
-        // Entries from kept on are not yet in their final places; i + ahead is past them.
-        if (i + ahead < count) {
-            hashes[i % ahead] = NameIndex::Hash(keyOf(s.entries[i + ahead]));
-            s.index.Prefetch(hashes[i % ahead]);
-        }
-        // Entries below kept are in their final places, so the lookup reads only those.
-        if (s.index.Find(keyOf(s.entries[i]), hash, keyAt) >= 0)
-            continue;
-        if (kept != i)
-            s.entries[kept] = s.entries[i];
-        s.index.Insert(hash, kept++);
-    }
-    s.entries.resize(kept);
-}
-
-void IniFile::reindex(Section &s)
-{
-    s.index.Clear();
+    s.index.Reset(Count);
     for (size_t i = 0; i < s.entries.size(); ++i)
-        s.index.Insert(NameIndex::Hash(keyOf(s.entries[i])), i);
+        s.index.Add(NameIndex::Hash(keyOf(s.entries[i])), i);
 }
 
-void IniFile::reindexSections()
+void IniFile::reindexSections(size_t Count)
 {
-    m_index.Clear();
+    m_index.Reset(Count);
     for (size_t i = 0; i < m_sections.size(); ++i)
-        m_index.Insert(NameIndex::Hash(m_sections[i].name), i);
+        m_index.Add(NameIndex::Hash(m_sections[i].name), i);
 }
 
 } // namespace kel

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kel {
@@ -49,11 +50,13 @@ public:
 private:
     // A key and its value as places in the store, the UTF-8 text the file was read as: a load
     // scans its bytes line by line and allocates per section, never per line. Writes append
-    // to the store; what they leave unused is dropped when it outgrows what is used.
+    // to the store; what they leave unused is dropped when it outgrows what is used. Places
+    // are 32-bit, so the store holds at most 4 GB (a larger file is refused; growing past it
+    // throws std::bad_alloc as running out of memory does).
     struct Entry
     {
-        qsizetype keyStart = 0, valueStart = 0;
-        qsizetype keyLength = 0, valueLength = 0;
+        uint32_t keyStart = 0, keyLength = 0;
+        uint32_t valueStart = 0, valueLength = 0;
     };
     QByteArrayView keyOf(const Entry &E) const
     {
@@ -66,15 +69,16 @@ private:
     // Parses the store (valid UTF-8).
     void parse();
     // Appends Text to the store: its start there.
-    qsizetype store(QByteArrayView Text);
+    uint32_t store(QByteArrayView Text);
     // Rebuilds the store from what the entries use when the unused part has grown past it.
     void compactStore();
     // The value of a key; found tells whether the section holds the key.
     QByteArrayView valueOf(const QString &section, const QString &key, bool &found) const;
     // Names compare and hash by their case-folded form; ASCII names (nearly all) are folded
-    // character by character without building a folded copy, stored keys in their UTF-8
-    // bytes. The index is an open-addressing table of (hash, position) words, so a lookup
-    // mostly touches one cache line besides the name it compares with.
+    // eight bytes at a time without building a folded copy, stored keys in their UTF-8 bytes.
+    // The index is an open-addressing table of 32-bit slots, each a position and the high bits
+    // of its name's hash, so a lookup mostly touches one cache line besides the name it
+    // compares with. Its owner rebuilds it from the names when it needs more room.
     class NameIndex
     {
     public:
@@ -84,23 +88,39 @@ private:
         static bool Same(QByteArrayView Utf8, QStringView B);
         static bool Same(QByteArrayView Utf8, QByteArrayView B);
 
+        NameIndex() = default;
+        NameIndex(const NameIndex &Other) { *this = Other; }
+        NameIndex(NameIndex &&Other) noexcept = default;
+        NameIndex &operator=(const NameIndex &Other);
+        NameIndex &operator=(NameIndex &&Other) noexcept = default;
+
         // The position of Name, NameOf(position) giving the name stored there; -1 when absent.
         template <typename TName, typename TNameOf>
         int64_t Find(TName Name, uint32_t Hash, const TNameOf &NameOf) const;
-        void Insert(uint32_t Hash, size_t Position);
-        // Room for Count names without growing.
-        void Reserve(size_t Count);
+        // As Find, but an absent name is added at Position (which needs room).
+        template <typename TName, typename TNameOf>
+        int64_t FindOrAdd(TName Name, uint32_t Hash, size_t Position, const TNameOf &NameOf);
+        // Adds a name known to be absent (which needs room).
+        void Add(uint32_t Hash, size_t Position);
+        // Whether Count names fit without rebuilding.
+        bool Fits(size_t Count) const { return 2 * Count <= m_size; }
+        // Empties the index, with room for Count names.
+        void Reset(size_t Count);
         // Starts bringing in the slot a lookup of Hash reads first.
         void Prefetch(uint32_t Hash) const
         {
-            if (!m_slots.empty())
-                __builtin_prefetch(&m_slots[Hash & (m_slots.size() - 1)]);
+            if (m_size)
+                __builtin_prefetch(&m_slots[Hash & (m_size - 1)]);
         }
         void Clear();
 
     private:
-        std::vector<uint64_t> m_slots; // hash << 32 | position + 1; 0 is free
-        size_t m_used = 0;
+        struct FreeSlots
+        {
+            void operator()(uint32_t *Slots) const;
+        };
+        std::unique_ptr<uint32_t[], FreeSlots> m_slots; // hash's high bits | position + 1
+        size_t m_size = 0;                              // a power of two, or 0
     };
 
     // Names are looked up through case-folded indexes, so files with many keys (the capture
@@ -120,10 +140,9 @@ private:
         return findEntry(s, key, NameIndex::Hash(key));
     }
     void addEntry(Section &s, QStringView key, QByteArrayView value, uint32_t hash);
-    void reindex(Section &s);
-    // Indexes the entries of a parsed section in one pass, dropping the later of equal keys.
-    void indexParsed(Section &s);
-    void reindexSections();
+    // Rebuilds a section's index with room for Count keys.
+    void reindex(Section &s, size_t Count);
+    void reindexSections(size_t Count);
 
     std::vector<Section> m_sections;
     NameIndex m_index; // section name -> section

@@ -146,6 +146,21 @@ void ReleasePhysicalRange(void *Base, uint64_t FromBytes, uint64_t ToBytes)
         madvise(static_cast<char *>(Base) + from, to - from, MADV_DONTNEED);
 }
 
+void MakeResident(void *Base, uint64_t Bytes)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14; older kernels refuse it
+#endif
+    if (!Base || Bytes < 65536)
+        return;
+    const uint64_t p = pageSize();
+    const auto start = reinterpret_cast<uintptr_t>(Base);
+    const uint64_t from = roundUp(start, p);
+    const uint64_t to = (start + Bytes) / p * p;
+    if (from < to)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 bool CommitVirtualRange(void *Base, uint64_t Size, int64_t OldBytes, int64_t NewBytes)
 {
     if (!Base)

@@ -42,6 +42,11 @@ bool CommitVirtualRange(void *Base, uint64_t Size, int64_t OldBytes, int64_t New
 // they stay usable and read as zeros when touched again.
 void ReleasePhysicalRange(void *Base, uint64_t FromBytes, uint64_t ToBytes);
 
+// Makes the whole pages inside [Base, Base + Bytes) resident and writable in one call, which a
+// fresh process would otherwise take a fault for page by page on first touch. Does nothing
+// for less than 64 KB or where the kernel lacks it; the memory's contents stay as they were.
+void MakeResident(void *Base, uint64_t Bytes);
+
 // Releases a whole block made by ReserveVirtualBlock.
 void ReleaseVirtualBlock(void *Base);
 
