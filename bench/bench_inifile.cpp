@@ -79,7 +79,9 @@ void LoadFile(benchmark::State &state)
 // The program's case: the first load in a fresh process, whose allocator has not grown yet.
 // Each iteration starts this program again with --first-load, which loads the file once and
 // prints the nanoseconds the load took; the reference, with --first-read, reads the same file
-// with QFile::readAll and decodes it with QString::fromUtf8 (the two runs alternate).
+// with QFile::readAll and decodes it with QString::fromUtf8 (the two runs alternate). With
+// --first-load-and-read the child also reads every bookmark, as the capture history does
+// (the key names made before the clock).
 void freshProcess(benchmark::State &state, const char *Mode)
 {
     QTemporaryDir dir;
@@ -114,6 +116,10 @@ void FirstReadAndDecodeInFreshProcess(benchmark::State &state)
 {
     freshProcess(state, "--first-read");
 }
+void FirstLoadAndReadAllInFreshProcess(benchmark::State &state)
+{
+    freshProcess(state, "--first-load-and-read");
+}
 
 void WriteAll(benchmark::State &state)
 {
@@ -142,17 +148,30 @@ BENCHMARK(FirstReadAndDecodeInFreshProcess)
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstLoadAndReadAllInFreshProcess)
+    ->Arg(65534)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteAll)->Arg(2000)->Arg(65534)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--first-load") == 0) {
+    const bool andRead = argc == 3 && std::strcmp(argv[1], "--first-load-and-read") == 0;
+    if (andRead || (argc == 3 && std::strcmp(argv[1], "--first-load") == 0)) {
+        QStringList keys;
+        const QString section = QStringLiteral("Bookmarks");
+        for (int i = 0; andRead && i < 65534; ++i)
+            keys << QStringLiteral("id%1").arg(i) << QStringLiteral("date%1").arg(i);
         IniFile ini;
         QElapsedTimer timer;
         timer.start();
         const bool loaded = ini.Load(QString::fromLocal8Bit(argv[2]));
+        qsizetype sum = 0;
+        for (const QString &key : keys)
+            sum += ini.ReadString(section, key).size();
         const qint64 ns = timer.nsecsElapsed();
-        if (!loaded || !ini.SectionExists(QStringLiteral("Bookmarks")))
+        if (!loaded || !ini.SectionExists(section) || sum < 0)
             return 1;
         std::printf("%lld\n", static_cast<long long>(ns));
         return 0;

@@ -407,9 +407,9 @@ void IniFile::parse()
     const auto *text = reinterpret_cast<const uint8_t *>(m_store.constData());
     const uint8_t *const end = text + m_store.size();
     // Where a section may start: a '[' with only blanks before it on its line. The lines up
-    // to the next such place bound the entries of the section, so its array and index are
-    // made once: growing them takes fresh memory each time, which a new process pays for page
-    // by page.
+    // to the next such place bound the entries of the section, so its array is made once:
+    // growing it takes fresh memory each time, which a new process pays for page by page.
+    // The keys are indexed at the section's first lookup.
     std::vector<const uint8_t *> heads;
     for (const uint8_t *q = text;
          (q = static_cast<const uint8_t *>(std::memchr(q, '[', size_t(end - q)))); ++q) {
@@ -422,35 +422,8 @@ void IniFile::parse()
     heads.push_back(end);
     size_t nextHead = 0;
     Section *section = nullptr;
-    std::vector<size_t> withDuplicates; // sections whose later equal keys are left to drop
     uint64_t used = 0;
     const auto offset = [text](const uint8_t *P) { return uint32_t(P - text); };
-    // Parsed keys are never empty: an empty one marks a later equal key to drop.
-    const auto keyless = [](const Entry &E) { return E.keyLength == 0; };
-    // Keys go into the index some lines after they are read, the slots they read first
-    // brought in meanwhile: the fresh index is out of the caches. The first of equal keys
-    // wins; a later one keeps its place, keyless, until the end.
-    constexpr size_t ahead = 16;
-    uint32_t pending[ahead];
-    size_t read = 0, indexed = 0; // keys of the section read and indexed since its head
-    const auto indexKey = [&] {
-        std::vector<Entry> &entries = section->entries;
-        const size_t at = entries.size() - (read - indexed);
-        Entry &e = entries[at];
-        if (section->index.FindOrAdd(keyOf(e), pending[indexed++ % ahead], at,
-                                     [this, &entries](size_t I) { return keyOf(entries[I]); }) < 0)
-            return;
-        used -= e.keyLength + e.valueLength;
-        e.keyLength = 0;
-        const auto s = size_t(section - m_sections.data());
-        if (withDuplicates.empty() || withDuplicates.back() != s)
-            withDuplicates.push_back(s);
-    };
-    const auto indexAll = [&] {
-        while (indexed < read)
-            indexKey();
-        read = indexed = 0;
-    };
     for (const uint8_t *next = text; next;) {
         const Line line = scanLine(next, end);
         const uint8_t *first = next, *last = line.end; // the trimmed line is [first, last)
@@ -476,9 +449,8 @@ void IniFile::parse()
                 last - first >= 2
                     ? QString::fromUtf8(reinterpret_cast<const char *>(first) + 1, last - first - 2)
                     : QString();
-            if (section)
-                indexAll();
             section = &findOrAdd(name.trimmed());
+            section->indexed = false;
             while (heads[nextHead] <= first)
                 ++nextHead;
             const size_t lines = countBytes(line.end, heads[nextHead], '\n') + 1;
@@ -488,10 +460,6 @@ void IniFile::parse()
                 entries.reserve(std::max(count, 2 * entries.capacity()));
                 MakeResident(entries.data() + entries.size(),
                              (entries.capacity() - entries.size()) * sizeof(Entry));
-            }
-            if (!section->index.Fits(count)) {
-                std::erase_if(entries, keyless);
-                reindex(*section, count);
             }
             continue;
         }
@@ -511,22 +479,8 @@ void IniFile::parse()
             e.valueStart = offset(value);
             e.valueLength = uint32_t(last - value);
         }
-        const uint32_t hash = line.ascii
-                                  ? hashFolded(first, e.keyLength)
-                                  : NameIndex::Hash(QByteArrayView(first, qsizetype(e.keyLength)));
-        if (read - indexed == ahead)
-            indexKey();
         used += e.keyLength + e.valueLength;
         section->entries.push_back(e);
-        section->index.Prefetch(hash);
-        pending[read++ % ahead] = hash;
-    }
-    if (section)
-        indexAll();
-    for (const size_t at : withDuplicates) {
-        Section &s = m_sections[at];
-        if (std::erase_if(s.entries, keyless))
-            reindex(s, s.entries.size());
     }
     m_unused = m_store.size() - qsizetype(used);
 }
@@ -536,6 +490,7 @@ QString IniFile::Text() const
     QByteArray out;
     out.reserve(m_store.size() - m_unused + 64 * qsizetype(m_sections.size()));
     for (const Section &s : m_sections) {
+        ensureIndexed(s);
         out += '[' + s.name.toUtf8() + "]\n";
         for (const Entry &e : s.entries) {
             out.append(keyOf(e));
@@ -573,6 +528,11 @@ bool IniFile::Load(const QString &path, QString *error)
     }
     bytes.truncate(qsizetype(got));
     bytes += file.readAll(); // what the file grew by, or all of a file without a size
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     Clear();
     // ASCII text is its own UTF-8; any other goes through the decoding of text files.
     if (isAscii(bytes))
@@ -708,9 +668,11 @@ QStringList IniFile::Sections() const
 QStringList IniFile::Keys(const QString &section) const
 {
     QStringList out;
-    if (const Section *s = find(section))
+    if (const Section *s = find(section)) {
+        ensureIndexed(*s);
         for (const Entry &e : s->entries)
             out << QString::fromUtf8(keyOf(e));
+    }
     return out;
 }
 
@@ -770,8 +732,46 @@ IniFile::Section &IniFile::findOrAdd(const QString &section)
     return m_sections.back();
 }
 
+void IniFile::ensureIndexed(const Section &s) const
+{
+    if (s.indexed)
+        return;
+    s.indexed = true;
+    std::vector<Entry> &entries = s.entries;
+    const size_t count = entries.size();
+    s.index.Reset(count);
+    // The hashes of the next keys are made ahead and the slots they read first brought in:
+    // a large fresh index is out of the caches.
+    constexpr size_t ahead = 16;
+    uint32_t hashes[ahead] = {};
+    const auto hashAt = [this, &entries](size_t I) { return NameIndex::Hash(keyOf(entries[I])); };
+    for (size_t i = 0; i < std::min(ahead, count); ++i) {
+        hashes[i] = hashAt(i);
+        s.index.Prefetch(hashes[i]);
+    }
+    const auto keyAt = [this, &entries](size_t I) { return keyOf(entries[I]); };
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t hash = hashes[i % ahead];
+        // Entries from kept on are not yet in their final places; i + ahead is past them.
+        if (i + ahead < count) {
+            hashes[i % ahead] = hashAt(i + ahead);
+            s.index.Prefetch(hashes[i % ahead]);
+        }
+        const Entry e = entries[i];
+        // The first of equal keys wins.
+        if (s.index.FindOrAdd(keyOf(e), hash, kept, keyAt) >= 0) {
+            m_unused += e.keyLength + e.valueLength;
+            continue;
+        }
+        entries[kept++] = e;
+    }
+    entries.resize(kept);
+}
+
 const IniFile::Entry *IniFile::findEntry(const Section &s, QStringView key, uint32_t hash) const
 {
+    ensureIndexed(s);
     const int64_t i = s.index.Find(key, hash, [this, &s](size_t I) { return keyOf(s.entries[I]); });
     return i < 0 ? nullptr : &s.entries[size_t(i)];
 }

@@ -125,15 +125,19 @@ private:
 
     // Names are looked up through case-folded indexes, so files with many keys (the capture
     // history's bookmarks) load and save in linear time.
+    // A parsed section's keys are indexed, and the later of equal keys dropped, at its first
+    // lookup (so reads of one object from several threads at once are not safe).
     struct Section
     {
         QString name;
-        std::vector<Entry> entries;
-        NameIndex index; // key -> entry
+        mutable std::vector<Entry> entries;
+        mutable NameIndex index; // key -> entry
+        mutable bool indexed = true;
     };
 
     const Section *find(QStringView section) const;
     Section &findOrAdd(const QString &section);
+    void ensureIndexed(const Section &s) const;
     const Entry *findEntry(const Section &s, QStringView key, uint32_t hash) const;
     const Entry *findEntry(const Section &s, QStringView key) const
     {
@@ -147,7 +151,7 @@ private:
     std::vector<Section> m_sections;
     NameIndex m_index; // section name -> section
     QByteArray m_store;
-    qsizetype m_unused = 0; // bytes of the store no entry uses
+    mutable qsizetype m_unused = 0; // bytes of the store no entry uses
 };
 
 } // namespace kel

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -163,4 +164,73 @@ TEST(IniFile, LoadingAFileReadsWhatItsDecodedTextHolds)
     EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("k")), QStringLiteral("kelvin"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("s"), QStringLiteral("x"), QStringLiteral("?")),
               QString());
+}
+
+// A loaded section's keys are indexed, and the later of equal keys dropped, when it is first
+// used: whatever is asked first must see the same section as a lookup would.
+TEST(IniFile, TheFirstUseOfALoadedSectionSeesItsKeysOnce)
+{
+    const QString text = QStringLiteral("[A]\nk=1\nK=2\nx=3\n[B]\nk=4\n[a]\nX=5\ny=6\n");
+    const QString firstWins = QStringLiteral("[A]\nk=1\nx=3\ny=6\n\n[B]\nk=4\n\n");
+    const auto big = QString(5000, QChar(u'v'));
+    struct Case
+    {
+        const char *name;
+        std::function<void(IniFile &)> use;
+        QString text; // the whole text after the use
+    };
+    const Case cases[] = {
+        {"text", [](IniFile &) {}, firstWins},
+        {"keys",
+         [](IniFile &Ini) {
+             EXPECT_EQ(
+                 Ini.Keys(QStringLiteral("a")),
+                 (QStringList{QStringLiteral("k"), QStringLiteral("x"), QStringLiteral("y")}));
+         },
+         firstWins},
+        {"read",
+         [](IniFile &Ini) {
+             EXPECT_EQ(Ini.ReadInteger(QStringLiteral("A"), QStringLiteral("K"), 0), 1);
+         },
+         firstWins},
+        {"write of a repeated key",
+         [](IniFile &Ini) {
+             Ini.WriteString(QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("7"));
+         },
+         QStringLiteral("[A]\nk=1\nx=7\ny=6\n\n[B]\nk=4\n\n")},
+        {"delete of a repeated key",
+         [](IniFile &Ini) { Ini.DeleteKey(QStringLiteral("A"), QStringLiteral("k")); },
+         QStringLiteral("[A]\nx=3\ny=6\n\n[B]\nk=4\n\n")},
+        {"erase of another section, then the store packed",
+         [big](IniFile &Ini) {
+             Ini.EraseSection(QStringLiteral("b"));
+             for (int i = 0; i < 4; ++i)
+                 Ini.WriteString(QStringLiteral("C"), QStringLiteral("big"),
+                                 big + QString::number(i));
+             Ini.DeleteKey(QStringLiteral("c"), QStringLiteral("big"));
+         },
+         QStringLiteral("[A]\nk=1\nx=3\ny=6\n\n[C]\n\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini;
+        ini.SetText(text);
+        c.use(ini);
+        EXPECT_EQ(ini.Text(), c.text);
+        IniFile expected;
+        expected.SetText(c.text);
+        for (const QString &section : expected.Sections())
+            for (const QString &key : expected.Keys(section))
+                EXPECT_EQ(ini.ReadString(section, key.toUpper()),
+                          expected.ReadString(section, key));
+    }
+}
+
+// A file that opens but cannot be read is a failed load, not an empty one.
+TEST(IniFile, AFileThatCannotBeReadFailsToLoad)
+{
+    IniFile ini;
+    QString error;
+    EXPECT_FALSE(ini.Load(QStringLiteral("/proc/self/mem"), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
