@@ -330,10 +330,178 @@ int32_t TSPIparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
     return out.Count();
 }
 
+// The changes while the slave is selected, up to the first one that may report: the slave
+// select turning inactive, the field idle time-out or the sample that completes a field. Each
+// change stores its channels and time at the current sample count, so the last store at a
+// count is the sampling edge that left it; the samples are shifted in from there when the
+// stretch ends (TakeSamples), not change by change. A change that only completes the field is
+// decided here too: its two sample-stage records go to `out`, their number to `produced`, and
+// the returned change is the one after it; otherwise nothing is produced and the returned
+// change is the first that may report.
+template <bool Timeout>
+const TSampleRun *TSPIparser::SelectedChanges(const TSampleRun *run, const TSampleRun *end,
+                                              TParsedRecord *out, int32_t &produced)
+{
+    const int64_t clockMask = m_clockMask;
+    const int64_t ssMask = m_ssUsed ? m_ssMask : 0;
+    const bool ssHigh = m_ssUsed && m_ssHigh;
+    const int32_t samples = m_samples;
+    const int64_t timeout = m_fieldTimeout;
+    // Samples taken by a change, by the clock level before it and after it.
+    const int32_t rise = int32_t(m_mosiEdge) + int32_t(m_misoEdge);
+    const int32_t taken[4] = {0, rise, 2 - rise, 0};
+    int64_t channels[kMaxSamples];
+    int64_t times[kMaxSamples];
+    int32_t counter = m_counter;
+    uint32_t clock = m_clock ? 1 : 0;
+    int64_t last = m_lastActivity;
+    bool complete = false;
+    for (; run != end; ++run) {
+        const int64_t ch = run->channels;
+        const int64_t t = run->time;
+        const uint32_t now = (ch & clockMask) != 0 ? 1 : 0;
+        const int32_t n = taken[clock * 2 + now];
+        channels[counter] = ch;
+        times[counter] = t;
+        const int32_t next = counter + n;
+        bool quiet = ((ch & ssMask) != 0) == ssHigh;
+        if constexpr (Timeout) {
+            quiet &= (counter == 0) | (t - last <= timeout);
+            last = n != 0 ? t : last;
+        }
+        if (!quiet | (next >= samples)) {
+            complete = quiet;
+            if (complete) {
+                counter = next;
+                clock = now;
+            }
+            break;
+        }
+        counter = next;
+        clock = now;
+    }
+    m_clock = clock != 0;
+    produced = 0;
+    if (counter == m_counter) {
+        return run;
+    }
+    if (m_lsbFirst) {
+        TakeSamples<true>(channels, times, counter);
+    } else {
+        TakeSamples<false>(channels, times, counter);
+    }
+    if (!complete) {
+        return run;
+    }
+    out[0].Set(FieldValue(m_mosi, m_miso), SPI_FIELD, PREC_SAMPLE, m_fieldStart);
+    out[1].Set(0, SPI_FIELDEND, PREC_SAMPLE, run->time);
+    m_counter = 0;
+    produced = 2;
+    return run + 1;
+}
+
+// The changes while the slave is not selected, up to the first that selects it: only the
+// clock level is kept.
+const TSampleRun *TSPIparser::DeselectedChanges(const TSampleRun *run, const TSampleRun *end)
+{
+    const int64_t ssMask = m_ssMask;
+    const bool ssHigh = m_ssHigh;
+    const TSampleRun *const begin = run;
+    while (run != end && ((run->channels & ssMask) != 0) != ssHigh) {
+        ++run;
+    }
+    if (run != begin) {
+        m_clock = (run[-1].channels & m_clockMask) != 0;
+    }
+    return run;
+}
+
+// Shifts in the samples from m_counter up to `to`, stored at their counts by SelectedChanges:
+// each count holds a sampling edge, which takes one sample of each line whose edge it is.
+template <bool LsbFirst>
+void TSPIparser::TakeSamples(const int64_t *channels, const int64_t *times, int32_t to)
+{
+    int32_t c = m_counter;
+    if (c == 0 || m_fieldEmpty) {
+        m_fieldStart = times[c];
+        m_fieldEmpty = false;
+        m_mosi = 0;
+        m_miso = 0;
+        m_mosiBit = 1;
+        m_misoBit = 1;
+    }
+    const int64_t clockMask = m_clockMask;
+    const int64_t mosiMask = m_mosiMask;
+    const int64_t misoMask = m_misoMask;
+    const uint32_t mosiEdge = m_mosiEdge ? 1 : 0;
+    const uint32_t misoEdge = m_misoEdge ? 1 : 0;
+    const uint32_t mosiInvert = m_mosiInvert ? 1 : 0;
+    const uint32_t misoInvert = m_misoInvert ? 1 : 0;
+    uint32_t mosi = m_mosi;
+    uint32_t miso = m_miso;
+    uint32_t mosiBit = m_mosiBit;
+    uint32_t misoBit = m_misoBit;
+    int32_t at = c;
+    while (c < to) {
+        at = c;
+        const int64_t ch = channels[c];
+        const uint32_t clock = (ch & clockMask) != 0 ? 1 : 0;
+        const uint32_t takeMosi = clock == mosiEdge ? 1 : 0;
+        const uint32_t takeMiso = clock == misoEdge ? 1 : 0;
+        const uint32_t o = (((ch & mosiMask) != 0 ? 1 : 0) ^ mosiInvert) & takeMosi;
+        const uint32_t i = (((ch & misoMask) != 0 ? 1 : 0) ^ misoInvert) & takeMiso;
+        if constexpr (LsbFirst) {
+            mosi |= mosiBit & (0u - o);
+            miso |= misoBit & (0u - i);
+            mosiBit <<= takeMosi;
+            misoBit <<= takeMiso;
+        } else {
+            mosi = (mosi << takeMosi) | o;
+            miso = (miso << takeMiso) | i;
+        }
+        c += int32_t(takeMosi + takeMiso);
+    }
+    m_mosi = mosi;
+    m_miso = miso;
+    m_mosiBit = mosiBit;
+    m_misoBit = misoBit;
+    m_lastActivity = times[at];
+    m_counter = c;
+}
+
 int32_t TSPIparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
                               TParsedRecord *records, int32_t max, int32_t &written)
 {
-    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+    TParsedRecord samples[PARSE_MAX_RECORDS];
+    const TSampleRun *const end = runs + count;
+    const TSampleRun *run = runs;
+    while (run != end && max - written >= PARSE_SPAN_RESERVE) {
+        int32_t n = 0;
+        if (!m_first) {
+            // The changes that report nothing, up to the next one that may.
+            if (!m_ss) {
+                run = DeselectedChanges(run, end);
+            } else if (m_fieldTimeout != 0) {
+                run = SelectedChanges<true>(run, end, samples, n);
+            } else {
+                run = SelectedChanges<false>(run, end, samples, n);
+            }
+        }
+        if (n == 0) {
+            if (run == end) {
+                break;
+            }
+            int64_t time = run->time;
+            int64_t channels = run->channels;
+            n = TSPIparser::ParseSamples(lastIsEnd && run + 1 == end, time, channels, samples,
+                                         PARSE_MAX_RECORDS);
+            ++run;
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            written += TSPIparser::ParseFrames(samples[k], records + written, PARSE_MAX_RECORDS);
+        }
+    }
+    return int32_t(run - runs);
 }
 
 } // namespace kel

@@ -41,6 +41,15 @@ public:
                       int32_t max, int32_t &written) override;
 
 private:
+    // Largest number of samples in a field: two lines of 24 bits.
+    static constexpr int32_t kMaxSamples = 48;
+
+    template <bool Timeout>
+    const TSampleRun *SelectedChanges(const TSampleRun *run, const TSampleRun *end,
+                                      TParsedRecord *out, int32_t &produced);
+    const TSampleRun *DeselectedChanges(const TSampleRun *run, const TSampleRun *end);
+    template <bool LsbFirst>
+    void TakeSamples(const int64_t *channels, const int64_t *times, int32_t to);
     void ShiftIn(uint32_t &reg, uint32_t &mask, bool bit) const;
     void AddPartial(TRecordWriter &out) const;
     uint64_t FieldValue(uint32_t mosi, uint32_t miso) const;

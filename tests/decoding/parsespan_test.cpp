@@ -1,5 +1,5 @@
 #include "decoding/parserman.h"
-#include "encoders.h"
+#include "encoders_clocked.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +142,34 @@ Transitions RandomI2CTraffic(uint32_t seed, int transactions)
     return b.Finish(100);
 }
 
+// Random SPI traffic in one mode: selects and deselects, pauses, transfers of 1 to 30 bits,
+// changes on a channel the decoder does not read and short pulses on the clock.
+Transitions RandomSpiTraffic(uint32_t seed, int steps)
+{
+    constexpr int64_t Other = 16;
+    std::mt19937 rng(seed);
+    SpiEncoder e(int(seed % 4));
+    std::vector<int64_t> pulses;
+    for (int n = 0; n < steps; ++n) {
+        const uint32_t k = rng() % 8;
+        if (k == 0) {
+            e.Select((rng() % 4) != 0);
+        } else if (k == 1) {
+            e.Idle(int64_t(rng() % 1500));
+        } else {
+            if (rng() % 8 == 0)
+                pulses.push_back(e.Now() + 1 + int64_t(rng() % 150));
+            e.Transfer(rng(), rng(), 1 + int(rng() % 30));
+        }
+    }
+    Transitions out = e.Finish();
+    for (const int64_t at : pulses)
+        out = AddPulse(out, SpiEncoder::CLK, at, 1 + int64_t(rng() % 20));
+    for (size_t i = 0; i < out.size(); i += 1 + rng() % 40)
+        out[i].channels |= Other;
+    return out;
+}
+
 } // namespace
 
 // The span entry point gives what the per-transition stages give, whatever the span length and
@@ -210,6 +238,48 @@ TEST(DecoderSpans, I2CGivesThePerTransitionRecordsOverRandomTraffic)
             };
             const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
             ASSERT_GT(expected.size(), 500u) << seed << " " << o;
+            for (const int32_t span : {1, 7, 1024}) {
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << " options " << o << " span " << span);
+                EXPECT_EQ(DecodeBySpans(*make(), traffic, span, PARSE_SPAN_RECORDS, false),
+                          expected);
+            }
+        }
+    }
+}
+
+// The SPI decoder's span loop takes the samples of a field on its own; over random traffic and
+// option sets it gives what its per-transition stages give.
+TEST(DecoderSpans, SPIGivesThePerTransitionRecordsOverRandomTraffic)
+{
+    struct Option
+    {
+        int32_t row;
+        uint32_t value;
+    };
+    // Rows: 1 MOSI (1 inverts), 3 SS (1: not used), 4 and 5 the MOSI and MISO edges, 6 SS level, 7
+    // field time-out, 8 skip bits, 9 field length, 10 bit order, 12 show partial fields, 14 frame
+    // length, 15 frame time-out, 16 frame on SS.
+    const std::vector<std::vector<Option>> sets = {
+        {},
+        {{4, 1}, {5, 1}},
+        {{4, 1}, {5, 0}, {9, 5}, {8, 3}},
+        {{4, 0}, {5, 1}, {10, 1}, {9, 24}, {7, 700}},
+        {{4, 1}, {5, 1}, {8, 5}, {9, 3}, {7, 250}, {12, 0}},
+        {{3, 1}, {4, 1}, {5, 1}, {7, 900}, {14, 3}},
+        {{6, 1}, {1, 1}, {10, 1}, {15, 1500}, {16, 1}},
+    };
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+        const Transitions traffic = RandomSpiTraffic(seed, 400);
+        for (size_t o = 0; o < sets.size(); ++o) {
+            const auto make = [&] {
+                std::unique_ptr<Tbaseparser> p = CreateParser(QStringLiteral("SPI"));
+                for (const Option &opt : sets[o])
+                    SetOptionValues(*p, opt.row, {opt.value});
+                return p;
+            };
+            const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
+            ASSERT_GT(expected.size(), 100u) << seed << " " << o;
             for (const int32_t span : {1, 7, 1024}) {
                 SCOPED_TRACE(testing::Message()
                              << "seed " << seed << " options " << o << " span " << span);
