@@ -29,6 +29,71 @@ enum Row
 
 constexpr uint32_t kField24 = 0xFFFFFF;
 
+// The options and the run state the scan of the quiet changes works with.
+struct TSelectedScan
+{
+    int64_t clockMask = 0;
+    int64_t ssMask = 0; // none without a slave select
+    bool ssHigh = false;
+    int32_t samples = 0;
+    int64_t timeout = 0;
+    int32_t taken[4] = {}; // samples taken by a change, by the clock level before and after it
+    int32_t counter = 0;
+    uint32_t clock = 0;
+    int64_t last = 0;      // the last sampling edge, for the time-out
+    bool complete = false; // the scan stopped at a change that only completes the field
+};
+
+// Scans the changes with the slave selected up to the first that turns the slave select
+// inactive, reaches the field idle time-out or completes the field, storing each change's
+// channels and time at the sample count before it; a change that only completes the field is
+// counted in. Apart from its caller, so that the loop keeps its values in registers.
+template <bool Timeout>
+__attribute__((noinline)) const TSampleRun *ScanSelected(const TSampleRun *run,
+                                                         const TSampleRun *end, TSelectedScan &scan,
+                                                         int64_t *channels, int64_t *times)
+{
+    const int64_t clockMask = scan.clockMask;
+    const int64_t ssMask = scan.ssMask;
+    const bool ssHigh = scan.ssHigh;
+    const int32_t samples = scan.samples;
+    const int64_t timeout = scan.timeout;
+    const int32_t taken[4] = {scan.taken[0], scan.taken[1], scan.taken[2], scan.taken[3]};
+    int32_t counter = scan.counter;
+    uint32_t clock = scan.clock;
+    int64_t last = scan.last;
+    bool complete = false;
+    for (; run != end; ++run) {
+        const int64_t ch = run->channels;
+        const int64_t t = run->time;
+        const uint32_t now = (ch & clockMask) != 0 ? 1 : 0;
+        const int32_t n = taken[clock * 2 + now];
+        channels[counter] = ch;
+        times[counter] = t;
+        const int32_t next = counter + n;
+        bool quiet = ((ch & ssMask) != 0) == ssHigh;
+        if constexpr (Timeout) {
+            quiet &= (counter == 0) | (t - last <= timeout);
+            last = n != 0 ? t : last;
+        }
+        if (!quiet | (next >= samples)) {
+            complete = quiet;
+            if (complete) {
+                counter = next;
+                clock = now;
+            }
+            break;
+        }
+        counter = next;
+        clock = now;
+    }
+    scan.counter = counter;
+    scan.clock = clock;
+    scan.last = last;
+    scan.complete = complete;
+    return run;
+}
+
 } // namespace
 
 void TSPIparser::GetDescription(QStringList &list)
@@ -179,6 +244,7 @@ bool TSPIparser::StartParse()
     m_fieldCount = 0;
     m_havePrevious = false;
     m_framing = m_frameLength > 0 || m_frameTimeout != 0 || m_frameOnSS;
+    m_selectedChanges = SelectedLoop();
     return m_framing;
 }
 
@@ -283,7 +349,9 @@ int32_t TSPIparser::ParseSamples(bool, int64_t &time, int64_t &channels, TParsed
     return out.Count();
 }
 
-int32_t TSPIparser::ParseFrames(const TParsedRecord &record, TParsedRecord *records, int32_t max)
+// ParseFrames, inline: the span loop's calls with a known code keep only the branches of it.
+inline int32_t TSPIparser::FrameStage(const TParsedRecord &record, TParsedRecord *records,
+                                      int32_t max)
 {
     TRecordWriter out(records, max);
     const int64_t t = record.time;
@@ -330,105 +398,29 @@ int32_t TSPIparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
     return out.Count();
 }
 
-// The changes while the slave is selected, up to the first one that may report: the slave
-// select turning inactive, the field idle time-out or the sample that completes a field. Each
-// change stores its channels and time at the current sample count, so the last store at a
-// count is the sampling edge that left it; the samples are shifted in from there when the
-// stretch ends (TakeSamples), not change by change. A change that only completes the field is
-// decided here too: its two sample-stage records go to `out`, their number to `produced`, and
-// the returned change is the one after it; otherwise nothing is produced and the returned
-// change is the first that may report.
-template <bool Timeout>
-const TSampleRun *TSPIparser::SelectedChanges(const TSampleRun *run, const TSampleRun *end,
-                                              TParsedRecord *out, int32_t &produced)
+int32_t TSPIparser::ParseFrames(const TParsedRecord &record, TParsedRecord *records, int32_t max)
 {
-    const int64_t clockMask = m_clockMask;
-    const int64_t ssMask = m_ssUsed ? m_ssMask : 0;
-    const bool ssHigh = m_ssUsed && m_ssHigh;
-    const int32_t samples = m_samples;
-    const int64_t timeout = m_fieldTimeout;
-    // Samples taken by a change, by the clock level before it and after it.
-    const int32_t rise = int32_t(m_mosiEdge) + int32_t(m_misoEdge);
-    const int32_t taken[4] = {0, rise, 2 - rise, 0};
-    int64_t channels[kMaxSamples];
-    int64_t times[kMaxSamples];
-    int32_t counter = m_counter;
-    uint32_t clock = m_clock ? 1 : 0;
-    int64_t last = m_lastActivity;
-    bool complete = false;
-    for (; run != end; ++run) {
-        const int64_t ch = run->channels;
-        const int64_t t = run->time;
-        const uint32_t now = (ch & clockMask) != 0 ? 1 : 0;
-        const int32_t n = taken[clock * 2 + now];
-        channels[counter] = ch;
-        times[counter] = t;
-        const int32_t next = counter + n;
-        bool quiet = ((ch & ssMask) != 0) == ssHigh;
-        if constexpr (Timeout) {
-            quiet &= (counter == 0) | (t - last <= timeout);
-            last = n != 0 ? t : last;
-        }
-        if (!quiet | (next >= samples)) {
-            complete = quiet;
-            if (complete) {
-                counter = next;
-                clock = now;
-            }
-            break;
-        }
-        counter = next;
-        clock = now;
-    }
-    m_clock = clock != 0;
-    produced = 0;
-    if (counter == m_counter) {
-        return run;
-    }
-    if (m_lsbFirst) {
-        TakeSamples<true>(channels, times, counter);
-    } else {
-        TakeSamples<false>(channels, times, counter);
-    }
-    if (!complete) {
-        return run;
-    }
-    out[0].Set(FieldValue(m_mosi, m_miso), SPI_FIELD, PREC_SAMPLE, m_fieldStart);
-    out[1].Set(0, SPI_FIELDEND, PREC_SAMPLE, run->time);
-    m_counter = 0;
-    produced = 2;
-    return run + 1;
-}
-
-// The changes while the slave is not selected, up to the first that selects it: only the
-// clock level is kept.
-const TSampleRun *TSPIparser::DeselectedChanges(const TSampleRun *run, const TSampleRun *end)
-{
-    const int64_t ssMask = m_ssMask;
-    const bool ssHigh = m_ssHigh;
-    const TSampleRun *const begin = run;
-    while (run != end && ((run->channels & ssMask) != 0) != ssHigh) {
-        ++run;
-    }
-    if (run != begin) {
-        m_clock = (run[-1].channels & m_clockMask) != 0;
-    }
-    return run;
+    return FrameStage(record, records, max);
 }
 
 // Shifts in the samples from m_counter up to `to`, stored at their counts by SelectedChanges:
-// each count holds a sampling edge, which takes one sample of each line whose edge it is.
-template <bool LsbFirst>
-void TSPIparser::TakeSamples(const int64_t *channels, const int64_t *times, int32_t to)
+// each count holds a sampling edge, which takes one sample of each line whose edge it is. With
+// OneEdge both lines are sampled on the same edge, so every second count holds one.
+template <bool LsbFirst, bool OneEdge>
+inline void TSPIparser::TakeSamples(const int64_t *channels, const int64_t *times, int32_t to)
 {
     int32_t c = m_counter;
+    uint32_t mosi = m_mosi;
+    uint32_t miso = m_miso;
+    uint32_t mosiBit = m_mosiBit;
+    uint32_t misoBit = m_misoBit;
     if (c == 0 || m_fieldEmpty) {
         m_fieldStart = times[c];
         m_fieldEmpty = false;
-        m_mosi = 0;
-        m_miso = 0;
-        m_mosiBit = 1;
-        m_misoBit = 1;
+        mosi = 0;
+        miso = 0;
+        mosiBit = 1;
+        misoBit = 1;
     }
     const int64_t clockMask = m_clockMask;
     const int64_t mosiMask = m_mosiMask;
@@ -437,17 +429,17 @@ void TSPIparser::TakeSamples(const int64_t *channels, const int64_t *times, int3
     const uint32_t misoEdge = m_misoEdge ? 1 : 0;
     const uint32_t mosiInvert = m_mosiInvert ? 1 : 0;
     const uint32_t misoInvert = m_misoInvert ? 1 : 0;
-    uint32_t mosi = m_mosi;
-    uint32_t miso = m_miso;
-    uint32_t mosiBit = m_mosiBit;
-    uint32_t misoBit = m_misoBit;
     int32_t at = c;
     while (c < to) {
         at = c;
         const int64_t ch = channels[c];
-        const uint32_t clock = (ch & clockMask) != 0 ? 1 : 0;
-        const uint32_t takeMosi = clock == mosiEdge ? 1 : 0;
-        const uint32_t takeMiso = clock == misoEdge ? 1 : 0;
+        uint32_t takeMosi = 1;
+        uint32_t takeMiso = 1;
+        if constexpr (!OneEdge) {
+            const uint32_t clock = (ch & clockMask) != 0 ? 1 : 0;
+            takeMosi = clock == mosiEdge ? 1 : 0;
+            takeMiso = clock == misoEdge ? 1 : 0;
+        }
         const uint32_t o = (((ch & mosiMask) != 0 ? 1 : 0) ^ mosiInvert) & takeMosi;
         const uint32_t i = (((ch & misoMask) != 0 ? 1 : 0) ^ misoInvert) & takeMiso;
         if constexpr (LsbFirst) {
@@ -469,37 +461,118 @@ void TSPIparser::TakeSamples(const int64_t *channels, const int64_t *times, int3
     m_counter = c;
 }
 
+// The changes while the slave is selected, up to the first one that may report otherwise than
+// by completing a field: the slave select turning inactive or the field idle time-out. Each
+// change is stored at the current sample count (ScanSelected), so the last store at a count is
+// the sampling edge that left it; the samples are shifted in from there when the field ends or
+// the scan stops (TakeSamples), not change by change. A field completed by a
+// change is reported here through both stages while the records have room. Returns the first
+// change not decoded.
+template <bool Timeout, bool LsbFirst, bool OneEdge>
+const TSampleRun *TSPIparser::SelectedChanges(const TSampleRun *run, const TSampleRun *end,
+                                              TParsedRecord *records, int32_t max, int32_t &written)
+{
+    TSelectedScan scan;
+    scan.clockMask = m_clockMask;
+    scan.ssMask = m_ssUsed ? m_ssMask : 0;
+    scan.ssHigh = m_ssUsed && m_ssHigh;
+    scan.samples = m_samples;
+    scan.timeout = m_fieldTimeout;
+    const int32_t rise = int32_t(m_mosiEdge) + int32_t(m_misoEdge);
+    scan.taken[0] = 0;
+    scan.taken[1] = rise;
+    scan.taken[2] = 2 - rise;
+    scan.taken[3] = 0;
+    scan.counter = m_counter;
+    scan.clock = m_clock ? 1 : 0;
+    scan.last = m_lastActivity;
+    int64_t channels[kMaxSamples];
+    int64_t times[kMaxSamples];
+    for (;;) {
+        run = ScanSelected<Timeout>(run, end, scan, channels, times);
+        if (scan.counter != m_counter) {
+            TakeSamples<LsbFirst, OneEdge>(channels, times, scan.counter);
+        }
+        if (!scan.complete) {
+            break;
+        }
+        const TParsedRecord field =
+            TParsedRecord::Make(FieldValue(m_mosi, m_miso), SPI_FIELD, PREC_SAMPLE, m_fieldStart);
+        const TParsedRecord fieldEnd = TParsedRecord::Make(0, SPI_FIELDEND, PREC_SAMPLE, run->time);
+        m_counter = scan.counter = 0;
+        written += FrameStage(field, records + written, PARSE_MAX_RECORDS);
+        written += FrameStage(fieldEnd, records + written, PARSE_MAX_RECORDS);
+        ++run;
+        if (max - written < PARSE_SPAN_RESERVE) {
+            break;
+        }
+    }
+    m_clock = scan.clock != 0;
+    return run;
+}
+
+// The changes while the slave is not selected, up to the first that selects it: only the
+// clock level is kept.
+const TSampleRun *TSPIparser::DeselectedChanges(const TSampleRun *run, const TSampleRun *end)
+{
+    const int64_t ssMask = m_ssMask;
+    const bool ssHigh = m_ssHigh;
+    const TSampleRun *const begin = run;
+    while (run != end && ((run->channels & ssMask) != 0) != ssHigh) {
+        ++run;
+    }
+    if (run != begin) {
+        m_clock = (run[-1].channels & m_clockMask) != 0;
+    }
+    return run;
+}
+
+TSPIparser::TSelectedChanges TSPIparser::SelectedLoop() const
+{
+    static constexpr TSelectedChanges kLoops[8] = {
+        &TSPIparser::SelectedChanges<false, false, false>,
+        &TSPIparser::SelectedChanges<false, false, true>,
+        &TSPIparser::SelectedChanges<false, true, false>,
+        &TSPIparser::SelectedChanges<false, true, true>,
+        &TSPIparser::SelectedChanges<true, false, false>,
+        &TSPIparser::SelectedChanges<true, false, true>,
+        &TSPIparser::SelectedChanges<true, true, false>,
+        &TSPIparser::SelectedChanges<true, true, true>,
+    };
+    return kLoops[(m_fieldTimeout != 0 ? 4 : 0) + (m_lsbFirst ? 2 : 0) +
+                  (m_mosiEdge == m_misoEdge ? 1 : 0)];
+}
+
 int32_t TSPIparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
                               TParsedRecord *records, int32_t max, int32_t &written)
 {
     TParsedRecord samples[PARSE_MAX_RECORDS];
     const TSampleRun *const end = runs + count;
     const TSampleRun *run = runs;
+    if (m_selectedChanges == nullptr) {
+        m_selectedChanges = SelectedLoop(); // StartParse was not called
+    }
     while (run != end && max - written >= PARSE_SPAN_RESERVE) {
-        int32_t n = 0;
         if (!m_first) {
-            // The changes that report nothing, up to the next one that may.
+            // The changes that report nothing or only complete fields, up to the next one
+            // that may report otherwise.
             if (!m_ss) {
                 run = DeselectedChanges(run, end);
-            } else if (m_fieldTimeout != 0) {
-                run = SelectedChanges<true>(run, end, samples, n);
             } else {
-                run = SelectedChanges<false>(run, end, samples, n);
+                run = (this->*m_selectedChanges)(run, end, records, max, written);
             }
-        }
-        if (n == 0) {
-            if (run == end) {
+            if (run == end || max - written < PARSE_SPAN_RESERVE) {
                 break;
             }
-            int64_t time = run->time;
-            int64_t channels = run->channels;
-            n = TSPIparser::ParseSamples(lastIsEnd && run + 1 == end, time, channels, samples,
-                                         PARSE_MAX_RECORDS);
-            ++run;
         }
+        int64_t time = run->time;
+        int64_t channels = run->channels;
+        const int32_t n = TSPIparser::ParseSamples(lastIsEnd && run + 1 == end, time, channels,
+                                                   samples, PARSE_MAX_RECORDS);
         for (int32_t k = 0; k < n; ++k) {
             written += TSPIparser::ParseFrames(samples[k], records + written, PARSE_MAX_RECORDS);
         }
+        ++run;
     }
     return int32_t(run - runs);
 }

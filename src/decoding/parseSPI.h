@@ -9,6 +9,10 @@ class TRecordWriter;
 // SPI decoder: a clock, MOSI and MISO, each data line sampled on its own clock edge, and an
 // optional slave select. A field holds a fixed number of bits of both lines (MOSI in bits
 // 24..47, MISO in bits 0..23); fields cut short by SS or an idle time-out are partial.
+// Through spans, the changes while the slave is selected are scanned in a loop of their own
+// that only stores each change at its sample count; a field's samples are shifted in when it
+// completes and it is reported there, and every other change that may report (SS, the idle
+// time-out, the first change) goes through ParseSamples, so both ways give the same records.
 class TSPIparser : public Tbaseparser
 {
 public:
@@ -44,12 +48,17 @@ private:
     // Largest number of samples in a field: two lines of 24 bits.
     static constexpr int32_t kMaxSamples = 48;
 
-    template <bool Timeout>
+    using TSelectedChanges = const TSampleRun *(TSPIparser::*)(const TSampleRun *,
+                                                               const TSampleRun *, TParsedRecord *,
+                                                               int32_t, int32_t &);
+    template <bool Timeout, bool LsbFirst, bool OneEdge>
     const TSampleRun *SelectedChanges(const TSampleRun *run, const TSampleRun *end,
-                                      TParsedRecord *out, int32_t &produced);
+                                      TParsedRecord *records, int32_t max, int32_t &written);
+    TSelectedChanges SelectedLoop() const;
     const TSampleRun *DeselectedChanges(const TSampleRun *run, const TSampleRun *end);
-    template <bool LsbFirst>
+    template <bool LsbFirst, bool OneEdge>
     void TakeSamples(const int64_t *channels, const int64_t *times, int32_t to);
+    int32_t FrameStage(const TParsedRecord &record, TParsedRecord *records, int32_t max);
     void ShiftIn(uint32_t &reg, uint32_t &mask, bool bit) const;
     void AddPartial(TRecordWriter &out) const;
     uint64_t FieldValue(uint32_t mosi, uint32_t miso) const;
@@ -97,6 +106,8 @@ private:
     int32_t m_fieldCount = 0;
     bool m_havePrevious = false;
     int64_t m_previousTime = 0;
+    // The span loop while the slave is selected, by time-out, bit order and edges.
+    TSelectedChanges m_selectedChanges = nullptr;
 };
 
 } // namespace kel
