@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -28,6 +32,15 @@ bool isAscii(QByteArrayView Bytes)
     const char *p = Bytes.data();
     const qsizetype n = Bytes.size();
     qsizetype i = 0;
+#ifdef __SSE2__
+    if (n >= 64) {
+        __m128i any = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16)
+            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        if (_mm_movemask_epi8(any) != 0)
+            return false;
+    }
+#endif
     uint64_t high = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
@@ -203,6 +216,18 @@ Line scanLine(const uint8_t *P, const uint8_t *End)
 size_t countBytes(const uint8_t *P, const uint8_t *End, uint8_t C)
 {
     size_t n = 0;
+#ifdef __SSE2__
+    // Byte counters of 16 lanes, summed before they can wrap.
+    const __m128i c = _mm_set1_epi8(char(C));
+    while (End - P >= 16) {
+        __m128i counts = _mm_setzero_si128();
+        for (int k = 0; k < 255 && End - P >= 16; ++k, P += 16)
+            counts = _mm_sub_epi8(
+                counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(P)), c));
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        n += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_extract_epi16(sums, 4));
+    }
+#endif
     for (; End - P >= 8; P += 8)
         n += size_t(((bytesEqual(load8(P), C) >> 7) * eachByte) >> 56);
     for (; P < End; ++P)
