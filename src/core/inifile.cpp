@@ -447,6 +447,12 @@ void IniFile::parse()
     heads.push_back(end);
     size_t nextHead = 0;
     Section *section = nullptr;
+    // The entries of a section are written in turn into its array sized to its lines.
+    Entry *out = nullptr;
+    const auto closeSection = [&] {
+        if (section)
+            section->entries.resize(size_t(out - section->entries.data()));
+    };
     uint64_t used = 0;
     const auto offset = [text](const uint8_t *P) { return uint32_t(P - text); };
     for (const uint8_t *next = text; next;) {
@@ -474,6 +480,7 @@ void IniFile::parse()
                 last - first >= 2
                     ? QString::fromUtf8(reinterpret_cast<const char *>(first) + 1, last - first - 2)
                     : QString();
+            closeSection();
             section = &findOrAdd(name.trimmed());
             section->indexed = false;
             while (heads[nextHead] <= first)
@@ -486,6 +493,9 @@ void IniFile::parse()
                 MakeResident(entries.data() + entries.size(),
                              (entries.capacity() - entries.size()) * sizeof(Entry));
             }
+            const size_t had = entries.size();
+            entries.resize(count);
+            out = entries.data() + had;
             continue;
         }
         if (!section)
@@ -495,18 +505,19 @@ void IniFile::parse()
         trimmed(keyStart, keyEnd);
         if (keyEnd == first)
             continue;
-        Entry e;
-        e.keyStart = offset(first);
-        e.keyLength = uint32_t(keyEnd - first);
+        Place p;
+        p.keyStart = offset(first);
+        p.keyLength = uint32_t(keyEnd - first);
         if (line.equal < last) {
             const uint8_t *value = line.equal + 1, *valueEnd = last;
             trimmed(value, valueEnd);
-            e.valueStart = offset(value);
-            e.valueLength = uint32_t(last - value);
+            p.valueStart = offset(value);
+            p.valueLength = uint32_t(last - value);
         }
-        used += e.keyLength + e.valueLength;
-        section->entries.push_back(e);
+        used += p.keyLength + p.valueLength;
+        *out++ = entryOf(p, m_wide);
     }
+    closeSection();
     m_unused = m_store.size() - qsizetype(used);
 }
 
@@ -588,14 +599,19 @@ void IniFile::compactStore()
         return;
     QByteArray packed;
     packed.reserve(m_store.size() - m_unused);
+    std::vector<Place> packedWide;
     for (Section &s : m_sections)
         for (Entry &e : s.entries) {
+            Place p = placeOf(e);
             const auto at = uint32_t(packed.size());
-            packed.append(keyOf(e)).append(valueText(e));
-            e.keyStart = at;
-            e.valueStart = at + e.keyLength;
+            packed.append(textAt(p.keyStart, p.keyLength))
+                .append(textAt(p.valueStart, p.valueLength));
+            p.keyStart = at;
+            p.valueStart = at + p.keyLength;
+            e = entryOf(p, packedWide);
         }
     m_store = std::move(packed);
+    m_wide = std::move(packedWide);
     m_unused = 0;
 }
 
@@ -647,9 +663,11 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         Entry &e = s.entries[size_t(found - s.entries.data())];
         if (valueText(e) == bytes)
             return;
-        m_unused += e.valueLength;
-        e.valueStart = store(bytes);
-        e.valueLength = uint32_t(bytes.size());
+        Place p = placeOf(e);
+        m_unused += p.valueLength;
+        p.valueStart = store(bytes);
+        p.valueLength = uint32_t(bytes.size());
+        setPlace(e, p);
         compactStore();
         return;
     }
@@ -704,6 +722,7 @@ QStringList IniFile::Keys(const QString &section) const
 void IniFile::Clear()
 {
     m_sections.clear();
+    m_wide.clear();
     m_index.Clear();
     m_store.clear();
     m_unused = 0;
@@ -714,8 +733,10 @@ void IniFile::EraseSection(const QString &section)
     const Section *s = find(section);
     if (!s)
         return;
-    for (const Entry &e : s->entries)
-        m_unused += e.keyLength + e.valueLength;
+    for (const Entry &e : s->entries) {
+        const Place p = placeOf(e);
+        m_unused += p.keyLength + p.valueLength;
+    }
     m_sections.erase(m_sections.begin() + (s - m_sections.data()));
     reindexSections(m_sections.size());
     compactStore();
@@ -730,7 +751,8 @@ void IniFile::DeleteKey(const QString &section, const QString &key)
     const Entry *e = findEntry(s, key);
     if (!e)
         return;
-    m_unused += e->keyLength + e->valueLength;
+    const Place p = placeOf(*e);
+    m_unused += p.keyLength + p.valueLength;
     s.entries.erase(s.entries.begin() + (e - s.entries.data()));
     reindex(s, s.entries.size());
     compactStore();
@@ -786,7 +808,8 @@ void IniFile::ensureIndexed(const Section &s) const
         const Entry e = entries[i];
         // The first of equal keys wins.
         if (s.index.FindOrAdd(keyOf(e), hash, kept, keyAt) >= 0) {
-            m_unused += e.keyLength + e.valueLength;
+            const Place p = placeOf(e);
+            m_unused += p.keyLength + p.valueLength;
             continue;
         }
         entries[kept++] = e;
@@ -806,13 +829,27 @@ void IniFile::addEntry(Section &s, QStringView key, QByteArrayView value, uint32
     if (!s.index.Fits(s.entries.size() + 1))
         reindex(s, 2 * s.entries.size() + 1);
     const QByteArray name = key.toUtf8();
-    Entry e;
-    e.keyStart = store(name);
-    e.keyLength = uint32_t(name.size());
-    e.valueStart = store(value);
-    e.valueLength = uint32_t(value.size());
+    Place p;
+    p.keyStart = store(name);
+    p.keyLength = uint32_t(name.size());
+    p.valueStart = store(value);
+    p.valueLength = uint32_t(value.size());
     s.index.Add(hash, s.entries.size());
-    s.entries.push_back(e);
+    s.entries.push_back(entryOf(p, m_wide));
+}
+
+IniFile::Entry IniFile::wideEntry(const Place &P, std::vector<Place> &Wide)
+{
+    Wide.push_back(P);
+    return {uint32_t(Wide.size() - 1), wide};
+}
+
+void IniFile::setPlace(Entry &E, const Place &P)
+{
+    if (E.shape == wide)
+        m_wide[E.start] = P;
+    else
+        E = entryOf(P, m_wide);
 }
 
 void IniFile::reindex(Section &s, size_t Count)

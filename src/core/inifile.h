@@ -53,18 +53,54 @@ private:
     // to the store; what they leave unused is dropped when it outgrows what is used. Places
     // are 32-bit, so the store holds at most 4 GB (a larger file is refused; growing past it
     // throws std::bad_alloc as running out of memory does).
-    struct Entry
+    struct Place
     {
         uint32_t keyStart = 0, keyLength = 0;
         uint32_t valueStart = 0, valueLength = 0;
     };
+    // An entry is its place in 8 bytes (a fresh process pays for every page of them): the
+    // key's start and, in shape, the key's length (10 bits), the gap from the key's end to
+    // the value (4 bits) and the value's length (18 bits), as nearly every line of a file
+    // has them. Any other place is kept whole in m_wide, shape then wide and start its index.
+    struct Entry
+    {
+        uint32_t start = 0, shape = 0;
+    };
+    static constexpr uint32_t wide = UINT32_MAX;
+    Place placeOf(const Entry &E) const
+    {
+        if (E.shape == wide)
+            return m_wide[E.start];
+        const uint32_t keyLength = E.shape & 1023;
+        return {E.start, keyLength, E.start + keyLength + (E.shape >> 10 & 15), E.shape >> 14};
+    }
+    // The entry of P, in Wide when it does not fit 8 bytes.
+    static Entry entryOf(const Place &P, std::vector<Place> &Wide)
+    {
+        const uint32_t keyEnd = P.keyStart + P.keyLength;
+        if (P.keyLength < 1024 && P.valueLength < (1u << 18) - 1 &&
+            (P.valueLength == 0 || (P.valueStart >= keyEnd && P.valueStart - keyEnd < 16)))
+            return {P.keyStart, P.keyLength | (P.valueLength ? P.valueStart - keyEnd : 0) << 10 |
+                                    P.valueLength << 14};
+        return wideEntry(P, Wide);
+    }
+    static Entry wideEntry(const Place &P, std::vector<Place> &Wide);
+    // Moves E to P, into its own wide place if it has one.
+    void setPlace(Entry &E, const Place &P);
     QByteArrayView keyOf(const Entry &E) const
     {
-        return QByteArrayView(m_store.constData() + E.keyStart, E.keyLength);
+        if (E.shape == wide)
+            return textAt(m_wide[E.start].keyStart, m_wide[E.start].keyLength);
+        return textAt(E.start, E.shape & 1023);
     }
     QByteArrayView valueText(const Entry &E) const
     {
-        return QByteArrayView(m_store.constData() + E.valueStart, E.valueLength);
+        const Place p = placeOf(E);
+        return textAt(p.valueStart, p.valueLength);
+    }
+    QByteArrayView textAt(uint32_t Start, uint32_t Length) const
+    {
+        return QByteArrayView(m_store.constData() + Start, qsizetype(Length));
     }
     // Parses the store (valid UTF-8).
     void parse();
@@ -151,6 +187,7 @@ private:
     std::vector<Section> m_sections;
     NameIndex m_index; // section name -> section
     QByteArray m_store;
+    std::vector<Place> m_wide;      // places of entries that do not fit 8 bytes
     mutable qsizetype m_unused = 0; // bytes of the store no entry uses
 };
 

@@ -234,3 +234,48 @@ TEST(IniFile, AFileThatCannotBeReadFailsToLoad)
     EXPECT_FALSE(ini.Load(QStringLiteral("/proc/self/mem"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// Keys and values of every length and spacing read back as written, also after rewrites and
+// after the text they live in is packed again: long keys and values, many blanks after '='.
+TEST(IniFile, KeysAndValuesOfAnyLengthAndSpacingReadBack)
+{
+    const QString longKey = QString(1500, QChar(u'k'));
+    const QString longValue = QString(300000, QChar(u'v'));
+    const std::pair<QString, QString> lines[] = {
+        {QStringLiteral("a"), QStringLiteral("1")},
+        {longKey, QStringLiteral("long key")},
+        {QStringLiteral("b"), longValue},
+        {QString(1023, QChar(u'c')), QString((1 << 18) - 2, QChar(u'w'))},
+        {QStringLiteral("spaced"), QStringLiteral("after 15 blanks")},
+        {QStringLiteral("wider"), QStringLiteral("after 16 blanks")},
+        {QStringLiteral("empty"), QString()},
+        {QStringLiteral("plain"), QString()},
+    };
+    QString text = QStringLiteral("[S]\n");
+    for (const auto &[key, value] : lines) {
+        const int blanks = key == QStringLiteral("spaced")  ? 14
+                           : key == QStringLiteral("wider") ? 15
+                                                            : 0;
+        text += key + (key == QStringLiteral("plain") ? QString() : QStringLiteral("=")) +
+                QString(blanks, QChar(u' ')) + value + QStringLiteral("\n");
+    }
+    IniFile ini;
+    ini.SetText(text);
+    const auto expectAll = [&](const char *When) {
+        SCOPED_TRACE(When);
+        for (const auto &[key, value] : lines)
+            EXPECT_EQ(ini.ReadString(QStringLiteral("s"), key, QStringLiteral("?")), value)
+                << key.left(20).toStdString();
+        EXPECT_EQ(ini.Keys(QStringLiteral("S")).size(), qsizetype(std::size(lines)));
+    };
+    expectAll("parsed");
+    // Rewrites move values away from their keys; the large ones leave enough unused to pack.
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("a"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("plain"), QString());
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("b"), longValue.left(10));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("b"), longValue);
+    expectAll("rewritten and packed");
+    IniFile back;
+    back.SetText(ini.Text());
+    EXPECT_EQ(back.Text(), ini.Text());
+}
