@@ -10,12 +10,22 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KEL_HAVE_AVX2_SPLIT 1
+#endif
+
 namespace kel {
+
+bool CaptureVectorSplit = true;
 
 namespace {
 
 using bits_detail::Deposit;
 using bits_detail::Extract;
+
+// Records between two writes of the embed.
+constexpr int32_t ChunkRecords = 32768;
 
 uint64_t readWord(const uint8_t *p)
 {
@@ -24,9 +34,6 @@ uint64_t readWord(const uint8_t *p)
         w = w << 8 | p[i];
     return w;
 }
-
-// Records are read in chunks so the check of the time order needs no second pass.
-constexpr int32_t ChunkRecords = 32768;
 
 // The gathered channel bits of N states put back on the channels of Mask; a mask of
 // neighbouring channels (the common case) is a shift.
@@ -65,6 +72,106 @@ int32_t firstOutOfOrder(const int64_t *Times, int32_t N, int64_t Previous)
         Previous = Times[i];
     }
     return N;
+}
+
+// Packed records of up to 8 bytes on neighbouring channels (Cmask), the common case, in one
+// pass: each record is one little-endian word load (In readable TakeSlack bytes past the last),
+// its time the low TF bits and its state the bits above, rotated onto the channels. Returns the
+// first of the N times below the one before (Previous for the first), N when they all ascend:
+// such times are below 2^63, so a difference is negative exactly when a time goes back.
+template <int32_t Bytes>
+int32_t splitWords(const uint8_t *In, int32_t TF, uint64_t Cmask, int32_t N, int64_t *T, int64_t *S,
+                   int64_t Previous)
+{
+    const uint64_t time = (uint64_t(1) << TF) - 1;
+    const int rotate = (TF - std::countr_zero(Cmask)) & 63;
+    int64_t back = 0;
+    int64_t last = Previous;
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < N; ++i, In += Bytes) {
+        uint64_t v;
+        std::memcpy(&v, In, sizeof v);
+        const auto t = int64_t(v & time);
+        T[i] = t;
+        S[i] = int64_t(std::rotr(v, rotate) & Cmask);
+        back |= t - last;
+        last = t;
+    }
+    return back < 0 ? firstOutOfOrder(T, N, Previous) : N;
+}
+
+using TSplitWords = int32_t (*)(const uint8_t *, int32_t, uint64_t, int32_t, int64_t *, int64_t *,
+                                int64_t);
+
+#ifdef KEL_HAVE_AVX2_SPLIT
+// splitWords four records at a time: two 16-byte loads of two records each, each record's bytes
+// spread to a word of its own; the second load reads 16 - 2 * Bytes bytes past the group, inside
+// the slack. The order check subtracts from each time the one before it
+// (the last lane of the group before for the first).
+template <int32_t Bytes>
+__attribute__((target("avx2"))) int32_t splitWordsAvx2(const uint8_t *In, int32_t TF,
+                                                       uint64_t Cmask, int32_t N, int64_t *T,
+                                                       int64_t *S, int64_t Previous)
+{
+    alignas(16) int8_t spread[16];
+    for (int32_t k = 0; k < 8; ++k) {
+        spread[k] = k < Bytes ? int8_t(k) : int8_t(-1);
+        spread[8 + k] = k < Bytes ? int8_t(Bytes + k) : int8_t(-1);
+    }
+    const __m256i bytes =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(spread)));
+    const __m256i time = _mm256_set1_epi64x(int64_t((uint64_t(1) << TF) - 1));
+    const __m256i channels = _mm256_set1_epi64x(int64_t(Cmask));
+    const __m128i down = _mm_cvtsi32_si128(TF);
+    const __m128i up = _mm_cvtsi32_si128(std::countr_zero(Cmask));
+    __m256i back = _mm256_setzero_si256();
+    __m256i before = _mm256_set1_epi64x(Previous); // lane 0: the time before the group
+    int32_t i = 0;
+    for (; i + 4 <= N; i += 4, In += 4 * Bytes) {
+        const __m256i v = _mm256_shuffle_epi8(
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(In + 2 * Bytes),
+                                reinterpret_cast<const __m128i *>(In)),
+            bytes);
+        const __m256i t = _mm256_and_si256(v, time);
+        const __m256i st =
+            _mm256_and_si256(_mm256_sll_epi64(_mm256_srl_epi64(v, down), up), channels);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(T + i), t);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(S + i), st);
+        const __m256i rotated = _mm256_permute4x64_epi64(t, _MM_SHUFFLE(2, 1, 0, 3));
+        back =
+            _mm256_or_si256(back, _mm256_sub_epi64(t, _mm256_blend_epi32(rotated, before, 0x03)));
+        before = rotated;
+    }
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(back)) != 0)
+        return firstOutOfOrder(T, N, Previous);
+    const int32_t bad =
+        splitWords<Bytes>(In, TF, Cmask, N - i, T + i, S + i, i > 0 ? T[i - 1] : Previous);
+    return i + bad;
+}
+#endif
+
+// The one-pass split for the fields, nullptr when it does not apply (records past 8 bytes,
+// channels apart).
+TSplitWords wordSplitFor(const TCaptureFields &Fields)
+{
+    const auto mask = uint64_t(Fields.Cmask);
+    if (mask == 0 || Fields.TF + Fields.DF > 64)
+        return nullptr;
+    const uint64_t run = mask >> std::countr_zero(mask);
+    if ((run & (run + 1)) != 0)
+        return nullptr;
+    static constexpr TSplitWords bySize[] = {splitWords<1>, splitWords<2>, splitWords<3>,
+                                             splitWords<4>, splitWords<5>, splitWords<6>,
+                                             splitWords<7>, splitWords<8>};
+#ifdef KEL_HAVE_AVX2_SPLIT
+    static constexpr TSplitWords bySizeAvx2[] = {
+        splitWordsAvx2<1>, splitWordsAvx2<2>, splitWordsAvx2<3>, splitWordsAvx2<4>,
+        splitWordsAvx2<5>, splitWordsAvx2<6>, splitWordsAvx2<7>, splitWordsAvx2<8>};
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+    if (avx2 && CaptureVectorSplit)
+        return bySizeAvx2[Fields.RecordBytes() - 1];
+#endif
+    return bySize[Fields.RecordBytes() - 1];
 }
 
 } // namespace
@@ -221,25 +328,36 @@ TCaptureRestore RestoreCapture(TProjectInput &In, TLADataBuff &Buffer, TCaptureL
         return TCaptureRestore::Refused;
     }
 
-    std::vector<uint8_t> chunk(size_t(size) * ChunkRecords + CapRecordSlack);
+    static_assert(TProjectInput::TakeSlack >= int32_t(CapRecordSlack));
     int64_t *times = Buffer.Times();
     int64_t *states = Buffer.States();
+    const TSplitWords split = Layout == TCaptureLayout::Packed ? wordSplitFor(Fields) : nullptr;
+    const auto mask = uint64_t(Fields.Cmask);
     int32_t done = 0;
     bool cancelled = false;
     while (done < Count) {
-        const int32_t n = std::min(ChunkRecords, Count - done);
-        if (!In.ReadBytes(chunk.data(), int64_t(n) * size)) {
+        // The records held by the input, up to the next progress call.
+        const int64_t want =
+            std::min<int64_t>(Count - done, CaptureProgressRecords - done % CaptureProgressRecords);
+        int64_t got = 0;
+        const uint8_t *records = In.Take(want * size, size, got);
+        if (!records) {
             Buffer.Clear();
             Error = QStringLiteral("The capture was not restored: the file ends early.");
             return TCaptureRestore::Refused;
         }
+        const auto n = int32_t(got / size);
         int64_t *t = times + done;
         int64_t *st = states + done;
-        if (Layout == TCaptureLayout::Packed) {
-            SplitCapRecords(chunk.data(), Fields.TF, Fields.DF, size_t(n), t, st);
-            depositStates(st, n, uint64_t(Fields.Cmask));
+        const int64_t previous = done > 0 ? t[-1] : 0;
+        int32_t bad = n;
+        if (split) {
+            bad = split(records, Fields.TF, mask, n, t, st, previous);
+        } else if (Layout == TCaptureLayout::Packed) {
+            SplitCapRecords(records, Fields.TF, Fields.DF, size_t(n), t, st);
+            depositStates(st, n, mask);
         } else {
-            const uint8_t *p = chunk.data();
+            const uint8_t *p = records;
             for (int32_t i = 0; i < n; ++i, p += size) {
                 if (Layout == TCaptureLayout::Word18) {
                     const uint64_t w = readWord(p);
@@ -251,7 +369,8 @@ TCaptureRestore RestoreCapture(TProjectInput &In, TLADataBuff &Buffer, TCaptureL
                 }
             }
         }
-        const int32_t bad = firstOutOfOrder(t, n, done > 0 ? t[-1] : 0);
+        if (!split)
+            bad = firstOutOfOrder(t, n, previous);
         if (bad < n) {
             Buffer.Clear();
             Error = QStringLiteral("The capture was not restored: the times of record %1 "

@@ -34,6 +34,10 @@ void PackCaptureRecord(const TCaptureFields &Fields, uint64_t Time, int64_t Stat
 void UnpackCaptureRecord(const TCaptureFields &Fields, const uint8_t *In, uint64_t &Time,
                          int64_t &State);
 
+// Off, a restore splits packed records one at a time where it would take four at a time with
+// vector instructions (tests compare both).
+extern bool CaptureVectorSplit;
+
 // Records between two progress calls of the embed and restore loops.
 constexpr int64_t CaptureProgressRecords = 1048576;
 // Called with the records done and the total; false cancels.

@@ -49,25 +49,40 @@ void TProjectOutput::writeBlock()
     FWriteBehind.Wrote(want);
 }
 
+namespace {
+
+constexpr size_t CacheLine = 64;
+
+} // namespace
+
+// The buffer: room for the bytes kept before a read, then up to a cache line to place the read,
+// the block and the slack.
 TProjectInput::TProjectInput(QIODevice &Device, int32_t BlockBytes)
-    : FDevice(Device), FBuffer(size_t(std::max(BlockBytes, 1)))
-{}
+    : FDevice(Device), FBlock(size_t(std::max(BlockBytes, 1))),
+      FStorage(CacheLine + MaxUnitBytes + CacheLine + FBlock + TakeSlack)
+{
+    const auto at = reinterpret_cast<uintptr_t>(FStorage.data());
+    FBuffer = FStorage.data() + (CacheLine - at % CacheLine) % CacheLine;
+    FPos = FSize = MaxUnitBytes;
+}
 
 bool TProjectInput::fill()
 {
-    if (FPos < FSize)
-        return true;
-    const qint64 n = FDevice.read(reinterpret_cast<char *>(FBuffer.data()), qint64(FBuffer.size()));
-    FPos = 0;
-    FSize = n > 0 ? size_t(n) : 0;
-    return FSize > 0;
+    const size_t keep = FSize - FPos;
+    const qint64 offset = FDevice.isSequential() ? 0 : FDevice.pos();
+    const size_t to = size_t(MaxUnitBytes) + size_t(offset) % CacheLine;
+    std::memmove(FBuffer + to - keep, FBuffer + FPos, keep);
+    const qint64 n = FDevice.read(reinterpret_cast<char *>(FBuffer + to), qint64(FBlock));
+    FPos = to - keep;
+    FSize = to + (n > 0 ? size_t(n) : 0);
+    return n > 0;
 }
 
 QByteArray TProjectInput::ReadLine()
 {
     QByteArray line;
-    while (fill()) {
-        const uint8_t *start = FBuffer.data() + FPos;
+    while (FPos < FSize || fill()) {
+        const uint8_t *start = FBuffer + FPos;
         const auto *nul = static_cast<const uint8_t *>(std::memchr(start, 0, FSize - FPos));
         const size_t n = nul ? size_t(nul - start) : FSize - FPos;
         if (int64_t(line.size()) + int64_t(n) > MaxLineBytes)
@@ -82,27 +97,19 @@ QByteArray TProjectInput::ReadLine()
     return line;
 }
 
-bool TProjectInput::ReadBytes(uint8_t *Data, int64_t Count)
+const uint8_t *TProjectInput::Take(int64_t Want, int32_t Unit, int64_t &Got)
 {
-    while (Count > 0) {
-        // Nothing held and a block or more wanted: straight from the file, without a copy.
-        if (FPos == FSize && Count >= int64_t(FBuffer.size())) {
-            const qint64 n = FDevice.read(reinterpret_cast<char *>(Data), Count);
-            if (n <= 0)
-                return false;
-            Data += n;
-            Count -= n;
-            continue;
-        }
+    Got = 0;
+    const auto unit = size_t(std::clamp(Unit, 1, MaxUnitBytes));
+    while (FSize - FPos < unit)
         if (!fill())
-            return false;
-        const size_t n = std::min(size_t(Count), FSize - FPos);
-        std::memcpy(Data, FBuffer.data() + FPos, n);
-        FPos += n;
-        Data += n;
-        Count -= int64_t(n);
-    }
-    return true;
+            return nullptr;
+    const size_t held = FSize - FPos;
+    const size_t n = std::max(std::min(size_t(std::max<int64_t>(Want, 0)), held) / unit, size_t(1));
+    const uint8_t *at = FBuffer + FPos;
+    FPos += n * unit;
+    Got = int64_t(n * unit);
+    return at;
 }
 
 int64_t TProjectInput::BytesLeft() const

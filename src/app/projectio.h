@@ -43,7 +43,9 @@ private:
     size_t FUsed = 0;
 };
 
-// Buffered input of a project file.
+// Buffered input of a project file. Every read goes into the block buffer at the place of its
+// file offset within a cache line: the kernel's copy into a destination 1 to 31 bytes past that
+// place runs about ten times slower on some processors.
 class TProjectInput
 {
 public:
@@ -52,19 +54,27 @@ public:
     // The bytes up to the next 0x00 or the end of the file (empty there). Raises
     // EProjectFileError for a line longer than MaxLineBytes (not a project file).
     QByteArray ReadLine();
-    // False when the file ends before Count bytes.
-    bool ReadBytes(uint8_t *Data, int64_t Count);
+    // The next whole units of Unit bytes (1 to MaxUnitBytes), at most Want bytes and at least
+    // one unit: their bytes in the buffer, readable for TakeSlack bytes past the last one and
+    // valid until the next read, and their number in Got. nullptr (Got 0) when the file ends
+    // before a whole unit.
+    const uint8_t *Take(int64_t Want, int32_t Unit, int64_t &Got);
     // Bytes not read yet.
     int64_t BytesLeft() const;
     bool AtEnd() const { return BytesLeft() == 0; }
 
     static constexpr int64_t MaxLineBytes = 64 * 1024 * 1024;
+    static constexpr int32_t MaxUnitBytes = 64;
+    static constexpr int32_t TakeSlack = 16;
 
 private:
+    // One read after the bytes held (fewer than MaxUnitBytes); false at the end of the file.
     bool fill();
 
     QIODevice &FDevice;
-    std::vector<uint8_t> FBuffer;
+    size_t FBlock;
+    std::vector<uint8_t> FStorage;
+    uint8_t *FBuffer; // FStorage's first cache line
     size_t FPos = 0;
     size_t FSize = 0;
 };

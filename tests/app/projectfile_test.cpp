@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -212,7 +213,9 @@ TEST_F(ProjectFileTest, PackedRecordsRoundTripForEveryFieldWidth)
 
 // Restores of captures longer than a read chunk give what was embedded, for masks of
 // neighbouring channels (low, shifted, all) and scattered ones; a time out of order is found
-// at its record also just after a chunk's end.
+// at its record also just after a chunk's end. Records of every size up to a word on
+// neighbouring channels are split four at a time and one at a time; with small input blocks a
+// record lies across two reads and the time before a block is carried into its check.
 TEST_F(ProjectFileTest, RestoredCapturesGiveWhatWasEmbedded)
 {
     constexpr int32_t n = 20000;
@@ -223,53 +226,114 @@ TEST_F(ProjectFileTest, RestoredCapturesGiveWhatWasEmbedded)
                                                  {24, 0x0F0F},
                                                  {17, (int64_t(1) << 31) | 1},
                                                  {5, int64_t(0x8000000000000001ULL)},
-                                                 {62, -1}};
+                                                 {62, -1},
+                                                 {5, 0x6},
+                                                 {14, 0x3F00},
+                                                 {30, 0x3FF},
+                                                 {40, 0xFF00},
+                                                 {50, 0x3F},
+                                                 {40, int64_t(0xFFFFFF0000000000ULL)}};
     std::mt19937_64 rng(5);
-    for (const auto &[tf, cmask] : cases) {
-        for (const int32_t disorder : {-1, 8192, 12345}) {
-            SCOPED_TRACE(testing::Message()
-                         << "TF " << tf << " mask " << cmask << " disorder " << disorder);
-            const int64_t maxTime = int64_t((uint64_t(1) << tf) - 1);
-            std::vector<int64_t> times, states;
-            store->Clear();
-            for (int32_t i = 0; i < n; ++i) {
-                times.push_back(int64_t(__int128(i) * maxTime / n));
-                states.push_back(int64_t(rng()));
-                store->Append(times.back(), states.back());
-            }
-            store->FinishCapture(n / 2, n);
-            const TCaptureFields f{cmask, tf, CountBits(cmask)};
-            QBuffer buf;
-            buf.open(QIODevice::WriteOnly);
-            TProjectOutput out(buf);
-            ASSERT_TRUE(EmbedCapture(out, store, f));
-            out.Flush();
-            QByteArray bytes = buf.data();
-            if (disorder >= 0) // the record gets the time of the one before less one
-                PackCaptureRecord(f, uint64_t(times[size_t(disorder) - 1] - 1), 0,
-                                  reinterpret_cast<uint8_t *>(bytes.data()) +
-                                      disorder * f.RecordBytes());
+    const bool vectors = CaptureVectorSplit;
+    for (const auto &[tf, cmask] : cases)
+        for (const bool vector : {true, false})
+            for (const int32_t block : {ProjectBlockBytes, 4096})
+                for (const int32_t disorder : {-1, 8192, 12345, 12347}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "TF " << tf << " mask " << cmask << " disorder " << disorder
+                                 << " vector " << vector << " block " << block);
+                    CaptureVectorSplit = vector;
+                    const int64_t maxTime = int64_t((uint64_t(1) << tf) - 1);
+                    std::vector<int64_t> times, states;
+                    store->Clear();
+                    for (int32_t i = 0; i < n; ++i) {
+                        times.push_back(int64_t(__int128(i) * maxTime / n));
+                        states.push_back(int64_t(rng()));
+                        store->Append(times.back(), states.back());
+                    }
+                    store->FinishCapture(n / 2, n);
+                    const TCaptureFields f{cmask, tf, CountBits(cmask)};
+                    QBuffer buf;
+                    buf.open(QIODevice::WriteOnly);
+                    TProjectOutput out(buf);
+                    ASSERT_TRUE(EmbedCapture(out, store, f));
+                    out.Flush();
+                    QByteArray bytes = buf.data();
+                    if (disorder >= 0) // the record gets the time of the one before less one
+                        PackCaptureRecord(f, uint64_t(times[size_t(disorder) - 1] - 1), 0,
+                                          reinterpret_cast<uint8_t *>(bytes.data()) +
+                                              disorder * f.RecordBytes());
 
-            QBuffer in(&bytes);
-            in.open(QIODevice::ReadOnly);
-            TProjectInput input(in);
-            QString error;
-            const TCaptureRestore got =
-                RestoreCapture(input, *store, TCaptureLayout::Packed, f, n, n / 2, error);
-            if (disorder >= 0) {
-                EXPECT_EQ(got, TCaptureRestore::Refused);
-                EXPECT_TRUE(error.contains(QStringLiteral("record %1 ").arg(disorder)))
-                    << error.toStdString();
-                continue;
-            }
-            ASSERT_EQ(got, TCaptureRestore::Restored) << error.toStdString();
-            ASSERT_EQ(store->Count, n);
-            for (int32_t i = 0; i < n; ++i) {
-                ASSERT_EQ(store->GetTime(i) - store->GetTime(0), times[size_t(i)]) << i;
-                ASSERT_EQ(store->GetState(i), states[size_t(i)] & cmask) << i;
-            }
+                    QBuffer in(&bytes);
+                    in.open(QIODevice::ReadOnly);
+                    TProjectInput input(in, block);
+                    QString error;
+                    const TCaptureRestore got =
+                        RestoreCapture(input, *store, TCaptureLayout::Packed, f, n, n / 2, error);
+                    CaptureVectorSplit = vectors;
+                    if (disorder >= 0) {
+                        EXPECT_EQ(got, TCaptureRestore::Refused);
+                        EXPECT_TRUE(error.contains(QStringLiteral("record %1 ").arg(disorder)))
+                            << error.toStdString();
+                        continue;
+                    }
+                    ASSERT_EQ(got, TCaptureRestore::Restored) << error.toStdString();
+                    ASSERT_EQ(store->Count, n);
+                    for (int32_t i = 0; i < n; ++i) {
+                        ASSERT_EQ(store->GetTime(i) - store->GetTime(0), times[size_t(i)]) << i;
+                        ASSERT_EQ(store->GetState(i), states[size_t(i)] & cmask) << i;
+                    }
+                }
+}
+
+// Every read lands at its file offset's place in a cache line (the kernel's copy to another
+// place runs far slower), whatever the block size and where the text ends; the units taken
+// after the text are the file's bytes, also where a unit lies across two reads.
+TEST_F(ProjectFileTest, InputReadsLandAtTheirFileOffsetsPlaceInACacheLine)
+{
+    class TRecordingBuffer : public QBuffer
+    {
+    public:
+        using QBuffer::QBuffer;
+        std::vector<uintptr_t> Places;
+
+    protected:
+        qint64 readData(char *Data, qint64 Max) override
+        {
+            Places.push_back((reinterpret_cast<uintptr_t>(Data) - uintptr_t(FOffset)) % 64);
+            const qint64 n = QBuffer::readData(Data, Max);
+            FOffset += std::max<qint64>(n, 0);
+            return n;
         }
-    }
+
+    private:
+        qint64 FOffset = 0;
+    };
+    std::mt19937 rng(3);
+    QByteArray records(300001, Qt::Uninitialized);
+    for (char &c : records)
+        c = char(rng());
+    for (const int32_t block : {ProjectBlockBytes, 4096, 1000, 7})
+        for (const int32_t unit : {5, 16}) {
+            SCOPED_TRACE(testing::Message() << "block " << block << " unit " << unit);
+            QByteArray bytes = QByteArray("Format=6") + '\0' + '\0' + records;
+            TRecordingBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            TProjectInput input(in, block);
+            EXPECT_EQ(input.ReadLine(), "Format=6");
+            EXPECT_EQ(input.ReadLine(), "");
+            QByteArray taken;
+            int64_t got = 0;
+            while (const uint8_t *p = input.Take(65536, unit, got)) {
+                ASSERT_EQ(got % unit, 0);
+                taken.append(reinterpret_cast<const char *>(p), qsizetype(got));
+            }
+            EXPECT_EQ(taken, records.left(records.size() / unit * unit));
+            EXPECT_EQ(input.BytesLeft(), records.size() % unit);
+            ASSERT_GT(in.Places.size(), size_t(1));
+            EXPECT_EQ(std::count(in.Places.begin(), in.Places.end(), uintptr_t(0)),
+                      qsizetype(in.Places.size()));
+        }
 }
 
 TEST_F(ProjectFileTest, FieldsKeepEveryChannelHighInTheCaptureWhatTheSignalsCover)
