@@ -142,11 +142,6 @@ uint64_t bytesEqual(uint64_t W, uint8_t C)
     return ~(((x & lowBits) + lowBits) | x | lowBits);
 }
 
-size_t firstByte(uint64_t Mask)
-{
-    return size_t(std::countr_zero(Mask)) / 8;
-}
-
 // W with its ASCII capitals made small; other bytes, beyond ASCII too, unchanged.
 uint64_t foldAscii(uint64_t W)
 {
@@ -186,31 +181,86 @@ struct Line
     bool ascii;
 };
 
-Line scanLine(const uint8_t *P, const uint8_t *End)
+// Finds the lines of a text from bit masks of 64 bytes at a time, so a line costs a few bit
+// operations rather than a loop over its bytes.
+class LineScanner
 {
-    const uint8_t *equal = nullptr;
-    uint64_t high = 0;
-    for (; End - P >= 8; P += 8) {
-        const uint64_t w = load8(P);
-        const uint64_t newline = bytesEqual(w, '\n');
-        // The bytes before the line's end.
-        const uint64_t inLine = newline ? ((newline & (0 - newline)) >> 7) - 1 : ~0ull;
-        high |= w & inLine;
-        if (!equal)
-            if (const uint64_t eq = bytesEqual(w, '=') & inLine)
-                equal = P + firstByte(eq);
-        if (newline) {
-            const uint8_t *end = P + firstByte(newline);
-            return {end, equal ? equal : end, (high & highBits) == 0};
+public:
+    LineScanner(const uint8_t *Text, size_t Size) : m_text(Text), m_size(Size) {}
+
+    // The line starting at At (at most the text's size).
+    Line At(size_t At)
+    {
+        if ((At & ~size_t(63)) != m_base)
+            load(At & ~size_t(63));
+        const uint64_t keep = ~0ull << (At & 63);
+        uint64_t newline = m_block.newline & keep, equal = m_block.equal & keep;
+        uint64_t high = m_block.high & keep;
+        size_t firstEqual = m_size;
+        bool ascii = true;
+        while (!newline) {
+            if (equal && firstEqual == m_size)
+                firstEqual = m_base + size_t(std::countr_zero(equal));
+            ascii = ascii && !high;
+            if (m_base + 64 >= m_size)
+                return {m_text + m_size, m_text + firstEqual, ascii};
+            load(m_base + 64);
+            newline = m_block.newline;
+            equal = m_block.equal;
+            high = m_block.high;
         }
+        const uint64_t before = (newline & (0 - newline)) - 1;
+        const size_t end = m_base + size_t(std::countr_zero(newline));
+        if ((equal & before) && firstEqual == m_size)
+            firstEqual = m_base + size_t(std::countr_zero(equal & before));
+        ascii = ascii && !(high & before);
+        return {m_text + end, m_text + std::min(firstEqual, end), ascii};
     }
-    for (; P < End && *P != '\n'; ++P) {
-        high |= *P;
-        if (!equal && *P == '=')
-            equal = P;
+
+private:
+    struct Block
+    {
+        uint64_t newline = 0, equal = 0, high = 0; // bit k for byte k
+    };
+    static Block blockOf(const uint8_t *P)
+    {
+        Block b;
+#ifdef __SSE2__
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + 16 * k));
+            const auto bits = [k](__m128i M) {
+                return uint64_t(uint32_t(_mm_movemask_epi8(M)) & 0xFFFF) << (16 * k);
+            };
+            b.newline |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            b.equal |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+            b.high |= bits(v);
+        }
+#else
+        for (int k = 0; k < 64; ++k) {
+            b.newline |= uint64_t(P[k] == '\n') << k;
+            b.equal |= uint64_t(P[k] == '=') << k;
+            b.high |= uint64_t(P[k] >> 7) << k;
+        }
+#endif
+        return b;
     }
-    return {P, equal ? equal : P, (high & highBits) == 0};
-}
+    void load(size_t Base)
+    {
+        m_base = Base;
+        if (Base + 64 <= m_size) {
+            m_block = blockOf(m_text + Base);
+            return;
+        }
+        uint8_t rest[64] = {};
+        std::memcpy(rest, m_text + Base, m_size - Base);
+        m_block = blockOf(rest);
+    }
+
+    const uint8_t *m_text;
+    size_t m_size;
+    size_t m_base = SIZE_MAX; // the start of the block in m_block
+    Block m_block;
+};
 
 // The number of bytes equal to C in [P, End).
 size_t countBytes(const uint8_t *P, const uint8_t *End, uint8_t C)
@@ -453,10 +503,26 @@ void IniFile::parse()
         if (section)
             section->entries.resize(size_t(out - section->entries.data()));
     };
+    // Room in the section's array for the lines from the one at First (ending at End) up to
+    // the next place a section may start.
+    const auto makeRoom = [&](const uint8_t *First, const uint8_t *End) {
+        while (heads[nextHead] <= First)
+            ++nextHead;
+        std::vector<Entry> &entries = section->entries;
+        const auto had = size_t(out - entries.data());
+        const size_t count = had + countBytes(End, heads[nextHead], '\n') + 1;
+        if (entries.capacity() < count) {
+            entries.reserve(std::max(count, 2 * entries.capacity()));
+            MakeResident(entries.data() + had, (entries.capacity() - had) * sizeof(Entry));
+        }
+        entries.resize(count);
+        out = entries.data() + had;
+    };
     uint64_t used = 0;
     const auto offset = [text](const uint8_t *P) { return uint32_t(P - text); };
+    LineScanner scanner(text, size_t(end - text));
     for (const uint8_t *next = text; next;) {
-        const Line line = scanLine(next, end);
+        const Line line = scanner.At(size_t(next - text));
         const uint8_t *first = next, *last = line.end; // the trimmed line is [first, last)
         next = line.end < end ? line.end + 1 : nullptr;
         const auto trimmed = [&](const uint8_t *&First, const uint8_t *&Last) {
@@ -483,23 +549,15 @@ void IniFile::parse()
             closeSection();
             section = &findOrAdd(name.trimmed());
             section->indexed = false;
-            while (heads[nextHead] <= first)
-                ++nextHead;
-            const size_t lines = countBytes(line.end, heads[nextHead], '\n') + 1;
-            std::vector<Entry> &entries = section->entries;
-            const size_t count = entries.size() + lines;
-            if (entries.capacity() < count) {
-                entries.reserve(std::max(count, 2 * entries.capacity()));
-                MakeResident(entries.data() + entries.size(),
-                             (entries.capacity() - entries.size()) * sizeof(Entry));
-            }
-            const size_t had = entries.size();
-            entries.resize(count);
-            out = entries.data() + had;
+            out = section->entries.data() + section->entries.size();
+            makeRoom(first, line.end);
             continue;
         }
         if (!section)
             continue;
+        // A '[' line that heads no section leaves the section going on past it.
+        if (out == section->entries.data() + section->entries.size())
+            makeRoom(first, line.end);
         const uint8_t *keyEnd = std::min(line.equal, last);
         const uint8_t *keyStart = first;
         trimmed(keyStart, keyEnd);

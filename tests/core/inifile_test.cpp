@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 
 using namespace kel;
 
@@ -278,4 +279,76 @@ TEST(IniFile, KeysAndValuesOfAnyLengthAndSpacingReadBack)
     IniFile back;
     back.SetText(ini.Text());
     EXPECT_EQ(back.Text(), ini.Text());
+}
+
+// Lines of every make, short and across many 64-byte stretches, with white space and letters
+// beyond ASCII around names and values, read as a plain line-by-line reading of the text does.
+TEST(IniFile, ReadsLinesAsAPlainLineReadingDoes)
+{
+    const QString pieces[] = {
+        QString(),
+        QStringLiteral(" "),
+        QStringLiteral("\t"),
+        QStringLiteral("\u00A0"),
+        QStringLiteral("\u3000"),
+        QStringLiteral("k"),
+        QStringLiteral("K"),
+        QStringLiteral("\u00E9"),
+        QStringLiteral("\u00C9"),
+        QStringLiteral("="),
+        QStringLiteral("v"),
+        QString(70, QChar(u'x')),
+        QStringLiteral(";"),
+        QStringLiteral("["),
+        QStringLiteral("]"),
+        QStringLiteral("\r"),
+    };
+    std::mt19937 random(7);
+    QString text;
+    for (int i = 0; i < 3000; ++i) {
+        for (int n = int(random() % 9); n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        text += i % 50 == 0 ? QStringLiteral("[S%1]\n").arg(i % 3) : QStringLiteral("\n");
+    }
+    // The plain reading: sections and keys by their folded names, the first of each wins.
+    std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> model;
+    std::vector<std::pair<QString, QString>> *keys = nullptr;
+    const auto same = [](const QString &A, const QString &B) {
+        return A.toCaseFolded() == B.toCaseFolded();
+    };
+    for (const QString &raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            auto s = std::find_if(model.begin(), model.end(),
+                                  [&](const auto &S) { return same(S.first, name); });
+            if (s == model.end())
+                s = model.insert(model.end(), {name, {}});
+            keys = &s->second;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = line.left(eq < 0 ? line.size() : eq).trimmed();
+        if (!keys || key.isEmpty() || std::any_of(keys->begin(), keys->end(), [&](const auto &K) {
+                return same(K.first, key);
+            }))
+            continue;
+        keys->push_back({key, eq < 0 ? QString() : line.mid(eq + 1).trimmed()});
+    }
+    IniFile ini;
+    ini.SetText(text);
+    QStringList sections;
+    for (const auto &[name, entries] : model) {
+        sections << name;
+        QStringList names;
+        for (const auto &[key, value] : entries) {
+            names << key;
+            EXPECT_EQ(ini.ReadString(name.toLower(), key.toUpper(), QStringLiteral("?")), value)
+                << key.toStdString();
+        }
+        EXPECT_EQ(ini.Keys(name), names);
+    }
+    EXPECT_EQ(ini.Sections(), sections);
 }
