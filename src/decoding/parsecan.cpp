@@ -18,52 +18,6 @@ enum Row
     RowShowControl,
 };
 
-// Field formats.
-enum : uint8_t
-{
-    FmtUnknown = 0,
-    FmtBaseId,
-    FmtSrr,
-    FmtFrameType,
-    FmtRtr,
-    FmtIde,
-    FmtR1,
-    FmtR0,
-    FmtExtId,
-    FmtDlc,
-    FmtInvalidDlc,
-    FmtData,
-    FmtCrc,
-    FmtCrcDelim,
-    FmtAck,
-    FmtNak,
-    FmtAckDelim,
-    FmtEof,
-    FmtSof,
-    FmtOverload,
-    FmtErrorFrame,
-    FmtFormError,
-    FmtErrorDelim,
-    FmtOverloadDelim,
-};
-
-// Form-error numbers of lookup table 1.
-enum : uint8_t
-{
-    ErrSrr = 1,
-    ErrR1,
-    ErrR0,
-    ErrCrcDelim,
-    ErrAckDelim,
-    ErrEof,
-    ErrErrorDelim,
-    ErrOverloadDelim,
-    ErrIntermission,
-    ErrBitStuff,
-    ErrOverload,
-    ErrErrorFrame,
-};
-
 int64_t Rounded(double x)
 {
     return int64_t(x + 0.5);
@@ -196,133 +150,27 @@ bool TCANparser::StartParse()
     m_timing.glitch = Rounded(m_glitchPct * bit / 100.0);
     m_bitRounded = Rounded(bit);
 
-    m_first = true;
-    m_state = 1;
-    m_prevLevel = false;
-    m_prevLength = 0;
-    m_acc = 0;
-    m_bitCount = 0;
     // Every run starts from a dominant line, whatever an earlier run left behind.
-    m_level = false;
+    m_line = LineState{};
     return true;
 }
 
-int32_t TCANparser::ParseFrames(const TParsedRecord &record, TParsedRecord *records, int32_t max)
+TCANparser::Setup TCANparser::CurrentSetup() const
 {
-    TRecordWriter out(records, max);
-    const uint8_t code = record.Code() & 0x1F;
-    const bool marked = (record.Code() & CAN_MARKED) != 0;
-    const uint64_t value = record.Value() & 0xFFFFFFFFFull; // 36 bits
-    const int64_t t = record.time;
-    auto field = [&](uint8_t format) { out.Add(value, format, PREC_FIELD, t); };
-    auto formError = [&](uint8_t error, uint8_t type = PREC_FIELD) {
-        out.Add((value & ~uint64_t(0xFF)) | error, FmtFormError, type, t);
-    };
-    auto frameIdle = [&] { out.Add(0, 0, PREC_FRAMEIDLE, t); };
-
-    switch (code) {
-    case 0:
-        field(FmtUnknown);
-        break;
-    case CAN_BASEID:
-        field(FmtBaseId);
-        break;
-    case CAN_SRR:
-        if (marked) {
-            formError(ErrSrr);
-        } else if (m_showControl) {
-            field(FmtSrr);
-        }
-        break;
-    case CAN_RTR:
-        field(m_showControl ? FmtRtr : FmtFrameType);
-        break;
-    case CAN_IDE:
-        if (m_showControl) {
-            field(FmtIde);
-        }
-        break;
-    case CAN_R1:
-    case CAN_R0:
-        if (marked) {
-            formError(code == CAN_R1 ? ErrR1 : ErrR0);
-        } else if (m_showControl) {
-            field(code == CAN_R1 ? FmtR1 : FmtR0);
-        }
-        break;
-    case CAN_EXTID:
-        field(FmtExtId);
-        break;
-    case CAN_DLC:
-        field(marked ? FmtInvalidDlc : FmtDlc);
-        break;
-    case CAN_DATA:
-        field(FmtData);
-        break;
-    case CAN_CRC:
-        if (m_showCrc) {
-            field(FmtCrc);
-        }
-        break;
-    case CAN_CRCDELIM:
-        if (marked) {
-            formError(ErrCrcDelim);
-        } else if (m_showCrc && m_showDelimiters) {
-            field(FmtCrcDelim);
-        }
-        break;
-    case CAN_ACK:
-        field(FmtAck);
-        break;
-    case CAN_NOACK:
-        field(FmtNak);
-        break;
-    case CAN_ACKDELIM:
-    case CAN_EOF:
-        if (marked) {
-            formError(code == CAN_ACKDELIM ? ErrAckDelim : ErrEof);
-        } else if (m_showDelimiters) {
-            field(code == CAN_ACKDELIM ? FmtAckDelim : FmtEof);
-        }
-        break;
-    case CAN_ERRORDELIM:
-    case CAN_OVERLOADDELIM:
-        if (marked) {
-            formError(code == CAN_ERRORDELIM ? ErrErrorDelim : ErrOverloadDelim);
-        } else {
-            if (m_showDelimiters) {
-                field(code == CAN_ERRORDELIM ? FmtErrorDelim : FmtOverloadDelim);
-            }
-            frameIdle();
-        }
-        break;
-    case CAN_SOF:
-        out.Add(value, FmtSof, PREC_FRAMESTART, t);
-        break;
-    case CAN_OVERLOADFLAG:
-        out.Add(value, FmtOverload, PREC_FRAMESTART, t);
-        break;
-    case CAN_ERRORFLAG:
-        if (marked) {
-            formError(ErrErrorFrame, PREC_FRAMESTART);
-        } else {
-            out.Add(value, FmtErrorFrame, PREC_FRAMESTART, t);
-        }
-        break;
-    case CAN_IDLE:
-    case CAN_BUSIDLE:
-        frameIdle();
-        break;
-    case CAN_IFSERROR:
-        formError(ErrIntermission, PREC_FRAMESTART);
-        break;
-    case CAN_STUFFERROR:
-        formError(ErrBitStuff, PREC_FRAMESTART);
-        break;
-    default:
-        break;
-    }
-    return out.Count();
+    Setup c;
+    c.bit = m_timing.bit;
+    c.bitTicks = m_bitRounded;
+    c.samplePoint = m_timing.samplePoint;
+    c.rest = m_timing.rest;
+    c.jump = m_timing.jump;
+    c.glitch = m_timing.glitch;
+    c.wholeBit = double(m_bitRounded) == m_timing.bit;
+    c.mask = m_mask;
+    c.invert = m_invert;
+    c.showDelimiters = m_showDelimiters;
+    c.showCrc = m_showCrc;
+    c.showControl = m_showControl;
+    return c;
 }
 
 } // namespace kel

@@ -4,8 +4,6 @@
 
 namespace kel {
 
-class TRecordWriter;
-
 // CAN decoder for one data channel. The sample stage recovers the bit timing from the line
 // (hard and soft synchronisation), removes stuff bits and runs a frame state machine over
 // runs of equal bits; the frame stage maps its items to fields, frame starts and idles.
@@ -72,13 +70,45 @@ public:
 
     const Timing &BitTiming() const { return m_timing; }
 
-private:
-    void Edge(int64_t te, bool level, TRecordWriter &out);
-    void DecodeBits(int64_t from, int64_t until, TRecordWriter &out);
-    void DecodeRun(bool level, int64_t n, int64_t t0, TRecordWriter &out);
-    bool Accumulate(bool bit, int64_t time, int32_t bits);
-    int64_t BitAt(int64_t t0, int64_t k) const;
+    // What both stages read of the options during a run.
+    struct Setup
+    {
+        double bit = 20;
+        int64_t bitTicks = 20; // the bit rounded to ticks
+        int64_t samplePoint = 10;
+        int64_t rest = 10;
+        int64_t jump = 2;
+        int64_t glitch = 1;
+        bool wholeBit = true; // the bit is a whole number of ticks: times by integer arithmetic
+        int64_t mask = 1;
+        bool invert = false;
+        bool showDelimiters = false;
+        bool showCrc = false;
+        bool showControl = false;
+    };
 
+    // The sample stage's run state. The span loop holds a copy in locals and writes it back.
+    struct LineState
+    {
+        int64_t pendingTime = 0;
+        int64_t ref = 0;
+        int64_t fieldStart = 0;
+        int64_t prevLength = 0;
+        uint64_t acc = 0;
+        int32_t state = 1;
+        int32_t bitCount = 0;
+        int32_t dataBytes = 0;
+        bool first = true;
+        bool pendingLevel = false;
+        bool acceptedLevel = false;
+        bool acceptedBefore = false;
+        bool level = false;
+        bool rtr = false;
+        bool ide = false;
+        bool prevLevel = false;
+    };
+
+private:
     // Options.
     int64_t m_mask = 1;
     bool m_invert = false;
@@ -92,25 +122,12 @@ private:
     bool m_showControl = false;
     uint32_t m_timeScale = 1;
 
+    Setup CurrentSetup() const;
+
     // Run state.
     Timing m_timing;
     int64_t m_bitRounded = 20;
-    bool m_first = true;
-    int64_t m_pendingTime = 0;
-    bool m_pendingLevel = false;
-    bool m_acceptedLevel = false;
-    bool m_acceptedBefore = false;
-    bool m_level = false;
-    int64_t m_ref = 0;
-    int32_t m_state = 1;
-    int32_t m_bitCount = 0;
-    uint64_t m_acc = 0;
-    int64_t m_fieldStart = 0;
-    bool m_rtr = false;
-    bool m_ide = false;
-    int32_t m_dataBytes = 0;
-    bool m_prevLevel = false;
-    int64_t m_prevLength = 0;
+    LineState m_line;
 };
 
 } // namespace kel

@@ -1,4 +1,5 @@
-// The CAN sample stage: glitch filter, bit timing and the frame state machine over runs.
+// The CAN sample stage (glitch filter, bit timing, the frame state machine over runs) and the
+// frame stage's mapping of its items; the span entry point runs both with the state in locals.
 #include "decoding/parsecan.h"
 
 #include "decoding/parserkit.h"
@@ -35,156 +36,402 @@ enum State : int32_t
     StIntermission = 21,
 };
 
+// Field formats.
+enum : uint8_t
+{
+    FmtUnknown = 0,
+    FmtBaseId,
+    FmtSrr,
+    FmtFrameType,
+    FmtRtr,
+    FmtIde,
+    FmtR1,
+    FmtR0,
+    FmtExtId,
+    FmtDlc,
+    FmtInvalidDlc,
+    FmtData,
+    FmtCrc,
+    FmtCrcDelim,
+    FmtAck,
+    FmtNak,
+    FmtAckDelim,
+    FmtEof,
+    FmtSof,
+    FmtOverload,
+    FmtErrorFrame,
+    FmtFormError,
+    FmtErrorDelim,
+    FmtOverloadDelim,
+};
+
+// Form-error numbers of lookup table 1.
+enum : uint8_t
+{
+    ErrSrr = 1,
+    ErrR1,
+    ErrR0,
+    ErrCrcDelim,
+    ErrAckDelim,
+    ErrEof,
+    ErrErrorDelim,
+    ErrOverloadDelim,
+    ErrIntermission,
+    ErrBitStuff,
+    ErrOverload,
+    ErrErrorFrame,
+};
+
 constexpr int64_t kHardSyncBits = 10;
 
-void Item(TRecordWriter &out, uint8_t code, uint64_t value, int64_t time, bool marked = false)
-{
-    // Value bytes 0-4, the item code (with the error mark) in byte 6, type byte 0.
-    out.Add(value & 0xFFFFFFFFFFull, uint8_t(code | (marked ? TCANparser::CAN_MARKED : 0)), 0,
-            time);
-}
+#define KEL_CAN_INLINE inline __attribute__((always_inline))
+#define KEL_CAN_LAMBDA_INLINE __attribute__((always_inline))
 
-} // namespace
+// Bits of the fields that are read a run at a time, by frame state (0: not such a field).
+constexpr int32_t kFieldWidth[32] = {0, 0, 0, 11, 0, 0, 0, 0, 18, 0, 4, 8, 15};
 
-int64_t TCANparser::BitAt(int64_t t0, int64_t k) const
-{
-    return t0 + int64_t(double(k) * m_timing.bit + 0.5);
-}
+// Below this many ticks, times of a whole-tick bit worked out in integers equal the rounded
+// double products and quotients.
+constexpr int64_t kExactTicks = int64_t(1) << 50;
 
-int32_t TCANparser::ParseSamples(bool isLast, int64_t &time, int64_t &channels,
-                                 TParsedRecord *records, int32_t max)
+// Value bits of a sample-stage item and of what the frame stage reads of it.
+constexpr uint64_t kItemValueMask = 0xFFFFFFFFFFull;
+constexpr uint64_t kFrameValueMask = 0xFFFFFFFFFull;
+
+// The frame stage's records of one sample-stage item (value already cut to 36 bits).
+KEL_CAN_INLINE void FrameRecords(uint8_t code, bool marked, uint64_t value, int64_t t,
+                                 const TCANparser::Setup &c, TRecordWriter &out)
 {
-    const bool level = ((channels & m_mask) != 0) != m_invert;
-    if (m_first) {
-        m_first = false;
-        m_pendingTime = time;
-        m_pendingLevel = !level;
-        m_acceptedBefore = false;
-        m_ref = time;
-    }
-    // One change of look-ahead: a change is taken only once the next one comes more than G
-    // later, so a shorter pulse is dropped.
-    if (!isLast) {
-        if (level == m_pendingLevel) {
-            return 0;
+    auto field = [&](uint8_t format) { out.Add(value, format, PREC_FIELD, t); };
+    auto formError = [&](uint8_t error, uint8_t type = PREC_FIELD) {
+        out.Add((value & ~uint64_t(0xFF)) | error, FmtFormError, type, t);
+    };
+    auto frameIdle = [&] { out.Add(0, 0, PREC_FRAMEIDLE, t); };
+
+    switch (code) {
+    case 0:
+        field(FmtUnknown);
+        break;
+    case TCANparser::CAN_BASEID:
+        field(FmtBaseId);
+        break;
+    case TCANparser::CAN_SRR:
+        if (marked) {
+            formError(ErrSrr);
+        } else if (c.showControl) {
+            field(FmtSrr);
         }
-        if (time - m_pendingTime <= m_timing.glitch ||
-            (m_acceptedBefore && m_acceptedLevel == m_pendingLevel)) {
-            m_pendingTime = time;
-            m_pendingLevel = level;
-            return 0;
+        break;
+    case TCANparser::CAN_RTR:
+        field(c.showControl ? FmtRtr : FmtFrameType);
+        break;
+    case TCANparser::CAN_IDE:
+        if (c.showControl) {
+            field(FmtIde);
         }
-    }
-    TRecordWriter out(records, max);
-    const int64_t te = m_pendingTime;
-    const bool to = m_pendingLevel;
-    m_acceptedLevel = to;
-    m_acceptedBefore = true;
-    m_pendingTime = time;
-    m_pendingLevel = level;
-    Edge(te, to, out);
-    if (isLast && m_ref < time) {
-        DecodeBits(m_ref, time, out);
-    }
-    return out.Count();
-}
-
-void TCANparser::DecodeBits(int64_t from, int64_t until, TRecordWriter &out)
-{
-    const int64_t n = int64_t(double(until - from) / m_timing.bit) + 1;
-    DecodeRun(m_level, n, from, out);
-    m_ref = from + int64_t(double(n) * m_timing.bit + 0.5);
-}
-
-void TCANparser::Edge(int64_t te, bool level, TRecordWriter &out)
-{
-    const int64_t ref0 = m_ref;
-    int64_t n = 0;
-    if (te > m_ref) {
-        n = int64_t(double(te - m_ref) / m_timing.bit) + 1;
-        DecodeBits(m_ref, te, out);
-    }
-    if (m_level && !level) {
-        if (n < kHardSyncBits) {
-            const int64_t h = (te - ref0) % m_bitRounded;
-            if (h <= m_timing.rest - m_timing.jump) {
-                m_ref -= m_timing.jump;
-            } else if (h >= m_timing.rest + m_timing.jump) {
-                m_ref += m_timing.jump;
-            } else {
-                m_ref = te + m_timing.samplePoint;
-            }
+        break;
+    case TCANparser::CAN_R1:
+    case TCANparser::CAN_R0:
+        if (marked) {
+            formError(code == TCANparser::CAN_R1 ? ErrR1 : ErrR0);
+        } else if (c.showControl) {
+            field(code == TCANparser::CAN_R1 ? FmtR1 : FmtR0);
+        }
+        break;
+    case TCANparser::CAN_EXTID:
+        field(FmtExtId);
+        break;
+    case TCANparser::CAN_DLC:
+        field(marked ? FmtInvalidDlc : FmtDlc);
+        break;
+    case TCANparser::CAN_DATA:
+        field(FmtData);
+        break;
+    case TCANparser::CAN_CRC:
+        if (c.showCrc) {
+            field(FmtCrc);
+        }
+        break;
+    case TCANparser::CAN_CRCDELIM:
+        if (marked) {
+            formError(ErrCrcDelim);
+        } else if (c.showCrc && c.showDelimiters) {
+            field(FmtCrcDelim);
+        }
+        break;
+    case TCANparser::CAN_ACK:
+        field(FmtAck);
+        break;
+    case TCANparser::CAN_NOACK:
+        field(FmtNak);
+        break;
+    case TCANparser::CAN_ACKDELIM:
+    case TCANparser::CAN_EOF:
+        if (marked) {
+            formError(code == TCANparser::CAN_ACKDELIM ? ErrAckDelim : ErrEof);
+        } else if (c.showDelimiters) {
+            field(code == TCANparser::CAN_ACKDELIM ? FmtAckDelim : FmtEof);
+        }
+        break;
+    case TCANparser::CAN_ERRORDELIM:
+    case TCANparser::CAN_OVERLOADDELIM:
+        if (marked) {
+            formError(code == TCANparser::CAN_ERRORDELIM ? ErrErrorDelim : ErrOverloadDelim);
         } else {
-            m_ref = te + m_timing.samplePoint;
+            if (c.showDelimiters) {
+                field(code == TCANparser::CAN_ERRORDELIM ? FmtErrorDelim : FmtOverloadDelim);
+            }
+            frameIdle();
+        }
+        break;
+    case TCANparser::CAN_SOF:
+        out.Add(value, FmtSof, PREC_FRAMESTART, t);
+        break;
+    case TCANparser::CAN_OVERLOADFLAG:
+        out.Add(value, FmtOverload, PREC_FRAMESTART, t);
+        break;
+    case TCANparser::CAN_ERRORFLAG:
+        if (marked) {
+            formError(ErrErrorFrame, PREC_FRAMESTART);
+        } else {
+            out.Add(value, FmtErrorFrame, PREC_FRAMESTART, t);
+        }
+        break;
+    case TCANparser::CAN_IDLE:
+    case TCANparser::CAN_BUSIDLE:
+        frameIdle();
+        break;
+    case TCANparser::CAN_IFSERROR:
+        formError(ErrIntermission, PREC_FRAMESTART);
+        break;
+    case TCANparser::CAN_STUFFERROR:
+        formError(ErrBitStuff, PREC_FRAMESTART);
+        break;
+    default:
+        break;
+    }
+}
+
+// The sample stage over one run's state; Emit takes (code, value, time, marked) of each item.
+// Bits are taken a run at a time: a field takes as many of a run's bits as it still needs at
+// once, and a time is worked out only where an item or a field starts.
+template <class Emit> class TCanLine
+{
+public:
+    TCanLine(const TCANparser::Setup &c, const TCANparser::LineState &s, Emit sink)
+        : s(s), m_c(c), m_inverse(1.0 / c.bit), m_exactBits(kExactTicks / c.bitTicks), m_emit(sink)
+    {}
+
+    KEL_CAN_INLINE void Transition(bool isLast, int64_t time, int64_t channels)
+    {
+        const bool level = ((channels & m_c.mask) != 0) != m_c.invert;
+        if (s.first) {
+            s.first = false;
+            s.pendingTime = time;
+            s.pendingLevel = !level;
+            s.acceptedBefore = false;
+            s.ref = time;
+        }
+        // One change of look-ahead: a change is taken only once the next one comes more than G
+        // later, so a shorter pulse is dropped.
+        if (!isLast) {
+            if (level == s.pendingLevel) {
+                return;
+            }
+            if (time - s.pendingTime <= m_c.glitch ||
+                (s.acceptedBefore && s.acceptedLevel == s.pendingLevel)) {
+                s.pendingTime = time;
+                s.pendingLevel = level;
+                return;
+            }
+        }
+        const int64_t te = s.pendingTime;
+        const bool to = s.pendingLevel;
+        s.acceptedLevel = to;
+        s.acceptedBefore = true;
+        s.pendingTime = time;
+        s.pendingLevel = level;
+        Edge(te, to);
+        if (isLast && s.ref < time) {
+            const int64_t n = BitsIn(time - s.ref);
+            DecodeRun(s.level, n, s.ref);
+            s.ref += Ticks(n);
         }
     }
-    m_level = level;
-}
 
-bool TCANparser::Accumulate(bool bit, int64_t time, int32_t bits)
-{
-    if (m_bitCount == 0) {
-        m_fieldStart = time;
+    TCANparser::LineState s;
+
+private:
+    // Bits of a stretch of d > 0 ticks: its whole bits and the one it ends in.
+    int64_t BitsIn(int64_t d) const
+    {
+        if (m_c.wholeBit && d < kExactTicks) {
+            const int64_t b = m_c.bitTicks;
+            int64_t q = int64_t(double(d) * m_inverse);
+            if (q * b > d) {
+                --q;
+            } else if ((q + 1) * b <= d) {
+                ++q;
+            }
+            return q + 1;
+        }
+        return int64_t(double(d) / m_c.bit) + 1;
     }
-    m_acc = (m_acc << 1) | (bit ? 1u : 0u);
-    return ++m_bitCount == bits;
-}
 
-void TCANparser::DecodeRun(bool level, int64_t n, int64_t t0, TRecordWriter &out)
+    // The ticks of k bits, rounded.
+    int64_t Ticks(int64_t k) const
+    {
+        if (m_c.wholeBit && k < m_exactBits) {
+            return k * m_c.bitTicks;
+        }
+        return int64_t(double(k) * m_c.bit + 0.5);
+    }
+
+    int64_t At(int64_t t0, int64_t k) const { return t0 + Ticks(k); }
+
+    KEL_CAN_INLINE void Item(uint8_t code, uint64_t value, int64_t time, bool marked = false)
+    {
+        m_emit(code, value, time, marked);
+    }
+
+    KEL_CAN_INLINE void Edge(int64_t te, bool level)
+    {
+        const int64_t ref0 = s.ref;
+        const int64_t d = te - ref0;
+        int64_t n = 0;
+        if (d > 0) {
+            n = BitsIn(d);
+            if (!QuietRun(s.level, n, ref0)) {
+                DecodeRun(s.level, n, ref0);
+            }
+            s.ref = ref0 + Ticks(n);
+        }
+        if (s.level && !level) {
+            if (n < kHardSyncBits) {
+                const int64_t b = m_c.bitTicks;
+                int64_t h = 0;
+                if (m_c.wholeBit && d > -b && d < kExactTicks) {
+                    h = d > 0 ? d - (n - 1) * b : d;
+                } else {
+                    h = d % b;
+                }
+                if (h <= m_c.rest - m_c.jump) {
+                    s.ref -= m_c.jump;
+                } else if (h >= m_c.rest + m_c.jump) {
+                    s.ref += m_c.jump;
+                } else {
+                    s.ref = te + m_c.samplePoint;
+                }
+            } else {
+                s.ref = te + m_c.samplePoint;
+            }
+        }
+        s.level = level;
+    }
+
+    // Takes the bits a field of `width` bits still needs from the run's rest at i; true when
+    // the field is complete.
+    bool Take(bool level, int64_t rest, int64_t &i, int64_t t0, int32_t width)
+    {
+        const int32_t k = int32_t(std::min<int64_t>(rest, width - s.bitCount));
+        if (s.bitCount == 0) {
+            s.fieldStart = At(t0, i);
+        }
+        s.acc = (s.acc << k) | ((uint64_t(1) << k) - 1) * uint64_t(level);
+        s.bitCount += k;
+        i += k;
+        return s.bitCount == width;
+    }
+
+    // The common run inside a field: at most five bits (no stuff error, no error flag), all of
+    // them (after a stuff bit) taken by the field without completing it. False leaves the run
+    // to DecodeRun untouched.
+    KEL_CAN_INLINE bool QuietRun(bool level, int64_t n, int64_t t0)
+    {
+        const int32_t width = kFieldWidth[s.state & 31];
+        const int64_t stuff = int64_t(level != s.prevLevel && s.prevLength == 5);
+        const int64_t k = n - stuff;
+        if (width == 0 || n > 5 || s.bitCount + k >= width) {
+            return false;
+        }
+        s.prevLevel = level;
+        s.prevLength = n;
+        s.fieldStart = s.bitCount == 0 && k > 0 ? At(t0, stuff) : s.fieldStart;
+        s.acc = (s.acc << k) | ((uint64_t(1) << k) - 1) * uint64_t(level);
+        s.bitCount += int32_t(k);
+        return true;
+    }
+
+    void FieldDone()
+    {
+        s.acc = 0;
+        s.bitCount = 0;
+    }
+
+    KEL_CAN_INLINE void DecodeRun(bool level, int64_t n, int64_t t0);
+
+    const TCANparser::Setup &m_c;
+    const double m_inverse;
+    const int64_t m_exactBits;
+    Emit m_emit;
+};
+
+template <class Emit> void TCanLine<Emit>::DecodeRun(bool level, int64_t n, int64_t t0)
 {
     // Stuffing is judged on the runs as they are on the line, stuff bits included.
-    const bool stuffBit = level != m_prevLevel && m_prevLength == 5;
-    m_prevLevel = level;
-    m_prevLength = n;
+    const bool stuffBit = level != s.prevLevel && s.prevLength == 5;
+    s.prevLevel = level;
+    s.prevLength = n;
 
     int64_t i = 0;
-    if (m_state != StError && m_state != StWaitIdle) {
+    if (s.state != StError && s.state != StWaitIdle) {
         if (!level && n >= 6 && n <= 12) {
-            if (m_state >= StIdle && m_state <= StEof) {
-                Item(out, CAN_ERRORFLAG, uint64_t(n), t0);
-                m_state = StErrorDelim;
-            } else if (m_state == StIntermission) {
-                Item(out, CAN_OVERLOADFLAG, uint64_t(n), t0);
-                m_state = StOverloadDelim;
+            if (s.state >= StIdle && s.state <= StEof) {
+                Item(TCANparser::CAN_ERRORFLAG, uint64_t(n), t0);
+                s.state = StErrorDelim;
+            } else if (s.state == StIntermission) {
+                Item(TCANparser::CAN_OVERLOADFLAG, uint64_t(n), t0);
+                s.state = StOverloadDelim;
             }
             return;
         }
-        if (m_state <= StCrcDelim && stuffBit) {
+        if (s.state <= StCrcDelim && stuffBit) {
             i = 1;
         }
         const int64_t rest = n - i;
-        if (((m_state == StCrc && m_bitCount < 11) || (m_state >= StBaseId && m_state <= StData)) &&
-            rest >= 6) {
-            Item(out, CAN_STUFFERROR, uint64_t(rest), BitAt(t0, i), true);
-            i += 5;
-            m_state = StError;
-        } else if (m_state == StIdle && !level && rest >= 6) {
-            Item(out, CAN_ERRORFLAG, uint64_t(rest), BitAt(t0, i), true);
-            i += 6;
-            m_state = StError;
+        if (rest >= 6) {
+            if ((s.state == StCrc && s.bitCount < 11) ||
+                (s.state >= StBaseId && s.state <= StData)) {
+                Item(TCANparser::CAN_STUFFERROR, uint64_t(rest), At(t0, i), true);
+                i += 5;
+                s.state = StError;
+            } else if (s.state == StIdle && !level) {
+                Item(TCANparser::CAN_ERRORFLAG, uint64_t(rest), At(t0, i), true);
+                i += 6;
+                s.state = StError;
+            }
         }
     }
 
     const bool bit = level;
     while (i < n) {
         const int64_t rest = n - i;
-        const int64_t now = BitAt(t0, i);
-        switch (m_state) {
+        switch (s.state) {
         case StError:
             if (level && rest >= 8) {
-                Item(out, CAN_BUSIDLE, uint64_t(rest), now);
-                m_state = StIdle;
+                Item(TCANparser::CAN_BUSIDLE, uint64_t(rest), At(t0, i));
+                s.state = StIdle;
             } else {
-                Item(out, CAN_IDLE, uint64_t(rest), now);
-                m_state = StWaitIdle;
+                Item(TCANparser::CAN_IDLE, uint64_t(rest), At(t0, i));
+                s.state = StWaitIdle;
             }
             break; // the run goes on in the new state
         case StWaitIdle:
             if (level && rest >= 8) {
-                Item(out, CAN_BUSIDLE, uint64_t(rest), now);
-                m_state = StIdle;
+                Item(TCANparser::CAN_BUSIDLE, uint64_t(rest), At(t0, i));
+                s.state = StIdle;
             }
-            m_ide = false;
+            s.ide = false;
             i = n;
             break;
         case StIdle:
@@ -192,165 +439,194 @@ void TCANparser::DecodeRun(bool level, int64_t n, int64_t t0, TRecordWriter &out
                 i = n;
                 break;
             }
-            Item(out, CAN_SOF, 0, now);
-            m_acc = 0;
-            m_bitCount = 0;
-            m_rtr = false;
-            m_ide = false;
-            m_state = StBaseId;
+            Item(TCANparser::CAN_SOF, 0, At(t0, i));
+            s.acc = 0;
+            s.bitCount = 0;
+            s.rtr = false;
+            s.ide = false;
+            s.state = StBaseId;
             ++i;
             break;
         case StBaseId:
-            if (Accumulate(bit, now, 11)) {
-                Item(out, CAN_BASEID, m_acc, m_fieldStart);
-                m_acc = 0;
-                m_bitCount = 0;
-                m_state = StRtrSrr;
+            if (Take(bit, rest, i, t0, 11)) {
+                Item(TCANparser::CAN_BASEID, s.acc, s.fieldStart);
+                FieldDone();
+                s.state = StRtrSrr;
             }
-            ++i;
             break;
         case StRtrSrr:
-            m_rtr = bit;
-            m_fieldStart = now;
-            m_state = m_ide ? StR1 : StIde;
+            s.rtr = bit;
+            s.fieldStart = At(t0, i);
+            s.state = s.ide ? StR1 : StIde;
             ++i;
             break;
         case StIde:
-            m_ide = bit;
+            s.ide = bit;
             if (!bit) {
-                Item(out, CAN_RTR, m_rtr, m_fieldStart);
-                m_state = StR0;
+                Item(TCANparser::CAN_RTR, s.rtr, s.fieldStart);
+                s.state = StR0;
             } else {
-                Item(out, CAN_SRR, m_rtr, m_fieldStart, !m_rtr);
-                m_state = StExtId;
+                Item(TCANparser::CAN_SRR, s.rtr, s.fieldStart, !s.rtr);
+                s.state = StExtId;
             }
-            Item(out, CAN_IDE, bit, now);
+            Item(TCANparser::CAN_IDE, bit, At(t0, i));
             ++i;
             break;
         case StR1:
-            Item(out, CAN_RTR, m_rtr, m_fieldStart);
-            Item(out, CAN_R1, bit, now, bit);
-            m_state = StR0;
+            Item(TCANparser::CAN_RTR, s.rtr, s.fieldStart);
+            Item(TCANparser::CAN_R1, bit, At(t0, i), bit);
+            s.state = StR0;
             ++i;
             break;
         case StR0:
-            Item(out, CAN_R0, bit, now, bit);
-            m_acc = 0;
-            m_bitCount = 0;
-            m_state = StDlc;
+            Item(TCANparser::CAN_R0, bit, At(t0, i), bit);
+            FieldDone();
+            s.state = StDlc;
             ++i;
             break;
         case StExtId:
-            if (Accumulate(bit, now, 18)) {
-                Item(out, CAN_EXTID, m_acc, m_fieldStart);
-                m_acc = 0;
-                m_bitCount = 0;
-                m_state = StRtrSrr;
+            if (Take(bit, rest, i, t0, 18)) {
+                Item(TCANparser::CAN_EXTID, s.acc, s.fieldStart);
+                FieldDone();
+                s.state = StRtrSrr;
             }
-            ++i;
             break;
         case StDlc:
-            if (Accumulate(bit, now, 4)) {
-                Item(out, CAN_DLC, m_acc, m_fieldStart, m_acc >= 9);
-                m_dataBytes = int32_t(std::min<uint64_t>(m_acc, 8));
-                m_acc = 0;
-                m_bitCount = 0;
-                m_state = (m_rtr || m_dataBytes == 0) ? StCrc : StData;
+            if (Take(bit, rest, i, t0, 4)) {
+                Item(TCANparser::CAN_DLC, s.acc, s.fieldStart, s.acc >= 9);
+                s.dataBytes = int32_t(std::min<uint64_t>(s.acc, 8));
+                FieldDone();
+                s.state = (s.rtr || s.dataBytes == 0) ? StCrc : StData;
             }
-            ++i;
             break;
         case StData:
-            if (Accumulate(bit, now, 8)) {
-                Item(out, CAN_DATA, m_acc, m_fieldStart);
-                m_acc = 0;
-                m_bitCount = 0;
-                if (--m_dataBytes <= 0) {
-                    m_state = StCrc;
+            if (Take(bit, rest, i, t0, 8)) {
+                Item(TCANparser::CAN_DATA, s.acc, s.fieldStart);
+                FieldDone();
+                if (--s.dataBytes <= 0) {
+                    s.state = StCrc;
                 }
             }
-            ++i;
             break;
         case StCrc:
-            if (Accumulate(bit, now, 15)) {
-                Item(out, CAN_CRC, m_acc, m_fieldStart);
-                m_acc = 0;
-                m_bitCount = 0;
-                m_state = StCrcDelim;
+            if (Take(bit, rest, i, t0, 15)) {
+                Item(TCANparser::CAN_CRC, s.acc, s.fieldStart);
+                FieldDone();
+                s.state = StCrcDelim;
             }
-            ++i;
             break;
         case StCrcDelim:
-            Item(out, CAN_CRCDELIM, bit, now, !bit);
-            m_state = StAck;
+            Item(TCANparser::CAN_CRCDELIM, bit, At(t0, i), !bit);
+            s.state = StAck;
             ++i;
             break;
         case StAck:
-            Item(out, bit ? CAN_NOACK : CAN_ACK, bit, now);
-            m_state = StAckDelim;
+            Item(bit ? TCANparser::CAN_NOACK : TCANparser::CAN_ACK, bit, At(t0, i));
+            s.state = StAckDelim;
             ++i;
             break;
         case StAckDelim:
-            Item(out, CAN_ACKDELIM, bit, now, !bit);
-            m_state = StEof;
+            Item(TCANparser::CAN_ACKDELIM, bit, At(t0, i), !bit);
+            s.state = StEof;
             ++i;
             break;
         case StEof:
-            Item(out, CAN_EOF, uint64_t(rest), now, !(level && rest >= 6));
-            m_state = (level && rest >= 6) ? StIntermission : StError;
+            Item(TCANparser::CAN_EOF, uint64_t(rest), At(t0, i), !(level && rest >= 6));
+            s.state = (level && rest >= 6) ? StIntermission : StError;
             i += std::min<int64_t>(7, rest);
             break;
         case StIntermission:
             if (level && rest >= 3) {
-                Item(out, CAN_IDLE, 3, now);
+                Item(TCANparser::CAN_IDLE, 3, At(t0, i));
                 i += 3;
-                m_state = StIdle;
+                s.state = StIdle;
             } else {
-                Item(out, CAN_IFSERROR, uint64_t(rest), now, true);
+                Item(TCANparser::CAN_IFSERROR, uint64_t(rest), At(t0, i), true);
                 i = n;
-                m_state = StError;
+                s.state = StError;
             }
             break;
         case StErrorDelim:
         case StOverloadDelim: {
-            const bool error = m_state == StErrorDelim;
-            const uint8_t code = error ? CAN_ERRORDELIM : CAN_OVERLOADDELIM;
+            const bool error = s.state == StErrorDelim;
+            const uint8_t code = error ? TCANparser::CAN_ERRORDELIM : TCANparser::CAN_OVERLOADDELIM;
             if (!level) {
-                Item(out, code, uint64_t(rest), now, true);
+                Item(code, uint64_t(rest), At(t0, i), true);
                 i += std::min<int64_t>(8, rest);
-                m_state = StError;
+                s.state = StError;
             } else if (rest >= 8) {
-                Item(out, code, rest == 8 ? 1 : 8, now);
+                Item(code, rest == 8 ? 1 : 8, At(t0, i));
                 i += 8;
-                m_state = StIntermission;
+                s.state = StIntermission;
             } else if (rest == 7) {
-                Item(out, code, 1, now);
+                Item(code, 1, At(t0, i));
                 i = n;
-                m_state = error ? StAfterErrorDelim7 : StAfterOverloadDelim7;
+                s.state = error ? StAfterErrorDelim7 : StAfterOverloadDelim7;
             } else {
-                Item(out, code, uint64_t(rest), now, true);
+                Item(code, uint64_t(rest), At(t0, i), true);
                 i = n;
-                m_state = StError;
+                s.state = StError;
             }
             break;
         }
         case StAfterErrorDelim7:
         case StAfterOverloadDelim7:
-            Item(out, m_state == StAfterErrorDelim7 ? CAN_ERRORDELIM : CAN_OVERLOADDELIM,
-                 uint64_t(rest), now, true);
-            m_state = StError;
+            Item(s.state == StAfterErrorDelim7 ? TCANparser::CAN_ERRORDELIM
+                                               : TCANparser::CAN_OVERLOADDELIM,
+                 uint64_t(rest), At(t0, i), true);
+            s.state = StError;
             ++i;
             break;
         default:
-            m_state = StError;
+            s.state = StError;
             break;
         }
     }
 }
 
+} // namespace
+
+int32_t TCANparser::ParseSamples(bool isLast, int64_t &time, int64_t &channels,
+                                 TParsedRecord *records, int32_t max)
+{
+    TRecordWriter out(records, max);
+    const Setup c = CurrentSetup();
+    TCanLine line(c, m_line, [&out](uint8_t code, uint64_t value, int64_t t, bool marked) {
+        // Value bytes 0-4, the item code (with the error mark) in byte 6.
+        out.Add(value & kItemValueMask, uint8_t(code | (marked ? CAN_MARKED : 0)), 0, t);
+    });
+    line.Transition(isLast, time, channels);
+    m_line = line.s;
+    return out.Count();
+}
+
+int32_t TCANparser::ParseFrames(const TParsedRecord &record, TParsedRecord *records, int32_t max)
+{
+    TRecordWriter out(records, max);
+    FrameRecords(record.Code() & 0x1F, (record.Code() & CAN_MARKED) != 0,
+                 record.Value() & kFrameValueMask, record.time, CurrentSetup(), out);
+    return out.Count();
+}
+
 int32_t TCANparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
                               TParsedRecord *records, int32_t max, int32_t &written)
 {
-    return ParseSpanOf(*this, runs, count, lastIsEnd, records, max, written);
+    // Both stages at once: each item goes straight to its frame-stage records.
+    const Setup c = CurrentSetup();
+    TRecordWriter out(records + written, max - written);
+    TCanLine line(c, m_line,
+                  [&out, &c](uint8_t code, uint64_t value, int64_t t, bool marked)
+                      KEL_CAN_LAMBDA_INLINE {
+                          FrameRecords(code, marked, value & kFrameValueMask, t, c, out);
+                      });
+    const int32_t room = max - written - PARSE_SPAN_RESERVE;
+    int32_t i = 0;
+    for (; i < count && out.Count() <= room; ++i) {
+        line.Transition(lastIsEnd && i + 1 == count, runs[i].time, runs[i].channels);
+    }
+    m_line = line.s;
+    written += out.Count();
+    return i;
 }
 
 } // namespace kel

@@ -39,9 +39,10 @@
 // bench/compare_sigrok.sh decodes the same traffic with sigrok-cli and compares the bytes.
 //
 // SYNC, SPI, I2S and CAN (parsesync, parseSPI, parsei2s, parsecan with parsecan_bits.cpp for the
-// sample stage): their test encoders are encoders_clocked.h (SPI in the four modes, standard I2S,
-// a clocked stream with select and sync lines) and encoders_can.h (frames with stuffing and the
-// CRC-15, raw bits for malformed traffic); bench/traffic_buses.h holds the benchmark traffic.
+// stages and the span loop): their test encoders are encoders_clocked.h (SPI in the four modes,
+// standard I2S, a clocked stream with select and sync lines) and encoders_can.h (frames with
+// stuffing and the CRC-15, raw bits for malformed traffic); bench/traffic_buses.h holds the
+// benchmark traffic.
 //
 // SYNC closes a field or frame never earlier than its last emitted record (a time-out may already
 // have ended the field after the last bit), so its output always keeps the store's time order.
@@ -53,7 +54,9 @@
 // CAN starts every run from a dominant line; destuffing looks at the run lengths as they are on
 // the line whatever the state, so a run counted during bus idle or an error is never lost; a field
 // starts at the sample point of its first bit (after any stuff bit). Sample point, jump width and
-// glitch filter are kept to their slider ranges.
+// glitch filter are kept to their slider ranges. Its span loop gives each item's frame records at
+// once and takes a field's bits a run at a time; with a bit of whole ticks the bit times are
+// integer products, equal to the rounded double ones the decoder defines them by.
 
 #include <QString>
 #include <QStringList>

@@ -289,6 +289,65 @@ TEST(CANDecoder, RandomFramesRoundTripThroughStuffing)
     ExpectStoreOrder(out);
 }
 
+// Bit times are worked out in integers when the bit is a whole number of ticks and in doubles
+// otherwise; frames read the same either way, the sample points staying within the bit.
+TEST(CANDecoder, FramesReadAtWholeAndFractionalTicksPerBit)
+{
+    struct Case
+    {
+        int64_t lineBit;       // ticks per bit on the line
+        uint32_t number, unit; // the decoder's rate option
+        double bit;            // the decoder's bit in ticks
+        uint32_t samplePoint;  // percent of the bit
+    };
+    const Case cases[] = {
+        {2000, 500, 4, 2000.0, 50},     {2000, 500, 4, 2000.0, 20},
+        {333, 3, 5, 1000.0 / 3.0, 50},  {333, 3, 5, 1000.0 / 3.0, 20},
+        {20, 49, 5, 1000.0 / 49.0, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "line bit " << c.lineBit << " sample point " << c.samplePoint);
+        std::mt19937 rng(5);
+        CanEncoder e(c.lineBit);
+        e.Recessive(12);
+        std::vector<std::pair<uint8_t, uint64_t>> sent;
+        for (int n = 0; n < 100; ++n) {
+            CanFrame f;
+            f.extended = rng() % 2 == 0;
+            f.id = uint32_t(rng()) & (f.extended ? 0x1FFFFFFF : 0x7FF);
+            f.dlc = uint8_t(rng() % 9);
+            for (int i = 0; i < f.dlc; ++i) {
+                f.data.push_back(uint8_t(rng() % 3 == 0 ? 0xFF : rng()));
+            }
+            e.Frame(f);
+            e.Recessive(int64_t(rng() % 4));
+            sent.emplace_back(FBaseId, f.extended ? f.id >> 18 : f.id);
+            if (f.extended) {
+                sent.emplace_back(FExtId, f.id & 0x3FFFF);
+            }
+            sent.emplace_back(FDlc, f.dlc);
+            for (uint8_t d : f.data) {
+                sent.emplace_back(FData, d);
+            }
+        }
+        e.Recessive(10);
+        TCANparser dec;
+        SetOptionValues(dec, Data, {0, 1, 0});
+        SetOptionValues(dec, Rate, {c.number, 0, c.unit});
+        SetOptionValues(dec, SamplePoint, {c.samplePoint});
+        const std::vector<Rec> out = Recs(RunDecoder(dec, e.Finish()).frames);
+        EXPECT_DOUBLE_EQ(dec.BitTiming().bit, c.bit);
+        std::vector<std::pair<uint8_t, uint64_t>> read;
+        for (const Rec &r : OfFormats(out, {FBaseId, FExtId, FDlc, FData})) {
+            read.emplace_back(r.code, r.value);
+        }
+        EXPECT_EQ(read, sent);
+        EXPECT_TRUE(OfFormats(out, {FFormError, FErrorFrame}).empty());
+        ExpectStoreOrder(out);
+    }
+}
+
 TEST(CANDecoder, StuffErrorWaitsForEightRecessiveBits)
 {
     CanEncoder e(kBit);

@@ -1,4 +1,5 @@
 #include "decoding/parserman.h"
+#include "encoders_can.h"
 #include "encoders_clocked.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,48 @@ Transitions RandomSpiTraffic(uint32_t seed, int steps)
     return out;
 }
 
+// Random CAN traffic at a whole number of ticks per bit: frames of both formats with any length
+// code, unacknowledged, cut short or left unstuffed, dominant bursts, jitter, short pulses and
+// changes on a channel the decoder does not read.
+Transitions RandomCanTraffic(uint32_t seed, int64_t bit, int frames)
+{
+    std::mt19937 rng(seed);
+    CanEncoder e(bit);
+    e.Recessive(12);
+    for (int n = 0; n < frames; ++n) {
+        CanFrame f;
+        f.extended = rng() % 2 == 0;
+        f.id = uint32_t(rng()) & (f.extended ? 0x1FFFFFFF : 0x7FF);
+        f.remote = rng() % 8 == 0;
+        f.dlc = uint8_t(rng() % 16);
+        for (int i = 0; i < 8; ++i)
+            f.data.push_back(uint8_t(rng() % 3 == 0 ? 0 : rng()));
+        f.acked = rng() % 5 != 0;
+        f.stuffId = rng() % 10 != 0;
+        e.Frame(f, rng() % 6 == 0 ? int64_t(rng() % 60) : -1, rng() % 4 != 0);
+        if (rng() % 6 == 0)
+            e.Dominant(1 + int64_t(rng() % 14));
+        e.Recessive(int64_t(rng() % 14));
+    }
+    Transitions out;
+    for (const Transition &x : e.Finish()) {
+        const uint32_t k = rng() % 10;
+        int64_t t = x.time + (k == 0 ? int64_t(rng() % uint64_t(bit / 4)) - bit / 8 : 0);
+        t = out.empty() ? t : std::max(t, out.back().time + 1);
+        out.push_back({t, x.channels});
+        if (k == 1) { // a pulse against the level
+            const int64_t width = 1 + int64_t(rng() % uint64_t(bit / 5));
+            out.push_back({t + width, x.channels ^ 1});
+            out.push_back({t + 2 * width, x.channels});
+        } else if (k == 2) {
+            out.push_back({t + 1, x.channels | 2});
+        }
+    }
+    for (size_t i = 1; i < out.size(); ++i) // a pulse may run into the next change
+        out[i].time = std::max(out[i].time, out[i - 1].time + 1);
+    return out;
+}
+
 } // namespace
 
 // The span entry point gives what the per-transition stages give, whatever the span length and
@@ -280,6 +323,57 @@ TEST(DecoderSpans, SPIGivesThePerTransitionRecordsOverRandomTraffic)
             };
             const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
             ASSERT_GT(expected.size(), 100u) << seed << " " << o;
+            for (const int32_t span : {1, 7, 1024}) {
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << " options " << o << " span " << span);
+                EXPECT_EQ(DecodeBySpans(*make(), traffic, span, PARSE_SPAN_RECORDS, false),
+                          expected);
+            }
+        }
+    }
+}
+
+// The CAN decoder's span loop takes each field's bits a run at a time and gives the frame
+// records at once; over random traffic and option sets, with bit times in whole ticks and not,
+// it gives what its per-transition stages give.
+TEST(DecoderSpans, CANGivesThePerTransitionRecordsOverRandomTraffic)
+{
+    struct Set
+    {
+        int64_t lineBit;            // ticks per bit on the line
+        std::vector<uint32_t> rate; // option row 4: number, -, unit
+        uint32_t samplePoint, jump, glitch;
+        bool invert, details;
+    };
+    const Set sets[] = {
+        {2000, {500, 0, 4}, 50, 8, 5, false, false},
+        {2000, {500, 0, 4}, 87, 16, 10, true, true},
+        {20, {50, 0, 5}, 50, 8, 5, false, true},
+        {20, {49, 0, 5}, 63, 1, 0, false, false}, // 20.4 ticks per bit
+        {333, {3, 0, 5}, 50, 8, 5, false, true},  // 333.3 ticks per bit
+        {1999, {2, 0, 1}, 5, 16, 0, true, false},
+    };
+    for (const uint32_t seed : {1u, 2u}) {
+        for (size_t o = 0; o < std::size(sets); ++o) {
+            const Set &set = sets[o];
+            Transitions traffic = RandomCanTraffic(seed, set.lineBit, 60);
+            if (set.invert) {
+                for (Transition &x : traffic)
+                    x.channels ^= 1;
+            }
+            const auto make = [&] {
+                std::unique_ptr<Tbaseparser> p = CreateParser(QStringLiteral("CAN"));
+                SetOptionValues(*p, 0, {set.invert ? 1u : 0u, 1, 0});
+                SetOptionValues(*p, 1, {set.samplePoint});
+                SetOptionValues(*p, 2, {set.jump});
+                SetOptionValues(*p, 3, {set.glitch});
+                SetOptionValues(*p, 4, {set.rate[0], set.rate[1], set.rate[2]});
+                for (const int32_t row : {5, 6, 7})
+                    SetOptionValues(*p, row, {set.details ? 1u : 0u});
+                return p;
+            };
+            const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
+            ASSERT_GT(expected.size(), 300u) << seed << " " << o;
             for (const int32_t span : {1, 7, 1024}) {
                 SCOPED_TRACE(testing::Message()
                              << "seed " << seed << " options " << o << " span " << span);
