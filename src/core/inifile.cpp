@@ -606,12 +606,14 @@ bool IniFile::Load(const QString &path, QString *error)
         return false;
     }
     // Read straight into an array of the file's size whose pages are brought in at once.
-    const qint64 size = file.size();
-    if (uint64_t(size) > UINT32_MAX) {
+    const auto tooLarge = [error] {
         if (error)
             *error = QStringLiteral("The file is too large.");
         return false;
-    }
+    };
+    const qint64 size = file.size();
+    if (uint64_t(size) > UINT32_MAX)
+        return tooLarge();
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     MakeResident(bytes.data(), uint64_t(size));
     const qint64 got = file.read(bytes.data(), size);
@@ -627,12 +629,13 @@ bool IniFile::Load(const QString &path, QString *error)
             *error = file.errorString();
         return false;
     }
-    Clear();
     // ASCII text is its own UTF-8; any other goes through the decoding of text files.
-    if (isAscii(bytes))
-        m_store = std::move(bytes);
-    else
-        m_store = DecodeFileText(bytes).toUtf8();
+    if (!isAscii(bytes))
+        bytes = DecodeFileText(bytes).toUtf8();
+    if (uint64_t(bytes.size()) > UINT32_MAX)
+        return tooLarge();
+    Clear();
+    m_store = std::move(bytes);
     parse();
     return true;
 }
