@@ -92,6 +92,25 @@ void BM_LoadProject(benchmark::State &state)
     }
 }
 
+// As the program loads a project: the analyser's store is made anew first (its memory given
+// back), so the load commits the store's memory again.
+void BM_LoadProjectNewStore(benchmark::State &state)
+{
+    Project &p = project(state);
+    p.save();
+    for (auto _ : state) {
+        p.buff = p.data.CreateBuffer(DeviceIdKMCFirst);
+        TProjectFileReader r;
+        QString error;
+        r.Open(p.path, error);
+        r.ReadText();
+        p.buff->LoadFromCfg(r.Section("LABuffer"));
+        RestoreCapture(r.Input(), *p.buff, r.Layout(), r.Fields(), p.buff->Count,
+                       p.buff->TriggerIndex, error);
+        benchmark::DoNotOptimize(p.buff->Count);
+    }
+}
+
 // The saved bytes written into a new file (removed outside the clock) with write(2) in blocks
 // of the project writer's size; Arg 1: then fdatasync, as a save makes its file durable.
 void writeSameBytes(benchmark::State &state, bool Sync)
@@ -132,11 +151,13 @@ void BM_ReadAndCopy(benchmark::State &state)
 // Each size's benchmarks run together, so the fixture is made once per size.
 BENCHMARK(BM_LoadProject)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndCopy)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProjectNewStore)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytesAndSync)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytes)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadProject)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndCopy)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProjectNewStore)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytesAndSync)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytes)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();

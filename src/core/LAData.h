@@ -177,7 +177,15 @@ public:
 
     // Commits memory for Entries entries (at least 512, at most the reservation; 0 releases
     // everything) and returns the new capacity. Entries beyond it are dropped from the count.
+    // Memory kept from the buffer before (KeepMemory) is committed again where the capacity
+    // takes it and given back beyond.
     virtual int32_t SetCapacity(int64_t Entries);
+    // For a buffer just attached: capacity 0 as SetCapacity(0) leaves it, every page of the
+    // blocks inaccessible, but the physical memory of their first Bytes stays for the next
+    // SetCapacity. What it held is there until the capture written over it.
+    void KeepMemory(uint64_t Bytes);
+    // Bytes from the start of each block that may hold physical memory.
+    uint64_t HeldBytes() const;
     // Brings every committed page in before a streaming run.
     virtual void TouchPages();
     // Turns the raw upload into time order.
@@ -375,7 +383,8 @@ private:
     uint64_t FReservedSize = 0;
     int64_t *FBlockTimes = nullptr;
     int64_t *FBlockStates = nullptr;
-    int32_t FCommitted = 0; // entries committed in each block
+    int32_t FCommitted = 0;  // entries committed in each block
+    uint64_t FKeptBytes = 0; // KeepMemory's bytes, until the next SetCapacity
     // The capture: Origin entries into the blocks, FCapacity entries from there on.
     mutable int64_t *FTimes = nullptr;
     mutable int64_t *FStates = nullptr;
@@ -426,8 +435,11 @@ public:
 
     // Replaces the buffer by the kind of the hardware id, with capacity 0; nullptr (and no
     // buffer) for an id outside the three generations.
+    // The memory the buffer before held stays with the new one (KeepMemory), so that a load
+    // or a run into it takes no page faults for what the capture before used; its first
+    // SetCapacity gives back what it does not take.
     TLADataBuff *CreateBuffer(uint32_t DeviceId);
-    void FreeBuffer() { FBuffer.reset(); }
+    void FreeBuffer();
     TLADataBuff *Buffer() const { return FBuffer.get(); }
 
     uint64_t ReservedSize() const { return FReservedSize; }
@@ -440,6 +452,7 @@ private:
     int64_t *FTimes = nullptr;
     int64_t *FStates = nullptr;
     uint64_t FReservedSize = 0;
+    uint64_t FHeldBytes = 0; // held by a freed buffer, for the next one
     std::unique_ptr<TLADataBuff> FBuffer;
 };
 

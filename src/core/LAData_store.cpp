@@ -93,6 +93,13 @@ int32_t TLADataBuff::SetCapacity(int64_t Entries)
         ReleasePhysicalRange(FBlockTimes, 0, uint64_t(origin) * 8);
         ReleasePhysicalRange(FBlockStates, 0, uint64_t(origin) * 8);
     }
+    if (FKeptBytes > 0) {
+        // Kept memory past the new capacity goes back (a decommit of everything took it all).
+        const uint64_t used = uint64_t(origin + wanted) * 8;
+        ReleasePhysicalRange(FBlockTimes, used, FKeptBytes);
+        ReleasePhysicalRange(FBlockStates, used, FKeptBytes);
+        FKeptBytes = 0;
+    }
 
     FCapacity = wanted;
     FCommitted = int32_t(origin) + wanted;
@@ -110,6 +117,30 @@ int32_t TLADataBuff::SetCapacity(int64_t Entries)
     if (OnAfterResize)
         OnAfterResize(*this);
     return FCapacity;
+}
+
+void TLADataBuff::KeepMemory(uint64_t Bytes)
+{
+    KeepVirtualBlock(FBlockTimes, FReservedSize);
+    KeepVirtualBlock(FBlockStates, FReservedSize);
+    FCommitted = FCapacity = FOrigin = 0;
+    FTimes = FBlockTimes;
+    FStates = FBlockStates;
+    FKeptBytes = FBlockTimes ? std::min(Bytes, FReservedSize) : 0;
+    Count = Cursor = TriggerIndex = 0;
+    Valid = false;
+    LargeCapture = false;
+    FSearchStep = 0;
+    RingEnd = RingWritePos = reinterpret_cast<uint8_t *>(FBlockTimes);
+    RingWrapped = false;
+}
+
+uint64_t TLADataBuff::HeldBytes() const
+{
+    // A shrink keeps the page past the new end committed.
+    const uint64_t page = MemoryInfo.PageSize ? MemoryInfo.PageSize : 4096;
+    const uint64_t committed = FCommitted > 0 ? uint64_t(FCommitted) * 8 + page : 0;
+    return std::min(std::max(FKeptBytes, committed), FReservedSize);
 }
 
 void TLADataBuff::TouchPages()
@@ -266,9 +297,16 @@ void TLAData::Reserve(uint64_t BlockBytes)
     FReservedSize = size;
 }
 
+void TLAData::FreeBuffer()
+{
+    if (FBuffer)
+        FHeldBytes = std::max(FHeldBytes, FBuffer->HeldBytes());
+    FBuffer.reset();
+}
+
 TLADataBuff *TLAData::CreateBuffer(uint32_t DeviceId)
 {
-    FBuffer.reset();
+    FreeBuffer();
     if (DeviceId == DeviceIdKMA)
         FBuffer = std::make_unique<TLADataKMA>();
     else if (DeviceId >= DeviceIdKMCFirst && DeviceId <= DeviceIdKMCLast)
@@ -278,7 +316,11 @@ TLADataBuff *TLAData::CreateBuffer(uint32_t DeviceId)
     else
         return nullptr;
     FBuffer->AttachBlocks(FTimes, FStates, FReservedSize);
-    FBuffer->SetCapacity(0);
+    if (FHeldBytes > 0)
+        FBuffer->KeepMemory(FHeldBytes);
+    else
+        FBuffer->SetCapacity(0);
+    FHeldBytes = 0;
     return FBuffer.get();
 }
 

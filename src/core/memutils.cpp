@@ -193,6 +193,12 @@ bool CommitVirtualRange(void *Base, uint64_t Size, int64_t OldBytes, int64_t New
     return true;
 }
 
+void KeepVirtualBlock(void *Base, uint64_t Size)
+{
+    if (Base && Size > 0)
+        mprotect(Base, roundUp(Size, pageSize()), PROT_NONE);
+}
+
 void ReleaseVirtualBlock(void *Base)
 {
     if (!Base)

@@ -47,6 +47,11 @@ void ReleasePhysicalRange(void *Base, uint64_t FromBytes, uint64_t ToBytes);
 // for less than 64 KB or where the kernel lacks it; the memory's contents stay as they were.
 void MakeResident(void *Base, uint64_t Bytes);
 
+// Makes a whole block inaccessible, as a decommit of everything does, but leaves its physical
+// memory in place: committing a range again then takes no page faults, and it holds what it
+// held. ReleasePhysicalRange or a decommit gives the memory back.
+void KeepVirtualBlock(void *Base, uint64_t Size);
+
 // Releases a whole block made by ReserveVirtualBlock.
 void ReleaseVirtualBlock(void *Base);
 

@@ -5,7 +5,9 @@
 #include "core/memutils.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <vector>
 
 using namespace kel;
@@ -144,6 +146,70 @@ TEST_F(CaptureStore, ShrinkKeepsEntriesBelowTheNewCapacityAndClampsTheCount)
     EXPECT_EQ(b.SetCapacity(0), 0);
     EXPECT_EQ(b.Count, 0);
     EXPECT_FALSE(b.Valid);
+}
+
+// Pages of [Block, Block + Bytes) that hold physical memory.
+size_t residentPages(const void *Block, uint64_t Bytes)
+{
+    const uint64_t page = MemoryInfo.PageSize;
+    std::vector<unsigned char> in(size_t((Bytes + page - 1) / page));
+    if (Bytes == 0 || mincore(const_cast<void *>(Block), Bytes, in.data()) != 0)
+        return 0;
+    return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// A store made anew (a project load, another analyser) keeps the memory of the one before, out
+// of reach at capacity 0: its first capacity finds the pages it takes in memory (no page faults
+// to take them again) and gives back the rest, all of it for a capacity of 0.
+TEST_F(CaptureStore, ANewStoreKeepsTheMemoryOfTheOneBeforeForItsFirstCapacity)
+{
+    constexpr int32_t n = 200000; // 1.6 MB an array
+    const uint64_t page = MemoryInfo.PageSize;
+    const auto pagesOf = [page](int64_t Entries) {
+        return size_t((uint64_t(Entries) * 8 + page - 1) / page);
+    };
+    struct TCase
+    {
+        int32_t Next; // the new store's first capacity
+        bool Freed;   // the store before was freed first, as a change of analyser does
+    };
+    for (const TCase c : {TCase{100000, true}, TCase{n, false}, TCase{240000, false},
+                          TCase{0, true}, TCase{600, false}}) {
+        SCOPED_TRACE(testing::Message() << "next " << c.Next << " freed " << c.Freed);
+        TLADataBuff &before = make();
+        before.SetCapacity(n);
+        for (int32_t i = 0; i < n; ++i)
+            before.Times()[i] = before.States()[i] = i;
+        if (c.Freed)
+            data.FreeBuffer();
+        TLADataBuff &b = make(c.Freed ? DeviceIdKMCLast : DeviceIdKMCFirst);
+        EXPECT_EQ(b.Capacity(), 0);
+        EXPECT_EQ(b.Count, 0);
+        EXPECT_FALSE(b.Valid);
+        for (const int64_t *block : {data.TimesBlock(), data.StatesBlock()})
+            EXPECT_GE(residentPages(block, uint64_t(n) * 8), pagesOf(n));
+
+        EXPECT_EQ(b.SetCapacity(c.Next), c.Next);
+        const int64_t taken = std::min(c.Next, n);
+        for (const int64_t *block : {data.TimesBlock(), data.StatesBlock()}) {
+            EXPECT_EQ(residentPages(block, uint64_t(taken) * 8), pagesOf(taken));
+            const uint64_t past = (uint64_t(taken) * 8 + 2 * page) / page * page;
+            if (past < uint64_t(n) * 8) {
+                EXPECT_EQ(residentPages(reinterpret_cast<const char *>(block) + past,
+                                        uint64_t(n) * 8 - past),
+                          size_t(0));
+            }
+        }
+        // The new store writes and reads its capacity as any other.
+        for (int32_t i = 0; i < c.Next; ++i)
+            b.Append(i, -i);
+        b.FinishCapture(0, c.Next);
+        EXPECT_EQ(b.Count, c.Next);
+        if (c.Next > 0) {
+            EXPECT_EQ(b.GetState(c.Next - 1), 1 - c.Next);
+        }
+        b.SetCapacity(0);
+    }
 }
 
 TEST_F(CaptureStore, AppendStopsAtTheCapacityAndCursorReadsAreBounded)
