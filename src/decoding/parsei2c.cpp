@@ -3,6 +3,11 @@
 #include "decoding/parserkit.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kel {
 
@@ -429,8 +434,185 @@ int32_t TI2Cparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
     return out.Count();
 }
 
-// ParseSamples' quiet path runs here with the run state in locals; the first change of a run,
-// the end of the data and every change that may report go through the members.
+namespace {
+
+constexpr int32_t kBlockRuns = 1024;
+constexpr int32_t kBlockWords = kBlockRuns / 64;
+
+// One block of runs as bit masks, bit k for the block's run k: the change pending when run k
+// comes (the levels of run k - 1, or the levels pending before the block), its clock and data
+// levels, whether it lasted (run k changes the levels and comes later than the glitch filter),
+// and whether run k changes the levels at all. Bits beyond the block are 0.
+struct TLineBits
+{
+    uint64_t lasted[kBlockWords + 1];
+    uint64_t scl[kBlockWords + 1];
+    uint64_t sda[kBlockWords + 1];
+    uint64_t moved[kBlockWords + 1];
+};
+
+struct TLineSetup
+{
+    int64_t sclMask;
+    int64_t sdaMask;
+    uint32_t invert; // bit 0 SCL, bit 1 SDA
+    int64_t glitch;
+};
+
+// The 64 bits of a mask from bit pos on.
+inline uint64_t BitsFrom(const uint64_t *bits, int32_t pos)
+{
+    const int32_t w = pos >> 6;
+    const int32_t o = pos & 63;
+    return o == 0 ? bits[w] : (bits[w] >> o) | (bits[w + 1] << (64 - o));
+}
+
+inline uint64_t Below(int32_t n)
+{
+    return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+}
+
+// Time of the last run before k that changed the levels, else `time`.
+inline int64_t MovedTime(const TLineBits &b, const TSampleRun *runs, int32_t k, int64_t time)
+{
+    for (int32_t w = (k - 1) >> 6; k > 0 && w >= 0; --w) {
+        const uint64_t m = b.moved[w] & Below(k - 64 * w);
+        if (m != 0)
+            return runs[64 * w + 63 - std::countl_zero(m)].time;
+    }
+    return time;
+}
+
+#if defined(__SSE2__)
+// The high halves of the lanes of a and b: the signs of their 64-bit values in turn.
+inline __m128i HighHalves(__m128i a, __m128i b)
+{
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+inline __m128i Load(const TSampleRun *r)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(r));
+}
+
+// For 8 runs from r: the signs of their times less those of the runs before (of prev's high
+// lane for the first) less limit, and of their channels shifted by each shift, as 16-bit
+// lanes in order. prev becomes the last two runs' times.
+struct TSigns8
+{
+    __m128i gaps;
+    __m128i clocks;
+    __m128i datas;
+};
+
+inline TSigns8 Signs8(const TSampleRun *r, __m128i &prev, __m128i limit, __m128i sclShift,
+                      __m128i sdaShift)
+{
+    __m128i g[2];
+    __m128i c[2];
+    __m128i d[2];
+    for (int32_t j = 0; j < 2; ++j) {
+        const __m128i r0 = Load(r + 4 * j);
+        const __m128i r1 = Load(r + 4 * j + 1);
+        const __m128i r2 = Load(r + 4 * j + 2);
+        const __m128i r3 = Load(r + 4 * j + 3);
+        const __m128i t01 = _mm_unpacklo_epi64(r0, r1);
+        const __m128i t23 = _mm_unpacklo_epi64(r2, r3);
+        const __m128i c01 = _mm_unpackhi_epi64(r0, r1);
+        const __m128i c23 = _mm_unpackhi_epi64(r2, r3);
+        const auto before = [](__m128i a, __m128i b) {
+            return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+        };
+        const __m128i b01 = before(prev, t01);
+        const __m128i b23 = before(t01, t23);
+        prev = t23;
+        g[j] = HighHalves(_mm_sub_epi64(_mm_sub_epi64(t01, b01), limit),
+                          _mm_sub_epi64(_mm_sub_epi64(t23, b23), limit));
+        c[j] = HighHalves(_mm_sll_epi64(c01, sclShift), _mm_sll_epi64(c23, sclShift));
+        d[j] = HighHalves(_mm_sll_epi64(c01, sdaShift), _mm_sll_epi64(c23, sdaShift));
+    }
+    return {_mm_packs_epi32(g[0], g[1]), _mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(d[0], d[1])};
+}
+#endif
+
+// Fills b for runs[0, n), n at most kBlockRuns, the change pending before them being `pending`
+// since `time`.
+void BuildLineBits(const TSampleRun *runs, int32_t n, const TLineSetup &s, uint32_t pending,
+                   int64_t time, TLineBits &b)
+{
+    // Per run: its clock and data levels, and whether it came within the glitch filter of the
+    // run before (of `time` for the first).
+    uint64_t scl[kBlockWords] = {};
+    uint64_t sda[kBlockWords] = {};
+    uint64_t brief[kBlockWords] = {};
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if (std::has_single_bit(uint64_t(s.sclMask)) && std::has_single_bit(uint64_t(s.sdaMask))) {
+        // Each line's bit moved to the sign of its lane.
+        const __m128i sclShift = _mm_cvtsi32_si128(63 - std::countr_zero(uint64_t(s.sclMask)));
+        const __m128i sdaShift = _mm_cvtsi32_si128(63 - std::countr_zero(uint64_t(s.sdaMask)));
+        const __m128i limit = _mm_set1_epi64x(s.glitch + 1);
+        __m128i prev = _mm_set1_epi64x(time);
+        for (; k + 16 <= n; k += 16) {
+            const TSigns8 lo = Signs8(runs + k, prev, limit, sclShift, sdaShift);
+            const TSigns8 hi = Signs8(runs + k + 8, prev, limit, sclShift, sdaShift);
+            const auto bits16 = [](__m128i a, __m128i b) {
+                return uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b))));
+            };
+            const int32_t o = k & 63;
+            brief[k >> 6] |= bits16(lo.gaps, hi.gaps) << o;
+            scl[k >> 6] |= bits16(lo.clocks, hi.clocks) << o;
+            sda[k >> 6] |= bits16(lo.datas, hi.datas) << o;
+        }
+    }
+#endif
+    for (int64_t before = k == 0 ? time : runs[k - 1].time; k < n; ++k) {
+        const TSampleRun &r = runs[k];
+        const int32_t w = k >> 6;
+        const int32_t o = k & 63;
+        brief[w] |= uint64_t(r.time - before <= s.glitch) << o;
+        scl[w] |= uint64_t((r.channels & s.sclMask) != 0) << o;
+        sda[w] |= uint64_t((r.channels & s.sdaMask) != 0) << o;
+        before = r.time;
+    }
+    const uint64_t invertScl = (s.invert & 1) != 0 ? ~uint64_t(0) : 0;
+    const uint64_t invertSda = (s.invert & 2) != 0 ? ~uint64_t(0) : 0;
+    uint64_t carryScl = pending & 1;
+    uint64_t carrySda = (pending >> 1) & 1;
+    uint64_t carryMoved = 1;
+    const int32_t words = (n + 63) / 64;
+    for (int32_t w = 0; w < words; ++w) {
+        const uint64_t valid = Below(n - 64 * w);
+        const uint64_t levelScl = scl[w] ^ invertScl;
+        const uint64_t levelSda = sda[w] ^ invertSda;
+        const uint64_t pendingScl = (levelScl << 1) | carryScl;
+        const uint64_t pendingSda = (levelSda << 1) | carrySda;
+        const uint64_t moved = ((levelScl ^ pendingScl) | (levelSda ^ pendingSda)) & valid;
+        carryScl = levelScl >> 63;
+        carrySda = levelSda >> 63;
+        b.scl[w] = pendingScl & valid;
+        b.sda[w] = pendingSda & valid;
+        b.moved[w] = moved;
+        b.lasted[w] = moved & ~brief[w];
+        // A run after one that left the levels as they were is timed from the last change.
+        for (uint64_t x = moved & ~((moved << 1) | carryMoved); x != 0; x &= x - 1) {
+            const int32_t j = 64 * w + std::countr_zero(x);
+            const uint64_t bit = uint64_t(1) << (j & 63);
+            b.lasted[w] = (b.lasted[w] & ~bit) |
+                          (runs[j].time - MovedTime(b, runs, j, time) > s.glitch ? bit : 0);
+        }
+        carryMoved = moved >> 63;
+    }
+    for (int32_t w = words; w <= kBlockWords; ++w) {
+        b.scl[w] = b.sda[w] = b.moved[w] = b.lasted[w] = 0;
+    }
+}
+
+} // namespace
+
+// The quiet changes (those that report nothing) are decided a block of runs at a time on bit
+// masks; the loop stops at each change that may report, which goes through the members.
 int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
                               TParsedRecord *records, int32_t max, int32_t &written)
 {
@@ -448,8 +630,7 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
                                         PARSE_MAX_RECORDS));
         ++i;
     }
-    const int32_t quietEnd = lastIsEnd ? count - 1 : count;
-    const TSampleRun *const quietStop = runs + std::max(quietEnd, 0);
+    const int32_t quietEnd = std::max(lastIsEnd ? count - 1 : count, 0);
     const int64_t sclMask = m_sclMask;
     const int64_t sdaMask = m_sdaMask;
     const uint32_t invert = m_invert;
@@ -466,46 +647,94 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
     const auto quietRises = [this] {
         return (m_busState == Address || m_busState == Data) && m_bits < 7 ? 7 - m_bits : 0;
     };
-    // Time of the rising clock that took the count of quiet rises from each value: every
-    // change writes its pending time at the current count, the last write to a count is
-    // the rise that leaves it.
-    int64_t riseTimes[8];
     int32_t left = quietRises();
+
+    TLineBits bits;
+    int32_t base = i;
+    int32_t blockEnd = i;
+    uint32_t basePending = 0;
+    int64_t baseTime = 0;
+    const TLineSetup setup{sclMask, sdaMask, invert, glitch};
+    // The pending change when the block's run k comes, and its time.
+    const auto pendingLevels = [&](int32_t k) {
+        if (k == blockEnd - base)
+            return levelsOf(runs[blockEnd - 1].channels);
+        const int32_t w = k >> 6;
+        const int32_t o = k & 63;
+        return uint32_t((bits.scl[w] >> o) & 1) | (uint32_t((bits.sda[w] >> o) & 1) << 1);
+    };
+    const auto pendingTime = [&](int32_t k) {
+        if (k > 0 && ((bits.moved[(k - 1) >> 6] >> ((k - 1) & 63)) & 1) != 0)
+            return runs[base + k - 1].time;
+        return MovedTime(bits, runs + base, k, baseTime);
+    };
+    const auto build = [&] {
+        base = i;
+        blockEnd = std::min(i + kBlockRuns, quietEnd);
+        basePending = levels >> 2;
+        baseTime = acceptedTime;
+        BuildLineBits(runs + base, blockEnd - base, setup, basePending, baseTime, bits);
+    };
+
     bool open = room();
     while (open && i < quietEnd) {
-        const int32_t leftBefore = left;
-        // The quiet changes, up to the next one that may report. Which change comes follows
-        // the data, so the loop decides them without a branch: a pending change that did not
-        // last is forgotten (the levels before it stay); one that lasted is quiet when the
-        // clock is low after it, or when it is a rising clock with bits left in the byte,
-        // whose bit is shifted in.
-        const TSampleRun *run = runs + i;
-        for (; run != quietStop; ++run) {
-            riseTimes[left] = acceptedTime;
-            const int64_t t = run->time;
-            const uint32_t now = levelsOf(run->channels);
-            const uint32_t accepted = levels >> 2;
-            if (now == accepted)
-                continue;
-            const uint32_t lasted = uint32_t(t - acceptedTime > glitch);
-            const uint32_t rise = accepted & ~levels & lasted & LevelScl;
-            const int32_t nextLeft = left - int32_t(rise);
-            // Reports: the clock stays high (START, STOP) or rises with no bit left.
-            if ((accepted & levels & lasted & LevelScl) | (uint32_t(nextLeft) >> 31))
+        if (i == blockEnd)
+            build();
+        // The quiet changes up to the next one that may report. A lasting change with the
+        // clock high is a rise when the last lasting change before it left the clock low
+        // (those bits come from a carry through the changes that did not last), else it may
+        // be a START or STOP; a rise with no bit left in the byte reports too.
+        const int32_t n = blockEnd - base;
+        const int32_t from = i - base;
+        int32_t pos = from;
+        int32_t stop = n;
+        int32_t lastKept = -1;
+        int32_t added = 0;
+        uint64_t clock = levels & LevelScl;
+        for (; pos < n; pos += 64) {
+            const uint64_t kept = BitsFrom(bits.lasted, pos);
+            const uint64_t high = BitsFrom(bits.scl, pos);
+            const uint64_t a = kept & high;
+            const uint64_t m = ~kept | high;
+            // Bit k: the clock after the last lasting change before k.
+            const uint64_t before = (m + a + clock) ^ m ^ a;
+            const uint64_t reports = a & before;
+            int32_t q = reports != 0 ? std::countr_zero(reports) : 64;
+            const uint64_t data = BitsFrom(bits.sda, pos);
+            const uint64_t rises = a & ~before & Below(q);
+            if (rises != 0 && left == 7)
+                m_byteStart = pendingTime(pos + std::countr_zero(rises));
+            const int32_t leftBefore = left;
+            for (uint64_t x = rises; x != 0; x &= x - 1) {
+                const int32_t b = std::countr_zero(x);
+                if (left == 0) {
+                    q = b;
+                    break;
+                }
+                acc = (acc << 1) | uint32_t((data >> b) & 1);
+                --left;
+            }
+            added += leftBefore - left;
+            const uint64_t done = kept & Below(q);
+            if (done != 0)
+                lastKept = pos + 63 - std::countl_zero(done);
+            if (q < 64) {
+                stop = pos + q;
                 break;
-            left = nextLeft;
-            acc = (acc << rise) | (rise & (accepted >> 1));
-            const uint32_t before = levels & 3;
-            levels = (before ^ ((before ^ accepted) & (0u - lasted))) | (now << 2);
-            acceptedTime = t;
+            }
+            clock = done != 0 ? (high >> (63 - std::countl_zero(done))) & 1 : clock;
         }
-        m_bits += leftBefore - left;
-        if (leftBefore == 7 && left < 7)
-            m_byteStart = riseTimes[7];
-        i = int32_t(run - runs);
-        if (i == quietEnd)
-            break;
+        m_bits += added;
+        if (stop > from) {
+            const uint32_t before = lastKept >= 0 ? pendingLevels(lastKept) : levels & 3;
+            levels = before | (pendingLevels(stop) << 2);
+            acceptedTime = pendingTime(stop);
+        }
+        i = base + stop;
+        if (stop == n)
+            continue;
         // The change that stopped the loop lasted.
+        const TSampleRun *const run = runs + i;
         const int64_t t = run->time;
         const uint32_t now = levelsOf(run->channels);
         const uint32_t accepted = levels >> 2;
