@@ -61,6 +61,35 @@ enum : uint8_t
 
 } // namespace
 
+namespace {
+
+// Frame-stage records of the sample-stage data, byte-end and acknowledge records.
+inline void DataFrames(TRecordWriter &out, uint64_t v, int64_t t)
+{
+    out.Add(v, FmtData, PREC_FIELD, t);
+}
+
+inline void ByteEndFrames(TRecordWriter &out, bool showIdles, int64_t t)
+{
+    if (showIdles) {
+        out.Add(0, 0, PREC_FIELDIDLE, t);
+    }
+}
+
+inline void AckFrames(TRecordWriter &out, bool nak, bool showAcks, bool showIdles, int64_t t)
+{
+    if (nak) {
+        out.Add(0, FmtNak, PREC_FIELD, t);
+    } else if (showAcks) {
+        out.Add(0, FmtAck, PREC_FIELD, t);
+    }
+    if (showIdles) {
+        out.Add(0, 0, PREC_FIELDIDLE, t);
+    }
+}
+
+} // namespace
+
 void TI2Cparser::GetDescription(QStringList &list)
 {
     list.append(QStringLiteral("I2C - Two-wire I2C bus decoder V2.0"));
@@ -404,17 +433,10 @@ int32_t TI2Cparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
         }
         break;
     case I2C_ACK:
-        if (v & 1) {
-            out.Add(0, FmtNak, PREC_FIELD, t);
-        } else if (m_showAcks) {
-            out.Add(0, FmtAck, PREC_FIELD, t);
-        }
-        if (m_showIdles) {
-            out.Add(0, 0, PREC_FIELDIDLE, t);
-        }
+        AckFrames(out, (v & 1) != 0, m_showAcks, m_showIdles, t);
         break;
     case I2C_DATA:
-        out.Add(v, FmtData, PREC_FIELD, t);
+        DataFrames(out, v, t);
         break;
     case I2C_STOP:
         out.Add(0, FmtStop, PREC_FIELD, t);
@@ -424,9 +446,7 @@ int32_t TI2Cparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
         out.Add(v, FmtTruncated, PREC_FIELD, t);
         break;
     case I2C_BYTEEND:
-        if (m_showIdles) {
-            out.Add(0, 0, PREC_FIELDIDLE, t);
-        }
+        ByteEndFrames(out, m_showIdles, t);
         break;
     default:
         break;
@@ -611,8 +631,9 @@ void BuildLineBits(const TSampleRun *runs, int32_t n, const TLineSetup &s, uint3
 
 } // namespace
 
-// The quiet changes (those that report nothing) are decided a block of runs at a time on bit
-// masks; the loop stops at each change that may report, which goes through the members.
+// The changes are decided a block of runs at a time on bit masks: the quiet ones, and the rising
+// clocks that end a data byte or carry its acknowledge, whose records are written here. The
+// walk stops at every other change that may report, which goes through ParseChange.
 int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIsEnd,
                               TParsedRecord *records, int32_t max, int32_t &written)
 {
@@ -635,17 +656,23 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
     const int64_t sdaMask = m_sdaMask;
     const uint32_t invert = m_invert;
     const int64_t glitch = m_glitchTicks;
+    const bool showAcks = m_showAcks;
+    const bool showIdles = m_showIdles;
     const auto levelsOf = [=](int64_t channels) {
         return (uint32_t((channels & sclMask) != 0) | (uint32_t((channels & sdaMask) != 0) << 1)) ^
                invert;
     };
+    // The run state in locals; the members are brought up to date around ParseChange.
     uint32_t levels = m_levels;
     int64_t acceptedTime = m_acceptedTime;
     uint32_t acc = m_acc;
+    int32_t busState = m_busState;
+    int32_t byteBits = m_bits;
+    int64_t byteStart = m_byteStart;
     // Rising clocks that only add their bit before the byte's last one (bits 0 to 6 of an
     // address or data byte); none outside a byte.
-    const auto quietRises = [this] {
-        return (m_busState == Address || m_busState == Data) && m_bits < 7 ? 7 - m_bits : 0;
+    const auto quietRises = [&] {
+        return (busState == Address || busState == Data) && byteBits < 7 ? 7 - byteBits : 0;
     };
     int32_t left = quietRises();
 
@@ -680,18 +707,17 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
     while (open && i < quietEnd) {
         if (i == blockEnd)
             build();
-        // The quiet changes up to the next one that may report. A lasting change with the
-        // clock high is a rise when the last lasting change before it left the clock low
-        // (those bits come from a carry through the changes that did not last), else it may
-        // be a START or STOP; a rise with no bit left in the byte reports too.
+        // A lasting change with the clock high is a rise when the last lasting change before
+        // it left the clock low (those bits come from a carry through the changes that did not
+        // last), else it may be a START or STOP. A rise adds its bit, or ends a data byte, or
+        // carries its acknowledge; any other rise with no bit left in the byte stops the walk.
         const int32_t n = blockEnd - base;
         const int32_t from = i - base;
-        int32_t pos = from;
         int32_t stop = n;
+        bool full = false;
         int32_t lastKept = -1;
-        int32_t added = 0;
         uint64_t clock = levels & LevelScl;
-        for (; pos < n; pos += 64) {
+        for (int32_t pos = from; pos < n; pos += 64) {
             const uint64_t kept = BitsFrom(bits.lasted, pos);
             const uint64_t high = BitsFrom(bits.scl, pos);
             const uint64_t a = kept & high;
@@ -701,75 +727,89 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
             const uint64_t reports = a & before;
             int32_t q = reports != 0 ? std::countr_zero(reports) : 64;
             const uint64_t data = BitsFrom(bits.sda, pos);
-            const uint64_t rises = a & ~before & Below(q);
-            if (rises != 0 && left == 7)
-                m_byteStart = pendingTime(pos + std::countr_zero(rises));
-            const int32_t leftBefore = left;
-            for (uint64_t x = rises; x != 0; x &= x - 1) {
+            for (uint64_t x = a & ~before & Below(q); x != 0; x &= x - 1) {
                 const int32_t b = std::countr_zero(x);
-                if (left == 0) {
+                const uint32_t bit = uint32_t((data >> b) & 1);
+                if (left != 0) {
+                    if (left == 7)
+                        byteStart = pendingTime(pos + b);
+                    acc = (acc << 1) | bit;
+                    --left;
+                    ++byteBits;
+                    continue;
+                }
+                TRecordWriter out(records + written, PARSE_MAX_RECORDS);
+                if (busState == Data) {
+                    // The eighth bit: the byte, then its acknowledge.
+                    acc = (acc << 1) | bit;
+                    DataFrames(out, acc & 0xFF, byteStart);
+                    ByteEndFrames(out, showIdles, pendingTime(pos + b));
+                    byteBits = 0;
+                    busState = Acknowledge;
+                } else if (busState == Acknowledge) {
+                    AckFrames(out, bit != 0, showAcks, showIdles, pendingTime(pos + b));
+                    acc = 0;
+                    byteBits = 0;
+                    busState = Data;
+                    byteStart = runs[base + pos + b].time;
+                    left = 7;
+                } else {
                     q = b;
                     break;
                 }
-                acc = (acc << 1) | uint32_t((data >> b) & 1);
-                --left;
+                written += out.Count();
+                if (!room()) {
+                    q = b + 1;
+                    full = true;
+                    break;
+                }
             }
-            added += leftBefore - left;
             const uint64_t done = kept & Below(q);
             if (done != 0)
                 lastKept = pos + 63 - std::countl_zero(done);
-            if (q < 64) {
+            if (q < 64 || full) {
                 stop = pos + q;
                 break;
             }
             clock = done != 0 ? (high >> (63 - std::countl_zero(done))) & 1 : clock;
         }
-        m_bits += added;
         if (stop > from) {
             const uint32_t before = lastKept >= 0 ? pendingLevels(lastKept) : levels & 3;
             levels = before | (pendingLevels(stop) << 2);
             acceptedTime = pendingTime(stop);
         }
         i = base + stop;
+        if (full)
+            break;
         if (stop == n)
             continue;
-        // The change that stopped the loop lasted.
+        // The change that stopped the walk lasted.
         const TSampleRun *const run = runs + i;
         const int64_t t = run->time;
         const uint32_t now = levelsOf(run->channels);
-        const uint32_t accepted = levels >> 2;
-        const uint32_t rise = accepted & ~levels & LevelScl;
-        // Rising clocks that end a data byte or carry its acknowledge are decided here too,
-        // the rest in ParseChange.
-        const bool sda = (accepted & LevelSda) != 0;
-        if (rise != 0 && (m_busState == Acknowledge || (m_busState == Data && m_bits == 7))) {
-            TRecordWriter out(samples, PARSE_MAX_RECORDS);
-            if (m_busState == Acknowledge) {
-                AcknowledgeBit(out, sda, acceptedTime, t);
-                acc = 0;
-                left = 7;
-            } else {
-                m_acc = acc = (acc << 1) | uint32_t(sda);
-                EndDataByte(out, acceptedTime);
-                left = 0;
-            }
-            frames(out.Count());
-        } else {
-            m_levels = levels;
-            m_acceptedTime = acceptedTime;
-            m_acc = acc;
-            frames(ParseChange(false, t, now, samples, PARSE_MAX_RECORDS));
-            acc = m_acc;
-            left = quietRises();
-        }
-        levels = accepted | (now << 2);
-        acceptedTime = t;
+        m_levels = levels;
+        m_acceptedTime = acceptedTime;
+        m_acc = acc;
+        m_busState = busState;
+        m_bits = byteBits;
+        m_byteStart = byteStart;
+        frames(ParseChange(false, t, now, samples, PARSE_MAX_RECORDS));
+        levels = m_levels;
+        acceptedTime = m_acceptedTime;
+        acc = m_acc;
+        busState = m_busState;
+        byteBits = m_bits;
+        byteStart = m_byteStart;
+        left = quietRises();
         open = room();
         ++i;
     }
     m_levels = levels;
     m_acceptedTime = acceptedTime;
     m_acc = acc;
+    m_busState = busState;
+    m_bits = byteBits;
+    m_byteStart = byteStart;
     UpdateCounting();
     if (i == quietEnd && i < count && room()) {
         int64_t time = runs[i].time;
