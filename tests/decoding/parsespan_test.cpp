@@ -384,6 +384,62 @@ TEST(DecoderSpans, CANGivesThePerTransitionRecordsOverRandomTraffic)
     }
 }
 
+// Long spans of I2C traffic decode as the per-transition stages do: traffic in which every run
+// changes a line and traffic with runs that change neither, the lines on other channels (one
+// beyond the low 32, one inverted, one read from two channels), gaps beyond 32 bits of ticks,
+// and spans that cross the decoder's blocks of runs anywhere.
+TEST(DecoderSpans, I2CGivesThePerTransitionRecordsOverLongSpans)
+{
+    struct Case
+    {
+        const char *name;
+        int64_t scl;     // channel the clock is on
+        int64_t sda;     // channel the data is on
+        int64_t sdaMask; // channels the decoder reads as data
+        bool invertScl;
+        bool others; // keep the changes on the channel the decoder does not read
+        std::vector<std::pair<int32_t, std::vector<uint32_t>>> options;
+    };
+    const int64_t high = int64_t(1) << 40;
+    const Case cases[] = {
+        {"lines only", 1, 2, 2, false, false, {{2, {10}}}},
+        {"with others", 1, 2, 2, false, true, {{2, {10}}, {9, {1}}}},
+        {"high channels", high, 8, 8, false, false, {{2, {0}}, {10, {1}}}},
+        {"inverted clock", 1, 2, 2, true, false, {{2, {10}}, {12, {1}}}},
+        {"two-channel data", 1, 8, 2 | 8, false, false, {{2, {50}}, {3, {5}}, {9, {2}}}},
+    };
+    const Transitions plain = RandomI2CTraffic(7, 400);
+    for (const Case &c : cases) {
+        Transitions traffic;
+        for (size_t k = 0; k < plain.size(); ++k) {
+            const int64_t ch = plain[k].channels;
+            const int64_t out = (((ch & 1) != 0) != c.invertScl ? c.scl : 0) |
+                                ((ch & 2) != 0 ? c.sda : 0) | (c.others ? ch & 4 : 0);
+            // Every 700th run comes 2^33 ticks later.
+            const int64_t time = plain[k].time + (int64_t(k / 700) << 33);
+            if (traffic.empty() || traffic.back().channels != out)
+                traffic.push_back({time, out});
+        }
+        const auto make = [&] {
+            std::unique_ptr<Tbaseparser> p = CreateParser(QStringLiteral("I2C"));
+            SetOptionValues(*p, 0, {c.invertScl ? 1u : 0u, uint32_t(c.scl), uint32_t(c.scl >> 32)});
+            SetOptionValues(*p, 1, {0, uint32_t(c.sdaMask), uint32_t(c.sdaMask >> 32)});
+            for (const auto &[row, values] : c.options) {
+                int32_t i = 0;
+                for (uint32_t v : values)
+                    p->SetOption(row, i++, v, 2, 0, 2);
+            }
+            return p;
+        };
+        const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
+        ASSERT_GT(expected.size(), 1000u) << c.name;
+        for (const int32_t span : {1000, 1024, 1500, 5000, int32_t(traffic.size())}) {
+            SCOPED_TRACE(testing::Message() << c.name << " span " << span);
+            EXPECT_EQ(DecodeBySpans(*make(), traffic, span, PARSE_SPAN_RECORDS, false), expected);
+        }
+    }
+}
+
 // A record array without room for one more run's records takes none.
 TEST(DecoderSpans, StopBeforeARunWhoseRecordsMightNotFit)
 {
