@@ -88,6 +88,20 @@ inline void AckFrames(TRecordWriter &out, bool nak, bool showAcks, bool showIdle
     }
 }
 
+inline void StartFrames(TRecordWriter &out, bool restart, bool showIdles, int64_t t)
+{
+    out.Add(restart ? 1 : 0, FmtStart, PREC_FRAMESTART, t);
+    if (showIdles) {
+        out.Add(0, 0, PREC_FIELDIDLE, t);
+    }
+}
+
+inline void StopFrames(TRecordWriter &out, int64_t t)
+{
+    out.Add(0, FmtStop, PREC_FIELD, t);
+    out.Add(0, 0, PREC_FRAMEIDLE, t);
+}
+
 } // namespace
 
 void TI2Cparser::GetDescription(QStringList &list)
@@ -398,10 +412,7 @@ int32_t TI2Cparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
     switch (record.Code()) {
     case I2C_START:
     case I2C_RESTART:
-        out.Add(record.Code() == I2C_RESTART ? 1 : 0, FmtStart, PREC_FRAMESTART, t);
-        if (m_showIdles) {
-            out.Add(0, 0, PREC_FIELDIDLE, t);
-        }
+        StartFrames(out, record.Code() == I2C_RESTART, m_showIdles, t);
         break;
     case I2C_ADDRESS:
         out.Add(v, m_rawAddresses ? FmtAddr8 : FmtAddr, PREC_FIELD, t);
@@ -439,8 +450,7 @@ int32_t TI2Cparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
         DataFrames(out, v, t);
         break;
     case I2C_STOP:
-        out.Add(0, FmtStop, PREC_FIELD, t);
-        out.Add(0, 0, PREC_FRAMEIDLE, t);
+        StopFrames(out, t);
         break;
     case I2C_TRUNCATED:
         out.Add(v, FmtTruncated, PREC_FIELD, t);
@@ -658,6 +668,7 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
     const int64_t glitch = m_glitchTicks;
     const bool showAcks = m_showAcks;
     const bool showIdles = m_showIdles;
+    const int32_t truncatedMode = m_truncatedMode;
     const auto levelsOf = [=](int64_t channels) {
         return (uint32_t((channels & sclMask) != 0) | (uint32_t((channels & sdaMask) != 0) << 1)) ^
                invert;
@@ -709,28 +720,29 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
             build();
         // A lasting change with the clock high is a rise when the last lasting change before
         // it left the clock low (those bits come from a carry through the changes that did not
-        // last), else it may be a START or STOP. A rise adds its bit, or ends a data byte, or
-        // carries its acknowledge; any other rise with no bit left in the byte stops the walk.
+        // last), else a START or STOP when the data changed. A rise adds its bit, or ends a
+        // data byte, or carries its acknowledge; the rise that ends an address byte stops the
+        // walk.
         const int32_t n = blockEnd - base;
         const int32_t from = i - base;
         int32_t stop = n;
         bool full = false;
         int32_t lastKept = -1;
         uint64_t clock = levels & LevelScl;
+        uint64_t dataBefore = (levels & LevelSda) >> 1;
         for (int32_t pos = from; pos < n; pos += 64) {
             const uint64_t kept = BitsFrom(bits.lasted, pos);
             const uint64_t high = BitsFrom(bits.scl, pos);
+            const uint64_t data = BitsFrom(bits.sda, pos);
             const uint64_t a = kept & high;
             const uint64_t m = ~kept | high;
             // Bit k: the clock after the last lasting change before k.
             const uint64_t before = (m + a + clock) ^ m ^ a;
-            const uint64_t reports = a & before;
-            int32_t q = reports != 0 ? std::countr_zero(reports) : 64;
-            const uint64_t data = BitsFrom(bits.sda, pos);
-            for (uint64_t x = a & ~before & Below(q); x != 0; x &= x - 1) {
+            int32_t q = 64;
+            for (uint64_t x = a; x != 0; x &= x - 1) {
                 const int32_t b = std::countr_zero(x);
                 const uint32_t bit = uint32_t((data >> b) & 1);
-                if (left != 0) {
+                if (((before >> b) & 1) == 0 && left != 0) {
                     if (left == 7)
                         byteStart = pendingTime(pos + b);
                     acc = (acc << 1) | bit;
@@ -739,23 +751,49 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
                     continue;
                 }
                 TRecordWriter out(records + written, PARSE_MAX_RECORDS);
-                if (busState == Data) {
-                    // The eighth bit: the byte, then its acknowledge.
-                    acc = (acc << 1) | bit;
-                    DataFrames(out, acc & 0xFF, byteStart);
-                    ByteEndFrames(out, showIdles, pendingTime(pos + b));
-                    byteBits = 0;
-                    busState = Acknowledge;
-                } else if (busState == Acknowledge) {
-                    AckFrames(out, bit != 0, showAcks, showIdles, pendingTime(pos + b));
-                    acc = 0;
-                    byteBits = 0;
-                    busState = Data;
-                    byteStart = runs[base + pos + b].time;
-                    left = 7;
+                if (((before >> b) & 1) == 0) {
+                    if (busState == Data) {
+                        // The eighth bit: the byte, then its acknowledge.
+                        acc = (acc << 1) | bit;
+                        DataFrames(out, acc & 0xFF, byteStart);
+                        ByteEndFrames(out, showIdles, pendingTime(pos + b));
+                        byteBits = 0;
+                        busState = Acknowledge;
+                    } else if (busState == Acknowledge) {
+                        AckFrames(out, bit != 0, showAcks, showIdles, pendingTime(pos + b));
+                        acc = 0;
+                        byteBits = 0;
+                        busState = Data;
+                        byteStart = runs[base + pos + b].time;
+                        left = 7;
+                    } else if (busState == Idle) {
+                        continue;
+                    } else {
+                        q = b;
+                        break;
+                    }
                 } else {
-                    q = b;
-                    break;
+                    const uint64_t earlier = kept & Below(b);
+                    const uint64_t sda =
+                        earlier != 0 ? (data >> (63 - std::countl_zero(earlier))) & 1 : dataBefore;
+                    if (bit == sda)
+                        continue;
+                    const int64_t t = pendingTime(pos + b);
+                    if (bit != 0) {
+                        if ((truncatedMode == 2 && byteBits > 1) ||
+                            (truncatedMode == 1 && byteBits > 0))
+                            out.Add(acc & 0xFF, FmtTruncated, PREC_FIELD, byteStart);
+                        StopFrames(out, t);
+                        busState = Idle;
+                        left = 0;
+                    } else {
+                        StartFrames(out, busState != Idle, showIdles, t);
+                        busState = Address;
+                        acc = 0;
+                        left = 7;
+                    }
+                    byteBits = 0;
+                    byteStart = runs[base + pos + b].time;
                 }
                 written += out.Count();
                 if (!room()) {
@@ -771,7 +809,10 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
                 stop = pos + q;
                 break;
             }
-            clock = done != 0 ? (high >> (63 - std::countl_zero(done))) & 1 : clock;
+            if (done != 0) {
+                clock = (high >> (63 - std::countl_zero(done))) & 1;
+                dataBefore = (data >> (63 - std::countl_zero(done))) & 1;
+            }
         }
         if (stop > from) {
             const uint32_t before = lastKept >= 0 ? pendingLevels(lastKept) : levels & 3;
