@@ -466,8 +466,10 @@ int32_t TI2Cparser::ParseFrames(const TParsedRecord &record, TParsedRecord *reco
 
 namespace {
 
-constexpr int32_t kBlockRuns = 1024;
+constexpr int32_t kBlockRuns = 512;
 constexpr int32_t kBlockWords = kBlockRuns / 64;
+// How far ahead of the runs it reads the mask build asks for the next ones.
+constexpr int32_t kAhead = 128;
 
 // One block of runs as bit masks, bit k for the block's run k: the change pending when run k
 // comes (the levels of run k - 1, or the levels pending before the block), its clock and data
@@ -567,9 +569,9 @@ inline TSigns8 Signs8(const TSampleRun *r, __m128i &prev, __m128i limit, __m128i
 #endif
 
 // Fills b for runs[0, n), n at most kBlockRuns, the change pending before them being `pending`
-// since `time`.
-void BuildLineBits(const TSampleRun *runs, int32_t n, const TLineSetup &s, uint32_t pending,
-                   int64_t time, TLineBits &b)
+// since `time`; the span has `available` runs from runs on.
+void BuildLineBits(const TSampleRun *runs, int32_t n, int32_t available, const TLineSetup &s,
+                   uint32_t pending, int64_t time, TLineBits &b)
 {
     // Per run: its clock and data levels, and whether it came within the glitch filter of the
     // run before (of `time` for the first).
@@ -585,6 +587,12 @@ void BuildLineBits(const TSampleRun *runs, int32_t n, const TLineSetup &s, uint3
         const __m128i limit = _mm_set1_epi64x(s.glitch + 1);
         __m128i prev = _mm_set1_epi64x(time);
         for (; k + 16 <= n; k += 16) {
+            // The lines of the runs kAhead on, while the span has them.
+            if (k + kAhead + 16 <= available) {
+                for (int32_t l = 0; l < 16; l += 4)
+                    _mm_prefetch(reinterpret_cast<const char *>(runs + k + kAhead + l),
+                                 _MM_HINT_T0);
+            }
             const TSigns8 lo = Signs8(runs + k, prev, limit, sclShift, sdaShift);
             const TSigns8 hi = Signs8(runs + k + 8, prev, limit, sclShift, sdaShift);
             const auto bits16 = [](__m128i a, __m128i b) {
@@ -711,7 +719,8 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
         blockEnd = std::min(i + kBlockRuns, quietEnd);
         basePending = levels >> 2;
         baseTime = acceptedTime;
-        BuildLineBits(runs + base, blockEnd - base, setup, basePending, baseTime, bits);
+        BuildLineBits(runs + base, blockEnd - base, count - base, setup, basePending, baseTime,
+                      bits);
     };
 
     bool open = room();
@@ -740,16 +749,32 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
             const uint64_t before = (m + a + clock) ^ m ^ a;
             int32_t q = 64;
             for (uint64_t x = a; x != 0; x &= x - 1) {
+                if (left != 0) {
+                    // The rises that add their bit, up to the next clock-high change.
+                    const uint64_t reports = x & before;
+                    const uint64_t rises =
+                        x & ~before &
+                        (reports != 0 ? Below(std::countr_zero(reports)) : ~uint64_t(0));
+                    if (rises != 0) {
+                        if (left == 7)
+                            byteStart = pendingTime(pos + std::countr_zero(rises));
+                        uint64_t y = rises;
+                        uint32_t v = acc;
+                        int32_t l = left;
+                        do {
+                            v = (v << 1) | uint32_t((data >> std::countr_zero(y)) & 1);
+                            y &= y - 1;
+                        } while (--l != 0 && y != 0);
+                        byteBits += left - l;
+                        acc = v;
+                        left = l;
+                        x &= ~(rises ^ y);
+                        if (x == 0)
+                            break;
+                    }
+                }
                 const int32_t b = std::countr_zero(x);
                 const uint32_t bit = uint32_t((data >> b) & 1);
-                if (((before >> b) & 1) == 0 && left != 0) {
-                    if (left == 7)
-                        byteStart = pendingTime(pos + b);
-                    acc = (acc << 1) | bit;
-                    --left;
-                    ++byteBits;
-                    continue;
-                }
                 TRecordWriter out(records + written, PARSE_MAX_RECORDS);
                 if (((before >> b) & 1) == 0) {
                     if (busState == Data) {
