@@ -30,8 +30,9 @@
 //
 // The decode driver hands transitions over in spans (ParseSpan, both stages per transition in
 // order, so stages that share state see the same calls as one by one). The base form loops over
-// the virtual stages; the built-in decoders use ParseSpanOf, and I2C keeps its run state in
-// locals over the span, through the members only for changes that may report.
+// the virtual stages; the built-in decoders use ParseSpanOf, and I2C decides its changes on bit
+// masks of blocks of runs (the lines' levels and which changes outlast the glitch filter), going
+// through ParseChange only for the rise that ends an address byte.
 //
 // Tests feed decoders transition lists from small encoders in tests/decoding/encoders.h (I2C
 // master, UART, clocked states, glitch insertion) and a runner that follows the pipeline's calling
