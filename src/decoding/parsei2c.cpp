@@ -468,7 +468,8 @@ namespace {
 
 constexpr int32_t kBlockRuns = 512;
 constexpr int32_t kBlockWords = kBlockRuns / 64;
-// How far ahead of the runs it reads the mask build asks for the next ones.
+// How far ahead of the runs it reads the mask build asks for the next ones (the first block of a
+// span; the walk of a block has the next one on its way).
 constexpr int32_t kAhead = 128;
 
 // One block of runs as bit masks, bit k for the block's run k: the change pending when run k
@@ -502,6 +503,13 @@ inline uint64_t BitsFrom(const uint64_t *bits, int32_t pos)
 inline uint64_t Below(int32_t n)
 {
     return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+}
+
+// Asks for the cache lines of n runs from runs on.
+inline void PrefetchRuns(const TSampleRun *runs, int32_t n)
+{
+    for (int32_t k = 0; k < n; k += 64 / int32_t(sizeof(TSampleRun)))
+        __builtin_prefetch(runs + k);
 }
 
 // Time of the last run before k that changed the levels, else `time`.
@@ -588,11 +596,8 @@ void BuildLineBits(const TSampleRun *runs, int32_t n, int32_t available, const T
         __m128i prev = _mm_set1_epi64x(time);
         for (; k + 16 <= n; k += 16) {
             // The lines of the runs kAhead on, while the span has them.
-            if (k + kAhead + 16 <= available) {
-                for (int32_t l = 0; l < 16; l += 4)
-                    _mm_prefetch(reinterpret_cast<const char *>(runs + k + kAhead + l),
-                                 _MM_HINT_T0);
-            }
+            if (k + kAhead + 16 <= available)
+                PrefetchRuns(runs + k + kAhead, 16);
             const TSigns8 lo = Signs8(runs + k, prev, limit, sclShift, sdaShift);
             const TSigns8 hi = Signs8(runs + k + 8, prev, limit, sclShift, sdaShift);
             const auto bits16 = [](__m128i a, __m128i b) {
@@ -721,6 +726,8 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
         baseTime = acceptedTime;
         BuildLineBits(runs + base, blockEnd - base, count - base, setup, basePending, baseTime,
                       bits);
+        // The next block's runs come in while this one is walked.
+        PrefetchRuns(runs + blockEnd, std::min(kBlockRuns, count - blockEnd));
     };
 
     bool open = room();
