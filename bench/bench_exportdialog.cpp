@@ -2,7 +2,8 @@
 // row per transition) and linear (one row per sample period and at each transition) into a
 // new file of a temporary folder, beside a plain write of the same bytes into a new file (the
 // dialog's open flags, its block size, each block written and flushed, the file closed), and
-// beside the signal's rows handed in blocks to the dialog's writer on a new file without the
+// beside the same bytes handed to the dialog's writer in the rows' blocks, beside the signal's
+// rows handed in blocks to the dialog's writer on a new file without the
 // dialog (what the dialog adds is the difference: progress, free-space checks, the example and
 // status); and an "Export ++" over 10 stored captures of a million transitions each, beside
 // loading the same captures alone. Read the figures as ratios to their references. Old files
@@ -143,6 +144,40 @@ void BM_PlainWriteOfTheSameBytes(benchmark::State &State)
     State.SetBytesProcessed(State.iterations() * all.size());
 }
 BENCHMARK(BM_PlainWriteOfTheSameBytes)
+    ->ArgName("linear")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same bytes handed to the dialog's writer in the rows' blocks (each ends with the first row
+// that reaches the block size) on a new file: the writer's part of the export.
+void BM_BytesToTheWriter(benchmark::State &State)
+{
+    Fixture &f = bench::OneAlive(current, Entries);
+    f.bus.ExCompressionOff = State.range(0) != 0;
+    const QByteArray all = exportedBytes(f);
+    const QString copy = f.dir.path() + QStringLiteral("/bytes.csv");
+    for (auto _ : State) {
+        State.PauseTiming();
+        settle(copy);
+        State.ResumeTiming();
+        QFile out(copy);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        {
+            TBlockWriter writer(out);
+            for (qsizetype at = 0; at < all.size();) {
+                const qsizetype end = all.indexOf("\r\n", at + qsizetype(ExportBlockBytes) - 2);
+                const qsizetype next = end < 0 ? all.size() : end + 2;
+                writer.Write({all.constData() + at, size_t(next - at)});
+                at = next;
+            }
+        }
+        out.close();
+    }
+    State.SetBytesProcessed(State.iterations() * all.size());
+}
+BENCHMARK(BM_BytesToTheWriter)
     ->ArgName("linear")
     ->Arg(0)
     ->Arg(1)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace kel;
 
@@ -49,6 +50,56 @@ TEST(BlockWriter, BlocksReachTheFileInOrderAlsoWhenTheWriterEndsWithBlocksQueued
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().toStdString() == expected);
+}
+
+TEST(BlockWriter, BlocksOfAnySizeReachTheFileInWholeChunksButTheLast)
+{
+    // Records the size of each write the file is given.
+    struct TRecordingFile : QFile
+    {
+        using QFile::QFile;
+        std::vector<qint64> Writes;
+        qint64 writeData(const char *Data, qint64 Size) override
+        {
+            Writes.push_back(Size);
+            return QFile::writeData(Data, Size);
+        }
+    };
+    QTemporaryDir dir;
+    const QString name = dir.path() + QStringLiteral("/out.bin");
+    const struct
+    {
+        size_t block;
+        int count;
+    } cases[] = {{131090, 40}, {1, 3000}, {3 * TBlockWriter::ChunkBytes + 7, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.block);
+        TRecordingFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+        std::string expected;
+        {
+            TBlockWriter w(file);
+            for (int n = 0; n < c.count; ++n) {
+                const std::string block = part(n, c.block);
+                ASSERT_TRUE(w.Write(block));
+                expected += block;
+            }
+            ASSERT_TRUE(w.Wait());
+            EXPECT_EQ(w.Written(), int64_t(expected.size()));
+        }
+        file.close();
+        // A filling chunk may go before it is full when the blocks come slowly; no write
+        // crosses the end of a chunk of the stream.
+        const auto chunk = qint64(TBlockWriter::ChunkBytes);
+        qint64 at = 0;
+        for (const qint64 n : file.Writes) {
+            EXPECT_EQ(at / chunk, (at + n - 1) / chunk) << at << " " << n;
+            at += n;
+        }
+        EXPECT_EQ(at, qint64(expected.size()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().toStdString() == expected);
+    }
 }
 
 TEST(BlockWriter, AFailedWriteKeepsItsReasonAndRefusesTheBlocksAfterIt)
