@@ -34,11 +34,11 @@ struct Project
         fields = TCaptureFields::For(buff, Mask);
     }
 
-    void save()
+    void save(bool Durable = true)
     {
         TProjectFileWriter w;
         QString error;
-        w.Open(path, error);
+        w.Open(path, error, Durable);
         w.WriteHeader(TProjectHeader::ForProject(DeviceIdKMCFirst, 1, fields));
         Tcfg header;
         buff->SaveToCfg(header);
@@ -73,6 +73,19 @@ void BM_SaveProject(benchmark::State &state)
         QFile::remove(p.path);
         state.ResumeTiming();
         p.save();
+    }
+}
+
+// The copy of the open project a load writes first, read back only when the load fails: not
+// synced.
+void BM_SaveProjectCopy(benchmark::State &state)
+{
+    Project &p = project(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(p.path);
+        state.ResumeTiming();
+        p.save(false);
     }
 }
 
@@ -153,12 +166,14 @@ BENCHMARK(BM_LoadProject)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndCopy)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProjectNewStore)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveProjectCopy)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytesAndSync)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytes)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadProject)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndCopy)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProjectNewStore)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveProjectCopy)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytesAndSync)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytes)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -30,16 +30,24 @@ TProjectFileWriter::TProjectFileWriter(int32_t BlockBytes) : FBlockBytes(BlockBy
 
 TProjectFileWriter::~TProjectFileWriter() = default;
 
-bool TProjectFileWriter::Open(const QString &Path, QString &Error)
+bool TProjectFileWriter::Open(const QString &Path, QString &Error, bool Durable)
 {
     FOutput.reset();
-    FFile = std::make_unique<QSaveFile>(Path);
-    if (!FFile->open(QIODevice::WriteOnly)) {
-        Error = FFile->errorString();
+    FFile.reset();
+    FPlain.reset();
+    // A save file syncs on its commit.
+    QFileDevice *file = nullptr;
+    if (Durable)
+        file = (FFile = std::make_unique<QSaveFile>(Path)).get();
+    else
+        file = (FPlain = std::make_unique<QFile>(Path)).get();
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Error = file->errorString();
         FFile.reset();
+        FPlain.reset();
         return false;
     }
-    FOutput = std::make_unique<TProjectOutput>(*FFile, FBlockBytes);
+    FOutput = std::make_unique<TProjectOutput>(*file, FBlockBytes, Durable);
     return true;
 }
 
@@ -71,9 +79,16 @@ void TProjectFileWriter::WriteSeparator()
 bool TProjectFileWriter::Commit(QString &Error)
 {
     FOutput->Flush();
-    const bool ok = CommitSaveFile(*FFile, &Error);
+    bool ok = true;
+    if (FFile) {
+        ok = CommitSaveFile(*FFile, &Error);
+    } else if (!FPlain->flush() || FPlain->error() != QFileDevice::NoError) {
+        Error = FPlain->errorString();
+        ok = false;
+    }
     FOutput.reset();
     FFile.reset();
+    FPlain.reset();
     return ok;
 }
 

@@ -49,8 +49,10 @@ public:
     explicit TProjectFileWriter(int32_t BlockBytes = ProjectBlockBytes);
     ~TProjectFileWriter();
 
-    // False with Error (the system's text) when the file cannot be created.
-    bool Open(const QString &Path, QString &Error);
+    // False with Error (the system's text) when the file cannot be created. A file that is not
+    // Durable is only read back by this process while it runs: it is written in place and not
+    // synced, and a failed one is left cut for the caller to remove.
+    bool Open(const QString &Path, QString &Error, bool Durable = true);
     void WriteHeader(const TProjectHeader &Header);
     // "[" + Name + "]" and every non-empty line of Cfg.
     void WriteSection(const QString &Name, const Tcfg &Cfg);
@@ -64,6 +66,7 @@ public:
 private:
     int32_t FBlockBytes;
     std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<QFile> FPlain; // a file that is not durable
     std::unique_ptr<TProjectOutput> FOutput;
 };
 

@@ -8,8 +8,9 @@
 
 namespace kel {
 
-TProjectOutput::TProjectOutput(QIODevice &Device, int32_t BlockBytes)
-    : FDevice(Device), FWriteBehind(Device), FBuffer(size_t(std::max(BlockBytes, 1)))
+TProjectOutput::TProjectOutput(QIODevice &Device, int32_t BlockBytes, bool WriteBehind)
+    : FDevice(Device), FWriteBehind(Device, WriteBehind ? TWriteBehind::DefaultStep : INT64_MAX),
+      FBuffer(size_t(std::max(BlockBytes, 1)))
 {}
 
 void TProjectOutput::WriteLine(const QString &Line)

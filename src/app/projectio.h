@@ -24,10 +24,12 @@ constexpr int32_t ProjectBlockBytes = 0x20000;
 
 // Buffered output of a project file: NUL-ended lines and raw record bytes. A full block is
 // written at once; Flush writes the rest. Raises EProjectFileError when the device fails.
+// WriteBehind starts the disk writes as the file grows, for a file to be synced.
 class TProjectOutput
 {
 public:
-    explicit TProjectOutput(QIODevice &Device, int32_t BlockBytes = ProjectBlockBytes);
+    explicit TProjectOutput(QIODevice &Device, int32_t BlockBytes = ProjectBlockBytes,
+                            bool WriteBehind = true);
 
     // The line as UTF-8 and one 0x00; NUL characters inside the text are dropped.
     void WriteLine(const QString &Line);

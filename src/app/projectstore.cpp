@@ -426,7 +426,7 @@ bool TProjectStore::Save(const QString &Path, int32_t Kind, QString &Error,
 }
 
 bool TProjectStore::write(const QString &Path, bool Full, QString &Error,
-                          const TCaptureProgress &Progress)
+                          const TCaptureProgress &Progress, bool Durable)
 {
     const bool full = Full;
     TLADataBuff *buff = FForm.LAData() ? FForm.LAData()->Buffer() : nullptr;
@@ -441,7 +441,7 @@ bool TProjectStore::write(const QString &Path, bool Full, QString &Error,
     TSaveStatus status(FForm.Animan());
     TProjectFileWriter writer;
     FNotCreated = false;
-    if (!writer.Open(Path, Error)) {
+    if (!writer.Open(Path, Error, Durable)) {
         FNotCreated = true;
         return false;
     }
@@ -639,7 +639,8 @@ bool TProjectStore::snapshot(TSnapshot &S)
     S.DamagedPath = FDamagedPath;
     QString error;
     QDir().mkpath(QFileInfo(S.File).absolutePath());
-    if (write(S.File, true, error, {}))
+    // Only a failed load of this run reads it back.
+    if (write(S.File, true, error, {}, false))
         return true;
 
     QFile::remove(S.File);

@@ -99,8 +99,10 @@ private:
     };
     bool snapshot(TSnapshot &S);
     bool restore(const TSnapshot &S);
-    // The writer's part of Save: the file only, no flag of the open project changes.
-    bool write(const QString &Path, bool Full, QString &Error, const TCaptureProgress &Progress);
+    // The writer's part of Save: the file only, no flag of the open project changes. A file that
+    // is not Durable (the snapshot, read back only by this process) is not synced.
+    bool write(const QString &Path, bool Full, QString &Error, const TCaptureProgress &Progress,
+               bool Durable = true);
     void finishLoad(const QString &Path, bool Untitled);
     void fallBackToUntitled(uint32_t DeviceId, int32_t Mode);
     // Pending project-settings changes, and the notice of disabled signal definitions.

@@ -96,12 +96,12 @@ protected:
         store->FinishCapture(1, 4);
     }
 
-    QString writeSmall(const QString &Name, int32_t BlockBytes)
+    QString writeSmall(const QString &Name, int32_t BlockBytes, bool Durable = true)
     {
         const QString path = dir.filePath(Name);
         TProjectFileWriter w(BlockBytes);
         QString error;
-        EXPECT_TRUE(w.Open(path, error)) << error.toStdString();
+        EXPECT_TRUE(w.Open(path, error, Durable)) << error.toStdString();
         const TCaptureFields fields = TCaptureFields::For(store, SmallMask);
         w.WriteHeader(TProjectHeader::ForProject(DeviceIdKMCFirst, 1, fields));
         for (const TSection &s : smallSections())
@@ -130,14 +130,22 @@ protected:
 
 } // namespace
 
+// Also a file that is not durable (written in place) over a longer one.
 TEST_F(ProjectFileTest, WriterMatchesTheGoldenBytesWhateverTheBlockSize)
 {
     fillSmallCapture();
     const QByteArray golden = readAll(dataPath("project/small.kmdat"));
     ASSERT_FALSE(golden.isEmpty());
-    for (int32_t block : {ProjectBlockBytes, 7, 1})
-        EXPECT_EQ(readAll(writeSmall(QStringLiteral("b%1.kmdat").arg(block), block)), golden)
-            << "block " << block;
+    for (const bool durable : {true, false})
+        for (int32_t block : {ProjectBlockBytes, 7, 1}) {
+            const QString name = QStringLiteral("b%1-%2.kmdat").arg(block).arg(durable);
+            QFile longer(dir.filePath(name));
+            ASSERT_TRUE(longer.open(QIODevice::WriteOnly));
+            longer.write(QByteArray(golden.size() * 3, 'x'));
+            longer.close();
+            EXPECT_EQ(readAll(writeSmall(name, block, durable)), golden)
+                << "block " << block << " durable " << durable;
+        }
 }
 
 TEST_F(ProjectFileTest, ReaderRestoresTheGoldenProjectSectionBySection)
