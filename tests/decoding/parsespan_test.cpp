@@ -48,6 +48,20 @@ std::vector<Rec> DecodeBySpans(Tbaseparser &p, const Transitions &list, int32_t 
     return Recs(out);
 }
 
+// Decodes the traffic by the per-transition stages (at least MinRecords records) and by spans of
+// 1, 7 and 1024 transitions with parsers from Make, and expects the same records from each.
+template <class MakeParser>
+void ExpectSpansGiveThePerTransitionRecords(const MakeParser &Make, const Transitions &Traffic,
+                                            size_t MinRecords)
+{
+    const std::vector<Rec> expected = Recs(RunDecoder(*Make(), Traffic).frames);
+    ASSERT_GT(expected.size(), MinRecords);
+    for (const int32_t span : {1, 7, 1024}) {
+        SCOPED_TRACE(testing::Message() << "span " << span);
+        EXPECT_EQ(DecodeBySpans(*Make(), Traffic, span, PARSE_SPAN_RECORDS, false), expected);
+    }
+}
+
 Transitions MixedTraffic()
 {
     I2CEncoder e;
@@ -279,14 +293,8 @@ TEST(DecoderSpans, I2CGivesThePerTransitionRecordsOverRandomTraffic)
                     SetOptionValues(*p, opt.row, {opt.value});
                 return p;
             };
-            const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
-            ASSERT_GT(expected.size(), 500u) << seed << " " << o;
-            for (const int32_t span : {1, 7, 1024}) {
-                SCOPED_TRACE(testing::Message()
-                             << "seed " << seed << " options " << o << " span " << span);
-                EXPECT_EQ(DecodeBySpans(*make(), traffic, span, PARSE_SPAN_RECORDS, false),
-                          expected);
-            }
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " options " << o);
+            ExpectSpansGiveThePerTransitionRecords(make, traffic, 500);
         }
     }
 }
@@ -321,14 +329,8 @@ TEST(DecoderSpans, SPIGivesThePerTransitionRecordsOverRandomTraffic)
                     SetOptionValues(*p, opt.row, {opt.value});
                 return p;
             };
-            const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
-            ASSERT_GT(expected.size(), 100u) << seed << " " << o;
-            for (const int32_t span : {1, 7, 1024}) {
-                SCOPED_TRACE(testing::Message()
-                             << "seed " << seed << " options " << o << " span " << span);
-                EXPECT_EQ(DecodeBySpans(*make(), traffic, span, PARSE_SPAN_RECORDS, false),
-                          expected);
-            }
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " options " << o);
+            ExpectSpansGiveThePerTransitionRecords(make, traffic, 100);
         }
     }
 }
@@ -372,14 +374,8 @@ TEST(DecoderSpans, CANGivesThePerTransitionRecordsOverRandomTraffic)
                     SetOptionValues(*p, row, {set.details ? 1u : 0u});
                 return p;
             };
-            const std::vector<Rec> expected = Recs(RunDecoder(*make(), traffic).frames);
-            ASSERT_GT(expected.size(), 300u) << seed << " " << o;
-            for (const int32_t span : {1, 7, 1024}) {
-                SCOPED_TRACE(testing::Message()
-                             << "seed " << seed << " options " << o << " span " << span);
-                EXPECT_EQ(DecodeBySpans(*make(), traffic, span, PARSE_SPAN_RECORDS, false),
-                          expected);
-            }
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " options " << o);
+            ExpectSpansGiveThePerTransitionRecords(make, traffic, 300);
         }
     }
 }
