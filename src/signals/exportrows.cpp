@@ -410,9 +410,12 @@ private:
             bool Ready = false;
         };
         std::mutex Mutex;
-        std::condition_variable Changed;
+        // Each waits on its own: the planner for room, the makers for pieces to make, the
+        // caller for the first piece (one for all woke every thread at every piece).
+        std::condition_variable Room, Work, Front;
         std::deque<TPiece> Queue; // the first not yet handed on at the front
-        TExportTextPool Pool;
+        TExportTextPool OwnPool;
+        TExportTextPool *Pool = &OwnPool;
         size_t Ahead = 0;
         size_t Made = 0; // pieces of the queue taken by a maker
         bool Planned = false;
@@ -435,12 +438,12 @@ private:
         int64_t state = Open.State;
         const auto cut = [&](const TPieceStart &Next) {
             std::unique_lock<std::mutex> lock(P.Mutex);
-            P.Changed.wait(lock, [&] { return P.Stop || P.Queue.size() < P.Ahead; });
+            P.Room.wait(lock, [&] { return P.Stop || P.Queue.size() < P.Ahead; });
             if (P.Stop)
                 return false;
             P.Queue.push_back({Open, {}, false});
             lock.unlock();
-            P.Changed.notify_all();
+            P.Work.notify_one();
             Open = Next;
             inPiece = 0;
             return true;
@@ -496,7 +499,8 @@ private:
             P.Rest = Open;
             P.Planned = true;
         }
-        P.Changed.notify_all();
+        P.Work.notify_all();
+        P.Front.notify_one();
     }
 
     // Makes the pieces taken in turn from the queue.
@@ -505,16 +509,18 @@ private:
         const int64_t quota = ExportThreading.PieceRows;
         for (;;) {
             std::unique_lock<std::mutex> lock(P.Mutex);
-            P.Changed.wait(lock, [&] { return P.Stop || P.Made < P.Queue.size() || P.Planned; });
+            P.Work.wait(lock, [&] { return P.Stop || P.Made < P.Queue.size() || P.Planned; });
             if (P.Stop || P.Made >= P.Queue.size())
                 return;
             TPieces::TPiece &piece = P.Queue[P.Made++];
             lock.unlock();
-            Run.runPiece(piece.Start, quota, Stop, piece.Blocks, P.Pool);
+            Run.runPiece(piece.Start, quota, Stop, piece.Blocks, *P.Pool);
             lock.lock();
             piece.Ready = true;
+            const bool first = &piece == &P.Queue.front();
             lock.unlock();
-            P.Changed.notify_all();
+            if (first)
+                P.Front.notify_one();
         }
     }
 
@@ -525,6 +531,8 @@ private:
         const int32_t threads = pieceThreads();
         TPieces pieces;
         pieces.Ahead = size_t(threads) * 32;
+        if (TExportTextPool *pool = Out.Sink()->ExportTextPool())
+            pieces.Pool = pool;
         std::vector<std::unique_ptr<bool>> flags;
         std::vector<std::unique_ptr<TExportRun>> runs;
         for (int32_t k = 0; k < threads; ++k) {
@@ -537,7 +545,8 @@ private:
                 std::lock_guard<std::mutex> lock(pieces.Mutex);
                 pieces.Stop = true;
             }
-            pieces.Changed.notify_all();
+            pieces.Room.notify_all();
+            pieces.Work.notify_all();
             for (std::thread &w : workers)
                 w.join();
         };
@@ -546,7 +555,7 @@ private:
             workers.emplace_back([&, k] { make(pieces, *runs[size_t(k)], Stop); });
         for (;;) {
             std::unique_lock<std::mutex> lock(pieces.Mutex);
-            pieces.Changed.wait(lock, [&] {
+            pieces.Front.wait(lock, [&] {
                 return (!pieces.Queue.empty() && pieces.Queue.front().Ready) ||
                        (pieces.Planned && pieces.Queue.empty());
             });
@@ -556,11 +565,12 @@ private:
             pieces.Queue.pop_front();
             --pieces.Made;
             lock.unlock();
-            pieces.Changed.notify_all();
+            pieces.Room.notify_one();
             for (TExportBlock &block : blocks) {
                 if (!Abort)
                     Out.Deliver(block, Abort);
-                pieces.Pool.Give(std::move(block.Text));
+                if (block.Text.Capacity() > 0)
+                    pieces.Pool->Give(std::move(block.Text));
             }
             if (Abort) {
                 stopAll();
@@ -1037,10 +1047,20 @@ void TExportRowOutput::flush(bool &Abort)
     FRows = 0;
 }
 
-void TExportRowOutput::Deliver(const TExportBlock &Block, bool &Abort)
+void TExportRowOutput::Deliver(TExportBlock &Block, bool &Abort)
 {
     if (FRows == 0) {
-        take(Block.Text.View(), Block.Rows, Block.LastRowStart, Abort);
+        // The last row is kept before the sink may take the text.
+        const std::string_view view = Block.Text.View();
+        const size_t last = Block.LastRowStart;
+        FLastRow.assign(view.substr(last, view.find("\r\n", last) - last));
+        FTaken = true;
+        const size_t size = view.size();
+        const size_t taken = FSink->TakeExportBlock(Block.Text, Block.Rows, Abort);
+        if (taken < size) {
+            const std::string_view rest = Block.Text.View();
+            FLastRow.assign(rest.substr(taken, rest.find("\r\n", taken) - taken));
+        }
         return;
     }
     const size_t base = FText.Size();

@@ -14,6 +14,7 @@
 namespace kel {
 
 class TSignal;
+class TExportTextPool;
 
 // Options of an export that shape its rows.
 struct TExportLayout
@@ -161,6 +162,15 @@ public:
     // Rows rows in Block; setting Abort ends the export. Returns the bytes of the rows taken:
     // all of Block, unless the export stopped before the row that follows them.
     virtual size_t TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) = 0;
+    // The same for a block made ahead: a sink that takes the block whole may keep its text
+    // (leaving Text empty) and give it back to the sink's pool once done with it.
+    virtual size_t TakeExportBlock(TExportText &Text, int64_t Rows, bool &Abort)
+    {
+        return TakeExportRows(Text.View(), Rows, Abort);
+    }
+    // Where the texts of blocks made ahead come from and go back to: one that outlives the
+    // texts the sink keeps (none: the export's own).
+    virtual TExportTextPool *ExportTextPool() { return nullptr; }
 };
 
 // A block of whole rows made ahead, kept until it is handed on in turn.
@@ -235,6 +245,7 @@ public:
     void Finish(bool &Abort);
     // Whether the rows go to a sink in blocks.
     bool ToSink() const { return FSink != nullptr; }
+    TExportSink *Sink() const { return FSink; }
     // Where the blocks of kept rows go from now on, their texts taken from Pool.
     void CollectInto(std::vector<TExportBlock> *Blocks, TExportTextPool *Pool)
     {
@@ -244,7 +255,8 @@ public:
             FText = Pool->Take();
     }
     // Hands on a block made ahead, after the rows still held here.
-    void Deliver(const TExportBlock &Block, bool &Abort);
+    // The sink may keep the block's text (Block.Text left empty).
+    void Deliver(TExportBlock &Block, bool &Abort);
 
 private:
     void handOn(int64_t Time, bool &Abort);

@@ -602,6 +602,30 @@ size_t TPEDform::TakeExportRows(std::string_view Block, int64_t Rows, bool &Abor
             AddProgress(int64_t(Block.size()), Rows);
         return Block.size();
     }
+    return takeRowByRow(Block, Abort);
+}
+
+size_t TPEDform::TakeExportBlock(TExportText &Text, int64_t Rows, bool &Abort)
+{
+    const size_t size = Text.Size();
+    if (!FBuffer.isEmpty() || !FWriter)
+        return TakeExportRows(Text.View(), Rows, Abort);
+    if (rowStopped(Abort))
+        return 0;
+    if (!fitsFreeSpace(int64_t(size)))
+        return takeRowByRow(Text.View(), Abort);
+    if (FWriteFailed || !FWriter->Write(std::move(Text), FTextPool)) {
+        if (!FWriteFailed)
+            outputFailed();
+        Abort = abort = true;
+    } else {
+        AddProgress(int64_t(size), Rows);
+    }
+    return size;
+}
+
+size_t TPEDform::takeRowByRow(std::string_view Block, bool &Abort)
+{
     // Each row ends in CR LF.
     size_t at = 0;
     while (at < Block.size()) {

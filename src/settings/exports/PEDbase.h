@@ -194,6 +194,12 @@ private:
     // Bytes written in Rows rows.
     void AddProgress(int64_t N, int64_t Rows = 1);
     size_t TakeExportRows(std::string_view Block, int64_t Rows, bool &Abort) override;
+    // A block that fits the free space goes to the writer as it is, its text back to
+    // FTextPool once written.
+    size_t TakeExportBlock(TExportText &Text, int64_t Rows, bool &Abort) override;
+    TExportTextPool *ExportTextPool() override { return &FTextPool; }
+    // The rows of Block near the end of the free space, row by row.
+    size_t takeRowByRow(std::string_view Block, bool &Abort);
     // Whether Size more bytes leave more than a cluster and a tenth free. The free space is
     // extrapolated from the last reading by the bytes written since; when that says no, it is
     // read again (the writer having written what it was given) before the answer is no.
@@ -256,6 +262,8 @@ private:
     int64_t FTotalAtDisplay = 0;
     // The output file, its writer and buffer; a write error is kept until the file is closed.
     std::unique_ptr<QFile> FFile;
+    // Texts of the blocks made ahead (declared before the writer, which gives them back).
+    TExportTextPool FTextPool;
     std::unique_ptr<TBlockWriter> FWriter;
     QByteArray FBuffer;
     bool FWriteFailed = false;

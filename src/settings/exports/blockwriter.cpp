@@ -21,61 +21,41 @@ TBlockWriter::~TBlockWriter()
     FThread.join();
 }
 
-void TBlockWriter::freshFilling()
-{
-    if (FFilling.capacity() >= ChunkBytes)
-        return;
-    if (FSpare.empty()) {
-        FFilling.reserve(ChunkBytes);
-        return;
-    }
-    FFilling = std::move(FSpare.back());
-    FSpare.pop_back();
-}
-
-void TBlockWriter::append(std::string_view Bytes)
-{
-    while (!Bytes.empty()) {
-        const size_t room = ChunkBytes - size_t(FStreamEnd % int64_t(ChunkBytes));
-        const size_t n = std::min(room, Bytes.size());
-        FFilling.append(Bytes.data(), n);
-        Bytes.remove_prefix(n);
-        FStreamEnd += int64_t(n);
-        if (n == room) {
-            {
-                std::lock_guard<std::mutex> lock(FMutex);
-                closeFilling();
-                freshFilling();
-            }
-            FChanged.notify_all();
-        }
-    }
-}
-
-void TBlockWriter::closeFilling()
-{
-    FQueue.push_back(std::move(FFilling));
-    FFilling = std::string();
-}
-
 bool TBlockWriter::Write(std::string_view A, std::string_view B)
 {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FFailed)
+            return false;
+        if (A.empty() && B.empty())
+            return true;
+    }
+    TExportText text = FPool.Take();
+    text.Append(A);
+    text.Append(B);
+    return queue(std::move(text), FPool);
+}
+
+bool TBlockWriter::Write(TExportText &&Block, TExportTextPool &Pool)
+{
+    return queue(std::move(Block), Pool);
+}
+
+bool TBlockWriter::queue(TExportText &&Block, TExportTextPool &Pool)
+{
     std::unique_lock<std::mutex> lock(FMutex);
-    if (A.empty() && B.empty())
-        return !FFailed;
-    FChanged.wait(lock, [this] { return FQueued < FQueueBytes || FFailed; });
-    if (FFailed)
-        return false;
-    // The filling chunk is the caller's while it copies (the thread leaves it alone).
-    FFillingOut = true;
-    FQueued += A.size() + B.size();
-    FBlockEnds.push_back(FStreamEnd + int64_t(A.size() + B.size()));
-    freshFilling();
-    lock.unlock();
-    append(A);
-    append(B);
-    lock.lock();
-    FFillingOut = false;
+    if (Block.Size() > 0)
+        FChanged.wait(lock, [this] { return FQueued < FQueueBytes || FFailed; });
+    if (FFailed || Block.Size() == 0) {
+        lock.unlock();
+        const bool failed = FFailed;
+        Pool.Give(std::move(Block));
+        return !failed;
+    }
+    FQueued += Block.Size();
+    FStreamEnd += int64_t(Block.Size());
+    FBlockEnds.push_back(FStreamEnd);
+    FQueue.push_back({std::move(Block), &Pool});
     lock.unlock();
     FChanged.notify_all();
     return true;
@@ -86,7 +66,7 @@ bool TBlockWriter::Wait()
     std::unique_lock<std::mutex> lock(FMutex);
     FFlush = true;
     FChanged.notify_all();
-    FChanged.wait(lock, [this] { return FQueue.empty() && FFilling.empty(); });
+    FChanged.wait(lock, [this] { return FQueued == 0; });
     FFlush = false;
     return !FFailed;
 }
@@ -103,63 +83,98 @@ QString TBlockWriter::Error() const
     return FError;
 }
 
+void TBlockWriter::writeChunk(std::string &Chunk, std::unique_lock<std::mutex> &Lock)
+{
+    const bool skip = FFailed;
+    Lock.unlock();
+    bool written = true;
+    qint64 done = 0;
+    QString error;
+    if (!skip) {
+        // A short write is followed by another, which tells why the file took no more.
+        const auto size = qint64(Chunk.size());
+        while (done < size) {
+            const qint64 n = FFile.write(Chunk.data() + done, size - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        written = done == size && FFile.flush();
+        if (!written)
+            error = FFile.errorString();
+    }
+    Lock.lock();
+    FStreamAt += done;
+    while (!FBlockEnds.empty() && FBlockEnds.front() <= FStreamAt) {
+        FWritten = FBlockEnds.front();
+        FBlockEnds.pop_front();
+    }
+    if (!written) {
+        FFailed = true;
+        FError = error;
+    }
+    FQueued -= Chunk.size();
+    Chunk.clear();
+    FChanged.notify_all();
+}
+
 void TBlockWriter::Execute()
 {
+    std::string chunk;
+    chunk.reserve(ChunkBytes);
+    int64_t chunkStart = 0; // stream offset of the chunk's first byte
     std::unique_lock<std::mutex> lock(FMutex);
-    int64_t streamAt = 0; // bytes of the stream written
-    // The filling chunk may be taken: bytes are in it and no Write is copying into it.
-    const auto due = [this] { return !FFillingOut && !FFilling.empty(); };
     for (;;) {
         if (FQueue.empty()) {
-            if (due()) {
-                // Taken when asked for or once no chunk came full for a while.
-                FChanged.wait_for(lock, std::chrono::milliseconds(PartialWaitMs),
-                                  [&] { return !FQueue.empty() || FFlush || FEnd || !due(); });
-                if (FQueue.empty() && due())
-                    closeFilling();
-            } else if (FEnd && !FFillingOut) {
+            if (!chunk.empty()) {
+                // Written when asked for or once no block came for a while.
+                if (!FFlush && !FEnd)
+                    FChanged.wait_for(lock, std::chrono::milliseconds(PartialWaitMs),
+                                      [&] { return !FQueue.empty() || FFlush || FEnd; });
+                if (FQueue.empty()) {
+                    chunkStart += int64_t(chunk.size());
+                    writeChunk(chunk, lock);
+                }
+            } else if (FEnd) {
                 return;
             } else {
-                FChanged.wait(lock,
-                              [&] { return !FQueue.empty() || due() || (FEnd && !FFillingOut); });
+                FChanged.wait(lock, [&] { return !FQueue.empty() || FEnd; });
             }
             continue;
         }
-        // The front chunk stays in place while others are queued behind it.
-        const std::string &chunk = FQueue.front();
-        const bool skip = FFailed;
-        lock.unlock();
-        bool written = true;
-        qint64 done = 0;
-        QString error;
-        if (!skip) {
-            // A short write is followed by another, which tells why the file took no more.
-            const auto size = qint64(chunk.size());
-            while (done < size) {
-                const qint64 n = FFile.write(chunk.data() + done, size - done);
-                if (n <= 0)
-                    break;
-                done += n;
-            }
-            written = done == size && FFile.flush();
-            if (!written)
-                error = FFile.errorString();
-        }
-        lock.lock();
-        streamAt += done;
-        while (!FBlockEnds.empty() && FBlockEnds.front() <= streamAt) {
-            FWritten = FBlockEnds.front();
-            FBlockEnds.pop_front();
-        }
-        if (!written) {
-            FFailed = true;
-            FError = error;
-        }
-        FQueued -= chunk.size();
-        FSpare.push_back(std::move(FQueue.front()));
-        FSpare.back().clear();
+        TQueued block = std::move(FQueue.front());
         FQueue.pop_front();
-        FChanged.notify_all();
+        if (FFailed) {
+            // Dropped: counted as gone, its text given back.
+            FQueued -= block.Text.Size();
+            lock.unlock();
+            block.Pool->Give(std::move(block.Text));
+            FChanged.notify_all();
+            lock.lock();
+            continue;
+        }
+        lock.unlock();
+        std::string_view bytes = block.Text.View();
+        while (!bytes.empty()) {
+            const int64_t end = chunkStart + int64_t(chunk.size());
+            const size_t room = ChunkBytes - size_t(end % int64_t(ChunkBytes));
+            const size_t n = std::min(room, bytes.size());
+            chunk.append(bytes.data(), n);
+            bytes.remove_prefix(n);
+            if (n == room) {
+                chunkStart += int64_t(chunk.size());
+                lock.lock();
+                if (FFailed) {
+                    // What is left of the block goes uncopied.
+                    FQueued -= bytes.size();
+                    bytes = {};
+                }
+                writeChunk(chunk, lock);
+                lock.unlock();
+            }
+        }
+        block.Pool->Give(std::move(block.Text));
+        lock.lock();
     }
 }
 

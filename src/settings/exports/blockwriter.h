@@ -1,5 +1,7 @@
 #pragma once
 
+#include "signals/exportrows.h"
+
 #include <QString>
 #include <condition_variable>
 #include <cstdint>
@@ -15,15 +17,16 @@ class QFileDevice;
 namespace kel {
 
 // Writes blocks of bytes to an open file on a thread of its own, so that the next blocks can be
-// made while one is written. The blocks are copied into chunks of ChunkBytes that end at whole
-// multiples of ChunkBytes in the stream and are used again; the thread writes a chunk once it is
-// full (fewer and whole-page writes cost the file system less than one write per block), and the
-// one filling when Wait is called or when no chunk came full for PartialWaitMs. Write waits only
-// while QueueBytes bytes or more are queued, so that the thread finds the next chunk queued when
-// it has written one and the caller is not held up by every block. After a failed write the
+// made while one is written. The thread copies the blocks into a chunk of ChunkBytes that ends
+// at a whole multiple of ChunkBytes in the stream and writes it once full (fewer and whole-page
+// writes cost the file system less than one write per block), the one filling when Wait is
+// called or when no block came for PartialWaitMs. A block may be handed over as a text, which
+// goes back to its pool once copied, so that the caller copies nothing. Write waits only while
+// QueueBytes bytes or more are queued, so that the thread finds the next block queued when it
+// has written a chunk and the caller is not held up by every block. After a failed write the
 // blocks queued behind it are dropped, the reason is kept, and every later call returns False.
 // The caller leaves the file alone while blocks are queued (until Wait has returned or the
-// writer is destroyed).
+// writer is destroyed); a pool given with a block outlives the writer.
 class TBlockWriter
 {
 public:
@@ -39,6 +42,9 @@ public:
 
     // Queues A followed by B as one block (each write is flushed); False when a write failed.
     bool Write(std::string_view A, std::string_view B = {});
+    // Queues the bytes of Block as one block; Block goes to Pool once copied (also when the
+    // block is dropped after a failed write).
+    bool Write(TExportText &&Block, TExportTextPool &Pool);
     // Returns once every queued block is written; False when a write failed.
     bool Wait();
     // The bytes of the blocks written whole.
@@ -47,27 +53,29 @@ public:
     QString Error() const;
 
 private:
+    struct TQueued
+    {
+        TExportText Text;
+        TExportTextPool *Pool;
+    };
+
     void Execute();
-    // Copies Bytes into the filling chunk, queuing each chunk that becomes full.
-    void append(std::string_view Bytes);
-    // Queues the filling chunk; and gives the filling chunk room for a whole chunk (a spare one
-    // when there is one). Both under FMutex.
-    void closeFilling();
-    void freshFilling();
+    bool queue(TExportText &&Block, TExportTextPool &Pool);
+    // Writes Chunk (Lock released meanwhile) and counts it written or failed.
+    void writeChunk(std::string &Chunk, std::unique_lock<std::mutex> &Lock);
 
     QFileDevice &FFile;
     const size_t FQueueBytes;
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
-    // Chunks to write in order; the front one is being written.
-    std::deque<std::string> FQueue;
-    // The chunk being filled (out of place while a Write copies into it).
-    std::string FFilling;
-    bool FFillingOut = false;
-    size_t FQueued = 0;              // bytes in the queue and the filling chunk
-    int64_t FStreamEnd = 0;          // bytes ever queued
-    std::deque<int64_t> FBlockEnds;  // stream ends of the blocks not yet written whole
-    std::vector<std::string> FSpare; // chunks written
+    // Blocks not yet copied, in order.
+    std::deque<TQueued> FQueue;
+    // Texts of the blocks given as bytes.
+    TExportTextPool FPool;
+    size_t FQueued = 0;             // bytes queued and not yet written
+    int64_t FStreamEnd = 0;         // bytes ever queued
+    int64_t FStreamAt = 0;          // bytes of the stream written
+    std::deque<int64_t> FBlockEnds; // stream ends of the blocks not yet written whole
     bool FFailed = false;
     bool FFlush = false; // Wait is waiting for the filling chunk
     bool FEnd = false;

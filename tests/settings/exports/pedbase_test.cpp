@@ -151,26 +151,34 @@ TEST_F(ExportDialogTest, RowsInBlocksAreTheRowsOneByOneAlsoWhenTheSpaceRunsOut)
     s->ExLineNumbers = s->ExTimeStamp = true;
     setCustomRange(*s, -1000, entries.back().first);
     diskFills = true;
-    for (const int64_t free : {int64_t(1) << 40, int64_t(4096) * 100}) {
-        SCOPED_TRACE(free);
-        freeBytes = free;
-        QByteArray bytes[2];
-        QString status[2];
-        for (const bool rowHook : {true, false}) {
-            auto d = open<TPEDsignal>(*s, rowHook ? "rows.csv" : "blocks.csv");
-            if (rowHook) // a row hook takes the rows one by one
-                d->OnDoExportCDat = [](int64_t &, bool &) {};
-            d->Export();
-            bytes[rowHook] = fileBytes(d->CurrentFile());
-            status[rowHook] = d->StatusText();
-            QFile::remove(d->CurrentFile()); // the next export has the same room
+    // The blocks made in turn, and with ample space also made ahead in small pieces on three
+    // threads (handed to the writer as they are).
+    const TExportThreading saved = ExportThreading;
+    for (const TExportThreading threading : {TExportThreading{1, 4096, 65536}, {3, 512, 0}})
+        for (const int64_t free : {int64_t(1) << 40, int64_t(4096) * 100}) {
+            if (threading.Threads > 1 && free < (int64_t(1) << 40))
+                continue;
+            SCOPED_TRACE(std::to_string(free) + " " + std::to_string(threading.Threads));
+            freeBytes = free;
+            QByteArray bytes[2];
+            QString status[2];
+            for (const bool rowHook : {true, false}) {
+                ExportThreading = threading;
+                auto d = open<TPEDsignal>(*s, rowHook ? "rows.csv" : "blocks.csv");
+                if (rowHook) // a row hook takes the rows one by one
+                    d->OnDoExportCDat = [](int64_t &, bool &) {};
+                d->Export();
+                ExportThreading = saved;
+                bytes[rowHook] = fileBytes(d->CurrentFile());
+                status[rowHook] = d->StatusText();
+                QFile::remove(d->CurrentFile()); // the next export has the same room
+            }
+            EXPECT_EQ(bytes[0], bytes[1]);
+            EXPECT_EQ(status[0], status[1]);
+            EXPECT_TRUE(bytes[0].endsWith("\r\n"));
+            EXPECT_EQ(bytes[0].size() > 450000, free > 450000)
+                << bytes[0].size() << status[0].toStdString() << messages.join('|').toStdString();
         }
-        EXPECT_EQ(bytes[0], bytes[1]);
-        EXPECT_EQ(status[0], status[1]);
-        EXPECT_TRUE(bytes[0].endsWith("\r\n"));
-        EXPECT_EQ(bytes[0].size() > 450000, free > 450000)
-            << bytes[0].size() << status[0].toStdString() << messages.join('|').toStdString();
-    }
 }
 
 TEST_F(ExportDialogTest, AnExportNearAFullDiskStopsOnlyWhereTheNextRowsDoNotFit)
