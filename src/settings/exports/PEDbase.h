@@ -12,8 +12,9 @@
 // 131,072-byte buffer. The blocks go to a writer thread (blockwriter.h) that writes one while the
 // next is made; blocks made ahead on other threads are handed to it as they are (their texts
 // come back to the dialog's pool once the writer has copied them), so the dialog copies none.
-// Near the end of the free space a block is taken row by row, so the space checks stop the export at the same row either way; the free space is read only once the writer has
-// written what it was given. Between readings the free space is the last reading less the bytes
+// Near the end of the free space a block is taken row by row, so the space checks stop the export
+// at the same row either way; the free space is read only once the writer has written what it
+// was given. Between readings the free space is the last reading less the bytes
 // given since; an export stops for want of space only when a fresh reading leaves no room for
 // the next block or row, and a history export then ends with that capture, whose status names
 // the cut file. The history exports ("Export +", "Export ++") are PEDhistory.cpp.
