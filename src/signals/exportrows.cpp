@@ -471,8 +471,10 @@ private:
                     more = false;
                     break;
                 }
-                // The step rows before the change, then its own row.
-                uint64_t steps = uint64_t((__int128(n) - t - 1) / Zoom);
+                // The step rows before the change, then its own row. n > t, so the distance
+                // is exact in 64 unsigned bits; most changes come within a step.
+                const uint64_t gap = uint64_t(n) - uint64_t(t) - 1;
+                uint64_t steps = gap < uint64_t(Zoom) ? 0 : gap / uint64_t(Zoom);
                 while (steps > 0) {
                     const uint64_t room = uint64_t(quota - inPiece);
                     const uint64_t now = std::min(steps, room);
