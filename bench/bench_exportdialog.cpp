@@ -121,27 +121,38 @@ QByteArray exportedBytes(Fixture &f)
     return in.readAll();
 }
 
-// The same bytes written plainly into a new file, as the dialog's writer writes its blocks.
-void BM_PlainWriteOfTheSameBytes(benchmark::State &State)
+// Times Write(file, bytes) of the dialog's exported bytes into a new file named Name, opened as
+// the dialog opens its file; the old file is removed and the file system settled outside the
+// clock.
+template <class WriteBytes>
+void writeExportedBytes(benchmark::State &State, const char *Name, const WriteBytes &Write)
 {
     Fixture &f = bench::OneAlive(current, Entries);
     f.bus.ExCompressionOff = State.range(0) != 0;
     const QByteArray all = exportedBytes(f);
-    const QString copy = f.dir.path() + QStringLiteral("/copy.csv");
+    const QString copy = f.dir.path() + QLatin1Char('/') + QLatin1String(Name);
     for (auto _ : State) {
         State.PauseTiming();
         settle(copy);
         State.ResumeTiming();
         QFile out(copy);
         out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        for (qsizetype at = 0; at < all.size(); at += qsizetype(ExportBlockBytes)) {
-            out.write(all.constData() + at,
-                      std::min<qsizetype>(qsizetype(ExportBlockBytes), all.size() - at));
-            out.flush();
-        }
+        Write(out, all);
         out.close();
     }
     State.SetBytesProcessed(State.iterations() * all.size());
+}
+
+// The same bytes written plainly into a new file, as the dialog's writer writes its blocks.
+void BM_PlainWriteOfTheSameBytes(benchmark::State &State)
+{
+    writeExportedBytes(State, "copy.csv", [](QFile &Out, const QByteArray &All) {
+        for (qsizetype at = 0; at < All.size(); at += qsizetype(ExportBlockBytes)) {
+            Out.write(All.constData() + at,
+                      std::min<qsizetype>(qsizetype(ExportBlockBytes), All.size() - at));
+            Out.flush();
+        }
+    });
 }
 BENCHMARK(BM_PlainWriteOfTheSameBytes)
     ->ArgName("linear")
@@ -154,28 +165,15 @@ BENCHMARK(BM_PlainWriteOfTheSameBytes)
 // that reaches the block size) on a new file: the writer's part of the export.
 void BM_BytesToTheWriter(benchmark::State &State)
 {
-    Fixture &f = bench::OneAlive(current, Entries);
-    f.bus.ExCompressionOff = State.range(0) != 0;
-    const QByteArray all = exportedBytes(f);
-    const QString copy = f.dir.path() + QStringLiteral("/bytes.csv");
-    for (auto _ : State) {
-        State.PauseTiming();
-        settle(copy);
-        State.ResumeTiming();
-        QFile out(copy);
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        {
-            TBlockWriter writer(out);
-            for (qsizetype at = 0; at < all.size();) {
-                const qsizetype end = all.indexOf("\r\n", at + qsizetype(ExportBlockBytes) - 2);
-                const qsizetype next = end < 0 ? all.size() : end + 2;
-                writer.Write({all.constData() + at, size_t(next - at)});
-                at = next;
-            }
+    writeExportedBytes(State, "bytes.csv", [](QFile &Out, const QByteArray &All) {
+        TBlockWriter writer(Out);
+        for (qsizetype at = 0; at < All.size();) {
+            const qsizetype end = All.indexOf("\r\n", at + qsizetype(ExportBlockBytes) - 2);
+            const qsizetype next = end < 0 ? All.size() : end + 2;
+            writer.Write({All.constData() + at, size_t(next - at)});
+            at = next;
         }
-        out.close();
-    }
-    State.SetBytesProcessed(State.iterations() * all.size());
+    });
 }
 BENCHMARK(BM_BytesToTheWriter)
     ->ArgName("linear")

@@ -89,20 +89,25 @@ void BM_SaveProjectCopy(benchmark::State &state)
     }
 }
 
+// Reads the saved project's buffer section and capture into p.buff.
+void loadInto(Project &p)
+{
+    TProjectFileReader r;
+    QString error;
+    r.Open(p.path, error);
+    r.ReadText();
+    p.buff->LoadFromCfg(r.Section("LABuffer"));
+    RestoreCapture(r.Input(), *p.buff, r.Layout(), r.Fields(), p.buff->Count, p.buff->TriggerIndex,
+                   error);
+    benchmark::DoNotOptimize(p.buff->Count);
+}
+
 void BM_LoadProject(benchmark::State &state)
 {
     Project &p = project(state);
     p.save();
-    for (auto _ : state) {
-        TProjectFileReader r;
-        QString error;
-        r.Open(p.path, error);
-        r.ReadText();
-        p.buff->LoadFromCfg(r.Section("LABuffer"));
-        RestoreCapture(r.Input(), *p.buff, r.Layout(), r.Fields(), p.buff->Count,
-                       p.buff->TriggerIndex, error);
-        benchmark::DoNotOptimize(p.buff->Count);
-    }
+    for (auto _ : state)
+        loadInto(p);
 }
 
 // As the program loads a project: the analyser's store is made anew first (its memory given
@@ -113,14 +118,7 @@ void BM_LoadProjectNewStore(benchmark::State &state)
     p.save();
     for (auto _ : state) {
         p.buff = p.data.CreateBuffer(DeviceIdKMCFirst);
-        TProjectFileReader r;
-        QString error;
-        r.Open(p.path, error);
-        r.ReadText();
-        p.buff->LoadFromCfg(r.Section("LABuffer"));
-        RestoreCapture(r.Input(), *p.buff, r.Layout(), r.Fields(), p.buff->Count,
-                       p.buff->TriggerIndex, error);
-        benchmark::DoNotOptimize(p.buff->Count);
+        loadInto(p);
     }
 }
 
