@@ -72,10 +72,14 @@ void ExportRows(benchmark::State &state)
     } sink;
     signal.ExportSink = &sink;
     const TLADataBuff &b = *store().Buffer();
+    bench::ProcessCpu cpu;
     for (auto _ : state) {
         bool abort = false;
+        cpu.Start();
         signal.ExportData(5, true, b.FirstTime, b.LastTime, b.LastTime, abort);
+        cpu.Stop();
     }
+    cpu.Report(state);
     state.counters["rows/s"] = benchmark::Counter(double(sink.Rows), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(sink.Bytes);
     ExportThreading = TExportThreading{};
@@ -104,6 +108,8 @@ BENCHMARK(ExportRows)
     ->Args({0x1, 2, 0, 0})
     ->Args({0xFF, 0, 0, 0})
     ->Args({0xFF, 0, 0, 1})
+    ->Args({0xFF, 0, 0, 2})
+    ->Args({0xFF, 0, 0, 4})
     ->Args({0xFF, 1, 0, 0})
     ->Args({0x1, 2, 1, 0})
     ->Unit(benchmark::kMillisecond)

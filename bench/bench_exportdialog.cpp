@@ -88,13 +88,17 @@ void BM_DialogExport(benchmark::State &State)
     d.SetSignal(&f.bus);
     d.show();
     int64_t bytes = 0;
+    bench::ProcessCpu cpu;
     for (auto _ : State) {
         State.PauseTiming();
         settle(f.file());
         State.ResumeTiming();
+        cpu.Start();
         d.Export();
+        cpu.Stop();
         bytes += QFileInfo(f.file()).size();
     }
+    cpu.Report(State);
     State.SetBytesProcessed(bytes);
     State.SetLabel(d.StatusText().toStdString());
 }
@@ -131,15 +135,19 @@ void writeExportedBytes(benchmark::State &State, const char *Name, const WriteBy
     f.bus.ExCompressionOff = State.range(0) != 0;
     const QByteArray all = exportedBytes(f);
     const QString copy = f.dir.path() + QLatin1Char('/') + QLatin1String(Name);
+    bench::ProcessCpu cpu;
     for (auto _ : State) {
         State.PauseTiming();
         settle(copy);
         State.ResumeTiming();
+        cpu.Start();
         QFile out(copy);
         out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         Write(out, all);
         out.close();
+        cpu.Stop();
     }
+    cpu.Report(State);
     State.SetBytesProcessed(State.iterations() * all.size());
 }
 
@@ -202,10 +210,12 @@ void BM_RowsToTheWriter(benchmark::State &State)
     const QString copy = f.dir.path() + QStringLiteral("/rows.csv");
     const TLADataBuff &b = *f.data.Buffer();
     int64_t bytes = 0;
+    bench::ProcessCpu cpu;
     for (auto _ : State) {
         State.PauseTiming();
         settle(copy);
         State.ResumeTiming();
+        cpu.Start();
         QFile out(copy);
         out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         {
@@ -218,8 +228,10 @@ void BM_RowsToTheWriter(benchmark::State &State)
             f.bus.ExportSink = nullptr;
         }
         out.close();
+        cpu.Stop();
         bytes += QFileInfo(copy).size();
     }
+    cpu.Report(State);
     if (QFileInfo(copy).size() != expected)
         State.SkipWithError("not the bytes of the dialog's export");
     State.SetBytesProcessed(bytes);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kel::bench {
@@ -64,5 +65,32 @@ inline void WriteNewFile(benchmark::State &State, const QByteArray &Path, const 
     }
     State.SetBytesProcessed(State.iterations() * Bytes.size());
 }
+
+// Processor time of the whole process so far (every thread, user and system), in seconds.
+inline double ProcessCpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Counts the processor time of every thread of the process while the clock runs, reported per
+// iteration as "all_cpu_ms": the benchmark's CPU column counts the timing thread alone.
+class ProcessCpu
+{
+public:
+    void Start() { FAt = ProcessCpuSeconds(); }
+    void Stop() { FSum += ProcessCpuSeconds() - FAt; }
+    void Report(benchmark::State &State) const
+    {
+        State.counters["all_cpu_ms"] =
+            benchmark::Counter(FSum * 1e3 / double(std::max<int64_t>(State.iterations(), 1)));
+    }
+
+private:
+    double FAt = 0;
+    double FSum = 0;
+};
 
 } // namespace kel::bench

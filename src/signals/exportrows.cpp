@@ -118,6 +118,15 @@ inline char *unsignedDecimal(char *Out, uint64_t Value)
     return eightDecimal(Out, uint32_t(Value % e8));
 }
 
+inline char *signedDecimal(char *Out, int64_t Value)
+{
+    if (Value < 0) {
+        *Out++ = '-';
+        return unsignedDecimal(Out, uint64_t(0) - uint64_t(Value));
+    }
+    return unsignedDecimal(Out, uint64_t(Value));
+}
+
 int decimalLength(int64_t Value)
 {
     char buf[DecimalBytes];
@@ -259,16 +268,19 @@ private:
 };
 
 // The value texts of states, those of recent states kept: a bus often shows a value again.
-// Texts of up to TextBytes bytes are kept in a table of slots chosen by the state.
+// Texts of up to TextBytes bytes are kept in a table of slots chosen by the state: its own
+// slot where the mask's channels span at most kSlotBits bits, else one chosen by a hash.
 class TValueTexts
 {
 public:
     static constexpr size_t TextBytes = 23;
 
-    TValueTexts(TExportColumns &Columns, char Separator, bool Lead)
+    TValueTexts(TExportColumns &Columns, char Separator, bool Lead, int64_t Mask)
         : C(Columns), Separator(Separator), Lead(Lead),
           Kept(Columns.ValueBytes() <= TextBytes ? new TSlot[kSlots] : nullptr),
-          Scratch(Kept ? nullptr : new char[Columns.ValueBytes()])
+          Scratch(Kept ? nullptr : new char[Columns.ValueBytes()]),
+          Shift(Mask == 0 ? 0 : std::countr_zero(uint64_t(Mask))),
+          Direct((uint64_t(Mask) >> Shift) < kSlots)
     {}
 
     // The texts of State (at least TextBytes readable bytes at the pointer); their length in
@@ -279,8 +291,10 @@ public:
             Length = size_t(C.PutValues(Scratch.get(), State, Separator, Lead) - Scratch.get());
             return Scratch.get();
         }
-        const uint64_t mixed = uint64_t(State) * 0x9E3779B97F4A7C15;
-        TSlot &slot = Kept[mixed >> (64 - kSlotBits)];
+        const size_t at = Direct
+                              ? size_t(uint64_t(State) >> Shift) & (kSlots - 1)
+                              : size_t((uint64_t(State) * 0x9E3779B97F4A7C15) >> (64 - kSlotBits));
+        TSlot &slot = Kept[at];
         if (!slot.Used || slot.State != State) {
             slot.Length = uint8_t(C.PutValues(slot.Text, State, Separator, Lead) - slot.Text);
             slot.State = State;
@@ -306,6 +320,8 @@ private:
     const bool Lead;
     const std::unique_ptr<TSlot[]> Kept;
     const std::unique_ptr<char[]> Scratch;
+    const int Shift;
+    const bool Direct;
 };
 
 // One pass over the rows of an export. A row is its line-number and time columns followed
@@ -319,7 +335,7 @@ public:
         : S(Signal), B(Buffer), L(Layout), C(Columns), Zoom(std::max(Zoom, 1)),
           Exporting(Exporting), Abort(Abort), Lead(Layout.LineNumbers || Layout.TimeStamp),
           Out(Signal, Exporting), Walk(Buffer, Mask), Mask(Mask),
-          Texts(Columns, Layout.Separator, Lead)
+          Texts(Columns, Layout.Separator, Lead, Mask)
     {
         ZoomLength = int(Times.Put(ZoomText, this->Zoom) - ZoomText);
     }
@@ -328,7 +344,7 @@ public:
     TExportRun(const TExportRun &Whole, bool &Abort)
         : S(Whole.S), B(Whole.B), L(Whole.L), C(Whole.C), Zoom(Whole.Zoom), Exporting(true),
           Abort(Abort), Lead(Whole.Lead), Out(Whole.S), Walk(Whole.B, Whole.Mask), Mask(Whole.Mask),
-          ZoomLength(Whole.ZoomLength), Texts(Whole.C, Whole.L.Separator, Whole.Lead),
+          ZoomLength(Whole.ZoomLength), Texts(Whole.C, Whole.L.Separator, Whole.Lead, Whole.Mask),
           RowRoom(Whole.RowRoom), LineWidth(Whole.LineWidth), TimeWidth(Whole.TimeWidth),
           TimePad(Whole.TimePad)
     {
@@ -366,12 +382,15 @@ private:
         Walk.Start(P.Index);
         LineNo.Set(P.Line);
         setState(P.State);
-        if (L.StepMode) {
-            stepRows(Stop, P.Time);
-        } else {
+        if (!L.StepMode)
             PrevTime = P.Time;
+        if (Out.InBlocks())
+            L.StepMode ? blockRows<true>(P.Index, Stop, P.Time)
+                       : blockRows<false>(P.Index, Stop, 0);
+        else if (L.StepMode)
+            stepRows(Stop, P.Time);
+        else
             transitionRows(Stop);
-        }
     }
 
     // The rows of one piece, Rows of them, kept in Blocks.
@@ -733,6 +752,136 @@ private:
         }
     }
 
+    // The rows of transitionRows (Step false) or stepRows (Step true, from the grid point T),
+    // walked from entry Index and written straight into the block in the making. Every byte
+    // stored may alias the members, so the walk, the row's pieces and the counts stay in locals
+    // and go back to the members at the end.
+    template <bool Step> void blockRows(int32_t Index, int64_t Stop, int64_t T)
+    {
+        const bool lines = L.LineNumbers, stamp = L.TimeStamp, delta = L.DeltaTime;
+        const char separator = L.Separator;
+        const int lineWidth = LineWidth, timePad = TimePad;
+        const int64_t zoom = Zoom;
+        const TExportTimeFormat times = Times;
+        const bool inTicks = times.InTicks();
+        char zoomText[TExportTimeFormat::MaxBytes];
+        std::copy_n(ZoomText, sizeof zoomText, zoomText);
+        const int zoomLength = ZoomLength;
+        const size_t rowBytes = RowRoom + 2;
+        const int64_t *entryTimes = B.Times();
+        const int64_t *entryStates = B.States();
+        const int32_t last = B.Count - 1;
+        const int64_t mask = Mask;
+
+        TLineNumber line = LineNo;
+        int64_t rowsLeft = RowsLeft;
+        int64_t prev = Step ? T : PrevTime;
+        int64_t state = State;
+        const char *values = Values;
+        size_t valuesLength = ValuesLength;
+
+        TExportText &text = Out.Text();
+        char *p = Out.RowsRoom(rowBytes);
+        char *blockEnd = p - text.Size() + ExportBlockBytes;
+        const char *lastRow = nullptr;
+        int64_t rows = 0;
+        // A row at time Time with the current state; false once the export or the piece ends.
+        const auto row = [&](int64_t Time) __attribute__((always_inline))
+        {
+            const char *start = p;
+            if (lines) {
+                p = PadTo(p, line.Put(p), lineWidth);
+                line.Step();
+            }
+            if (stamp) {
+                if (lines)
+                    *p++ = separator;
+                char *column = p;
+                if (Step && delta)
+                    p = std::copy_n(zoomText, zoomLength, p);
+                else if (const int64_t t = delta ? satSub(Time, prev) : Time; inTicks)
+                    p = signedDecimal(p, t);
+                else
+                    p = times.Put(p, t);
+                p = PadTo(column, p, timePad);
+            }
+            if (valuesLength <= TValueTexts::TextBytes)
+                std::memcpy(p, values, TValueTexts::TextBytes);
+            else
+                std::memcpy(p, values, valuesLength);
+            p += valuesLength;
+            p[0] = '\r';
+            p[1] = '\n';
+            p += 2;
+            prev = Time;
+            lastRow = start;
+            ++rows;
+            if (p >= blockEnd) {
+                Out.EndRows(p, rows, lastRow, Abort);
+                rows = 0;
+                p = Out.RowsRoom(rowBytes);
+                blockEnd = p - text.Size() + ExportBlockBytes;
+                if (Abort)
+                    return false;
+            }
+            return --rowsLeft != 0;
+        };
+
+        int32_t from = Index, at = 0, found = 0;
+        for (;;) {
+            int64_t n = 0, s = 0;
+            if (at < found) {
+                const int32_t j = Changes[at++];
+                n = entryTimes[j];
+                s = entryStates[j] & mask;
+            } else if (from < last) {
+                const int32_t to = int32_t(std::min<int64_t>(int64_t(from) + kWalkBlock, last));
+                found = B.ChangeIndexes(from, to, mask, Changes);
+                at = 0;
+                from = to;
+                continue;
+            } else {
+                n = entryTimes[last];
+                s = entryStates[last] & mask;
+            }
+            if constexpr (Step) {
+                if (n > Stop) {
+                    n = Stop;
+                    s = state;
+                }
+                if (n <= prev)
+                    break;
+                const int64_t grid = satSub(n, zoom);
+                bool more = true;
+                while (more && prev < grid)
+                    more = row(prev + zoom);
+                if (!more)
+                    break;
+            } else {
+                if (n == prev)
+                    break;
+                if (n > Stop) {
+                    row(Stop);
+                    break;
+                }
+            }
+            if (s != state) {
+                state = s;
+                values = Texts.Of(s, valuesLength);
+            }
+            if (!row(n) || n >= Stop)
+                break;
+        }
+        Out.EndRows(p, rows, lastRow, Abort);
+        LineNo = line;
+        RowsLeft = rowsLeft;
+        PieceDone = rowsLeft == 0;
+        PrevTime = prev;
+        State = state;
+        Values = values;
+        ValuesLength = valuesLength;
+    }
+
     void sizePass(int64_t Stop)
     {
         int64_t estimate = int64_t(Out.RowBytes());
@@ -797,6 +946,7 @@ private:
     }
 
     static constexpr int32_t kPlanBlock = 4096;
+    static constexpr int32_t kWalkBlock = 1024;
 
     TSignal &S;
     const TLADataBuff &B;
@@ -810,6 +960,7 @@ private:
     TExportRowOutput Out;
     TChangeWalk Walk;
     const int64_t Mask;
+    int32_t Changes[kWalkBlock];
     const TExportTimeFormat Times;
     char ZoomText[TExportTimeFormat::MaxBytes];
     int ZoomLength = 0;
@@ -882,11 +1033,7 @@ void TExportText::AppendText(const QString &Text)
 
 char *PutDecimal(char *Out, int64_t Value)
 {
-    if (Value < 0) {
-        *Out++ = '-';
-        return unsignedDecimal(Out, uint64_t(0) - uint64_t(Value));
-    }
-    return unsignedDecimal(Out, uint64_t(Value));
+    return signedDecimal(Out, Value);
 }
 
 char *PutHexDigits(char *Out, uint64_t Value, int32_t Width)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -127,6 +128,8 @@ public:
         return FScale < 2 ? PutDecimal(Out, Ticks) : putScaled(Out, Ticks);
     }
     int Length(int64_t Ticks) const;
+    // Whether the texts are whole ticks (PutDecimal).
+    bool InTicks() const { return FScale < 2; }
     // The bytes a time text takes beyond its characters (a decimal point outside ASCII).
     int PointExtraBytes() const { return FScale < 2 ? 0 : FPointBytes - 1; }
 
@@ -243,6 +246,27 @@ public:
     // Hands on the rows not yet taken, and leaves in Signal.ExportRow the last row, or the row
     // the sink stopped at. Kept rows go into a last block.
     void Finish(bool &Abort);
+    // Rows written straight into Text() (instead of EndRow): room from RowStart() on for rows
+    // up to the block size and one more of at most RowBytes bytes.
+    char *RowsRoom(size_t RowBytes)
+    {
+        return FText.Room(ExportBlockBytes - std::min(FText.Size(), ExportBlockBytes) + RowBytes);
+    }
+    // Takes the Rows rows written there up to End, each ending in CR LF, the last one starting
+    // at LastRow; hands them on once the block size is reached, as EndRow does.
+    void EndRows(char *End, int64_t Rows, const char *LastRow, bool &Abort)
+    {
+        FText.Commit(End);
+        if (Rows == 0)
+            return;
+        FLastRowStart = size_t(LastRow - FText.Data());
+        FRowStart = FText.Size();
+        FRows += Rows;
+        if (FRowStart >= ExportBlockBytes)
+            flush(Abort);
+    }
+    // Whether rows are kept in blocks (for a sink or collected), not handed on one by one.
+    bool InBlocks() const { return FInBlocks; }
     // Whether the rows go to a sink in blocks.
     bool ToSink() const { return FSink != nullptr; }
     TExportSink *Sink() const { return FSink; }

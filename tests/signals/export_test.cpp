@@ -230,6 +230,69 @@ TEST_F(SignalExport, RowsMadeInPiecesOnThreadsAreTheRowsMadeInTurn)
     }
 }
 
+TEST_F(SignalExport, RowsInBlocksAreTheRowsHandedOnOneByOne)
+{
+    // 14000 entries over 64 channels (several walk blocks, up to 300 KB of rows), gaps of
+    // 1 to 30 ticks and every 40th of up to 3000, and a run of equal states.
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    uint64_t x = 88172645463325252u;
+    for (int64_t i = 0, t = -70000; i < 14000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        entries.push_back({t, i >= 5000 && i < 5100 ? 0x5 : int64_t(x)});
+        t += 1 + int64_t(x >> 40) % (i % 40 == 0 ? 3000 : 30);
+    }
+    capture.Load(entries);
+    const int64_t first = entries.front().first, last = entries.back().first;
+    const int64_t mid = entries[2000].first, late = entries[11000].first;
+    struct Case
+    {
+        int64_t mask;
+        uint8_t format;
+        bool step, lines, time, delta;
+        int32_t zoom, scale;
+        int64_t from, stop;
+    };
+    const Case cases[] = {
+        {0xFF, 0, false, true, true, false, 1, 1, first, last},   // a state per slot
+        {0xF0, 1, false, true, true, true, 1, 2, mid, late},      // channels above 0
+        {0x1FF, 2, false, false, true, false, 1, 1, first, last}, // more states than slots
+        {int64_t(3) << 61, 0, false, true, false, false, 1, 1, first, last}, // top channels
+        {0x7, 0, true, true, true, false, 7, 1, first, last},
+        {0xF00, 1, true, true, true, true, 16, 2, mid, late + 5},
+        {0x1, 2, true, false, true, false, 3, 2, mid + 1, last + 400}, // rows after the end
+        {0xFFFF, 0, true, true, false, false, 1, 1, first, late},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " step " << c.step << " zoom "
+                                        << c.zoom << " scale " << c.scale);
+        TimeScale = c.scale;
+        auto s = capture.Signal(QStringLiteral("S"), c.mask);
+        s->ExportFormat = c.format;
+        s->ExCompressionOff = c.step;
+        s->ExLineNumbers = c.lines;
+        s->ExTimeStamp = c.time;
+        s->ExDeltaTime = c.delta;
+        recorder = RowRecorder();
+        recorder.Attach(*s);
+        bool abort = false;
+        s->ExportData(c.zoom, true, c.from, c.stop, c.stop, abort);
+        const QByteArray oneByOne = (recorder.Rows.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
+        ASSERT_GT(recorder.Rows.size(), 6000);
+        for (const int32_t threads : {1, 3}) {
+            ExportThreading = {threads, 333, 0};
+            BlockSink sink;
+            s->ExportSink = &sink;
+            s->ExportData(c.zoom, true, c.from, c.stop, c.stop, abort);
+            s->ExportSink = nullptr;
+            EXPECT_FALSE(abort);
+            EXPECT_EQ(sink.Bytes, oneByOne) << "threads " << threads;
+            EXPECT_EQ(s->ExportRow, recorder.Rows.back());
+        }
+    }
+}
+
 TEST(ExportNumbers, DecimalHexAndBinaryTextsAtTheirEdges)
 {
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
