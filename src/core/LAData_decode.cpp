@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <system_error>
@@ -128,13 +127,6 @@ void ForEachPiece(int32_t Count, const std::function<void(int32_t)> &Work)
     threads.Run(Count, helpers, Work);
 }
 
-int32_t FreeProcessors(int32_t Usable, int32_t Online, int32_t Running)
-{
-    const int64_t others = std::max(0, Running - 1);
-    const int64_t online = std::max(1, Online);
-    return int32_t(std::max<int64_t>(0, Usable - (others * Usable + online - 1) / online));
-}
-
 int64_t ThreadCpuNs()
 {
     timespec t{};
@@ -151,16 +143,7 @@ int32_t SplitCores()
     for (int32_t rest = splitRest.load(); rest > 0;)
         if (splitRest.compare_exchange_weak(rest, rest - 1))
             return 0;
-    const int32_t usable = UsableProcessorCount();
-    int32_t running = 1;
-    // The fourth field of /proc/loadavg: runnable threads "/" all threads.
-    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
-        double a = 0, b = 0, c = 0;
-        if (std::fscanf(f, "%lf %lf %lf %d", &a, &b, &c, &running) != 4)
-            running = 1;
-        std::fclose(f);
-    }
-    const int32_t free = FreeProcessors(usable, int32_t(sysconf(_SC_NPROCESSORS_ONLN)), running);
+    const int32_t free = FreeProcessorCount();
     return free >= 3 ? free : 0;
 }
 

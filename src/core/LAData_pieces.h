@@ -17,6 +17,7 @@
 // with everything after it to the single decoder, which starts from that piece's state.
 
 #include "core/LAData_decode.h"
+#include "core/memutils.h"
 
 #include <cassert>
 #include <chrono>
@@ -47,8 +48,7 @@ std::vector<int64_t> PieceStarts(int64_t Bytes, int32_t Cores = 0);
 constexpr int32_t SplitRestAfterLoss = 8;
 int32_t SplitCores();
 void NoteSplit(int64_t WallNs, int64_t OneThreadNs);
-// Usable processors left by Running runnable threads (this one among them) spread over Online.
-int32_t FreeProcessors(int32_t Usable, int32_t Online, int32_t Running);
+using kel::FreeProcessors;
 // The calling thread's processor time in nanoseconds.
 int64_t ThreadCpuNs();
 

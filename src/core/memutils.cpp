@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -241,13 +245,64 @@ namespace {
 [[maybe_unused]] const bool initialSnapshot = (RefreshMemoryInfo(), true);
 } // namespace
 
+namespace {
+
+// Processors' worth of time the control group's quota allows (rounded up), or 0 without one:
+// "max" or the quota and period of cpu.max (version 2), else cfs_quota_us and cfs_period_us.
+int32_t quotaProcessors()
+{
+    int64_t quota = -1, period = 0;
+    if (FILE *f = std::fopen("/sys/fs/cgroup/cpu.max", "r")) {
+        char first[32] = {};
+        if (std::fscanf(f, "%31s %" SCNd64, first, &period) == 2 && std::strcmp(first, "max") != 0)
+            quota = std::strtoll(first, nullptr, 10);
+        std::fclose(f);
+    } else if (FILE *q = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "r")) {
+        if (std::fscanf(q, "%" SCNd64, &quota) != 1)
+            quota = -1;
+        std::fclose(q);
+        if (FILE *p = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_period_us", "r")) {
+            if (std::fscanf(p, "%" SCNd64, &period) != 1)
+                period = 0;
+            std::fclose(p);
+        }
+    }
+    if (quota <= 0 || period <= 0)
+        return 0;
+    return int32_t(std::min<int64_t>((quota + period - 1) / period, 1 << 16));
+}
+
+} // namespace
+
 int32_t UsableProcessorCount()
 {
+    int32_t n = int32_t(std::max(1u, std::thread::hardware_concurrency()));
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int32_t(std::max(1u, std::thread::hardware_concurrency()));
+        n = std::max(1, CPU_COUNT(&set));
+    static const int32_t quota = quotaProcessors();
+    return quota > 0 ? std::min(n, quota) : n;
+}
+
+int32_t FreeProcessors(int32_t Usable, int32_t Online, int32_t Running)
+{
+    const int64_t others = std::max(0, Running - 1);
+    const int64_t online = std::max(1, Online);
+    return int32_t(std::max<int64_t>(0, Usable - (others * Usable + online - 1) / online));
+}
+
+int32_t FreeProcessorCount()
+{
+    int32_t running = 1;
+    // The fourth field of /proc/loadavg: runnable threads "/" all threads.
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        double a = 0, b = 0, c = 0;
+        if (std::fscanf(f, "%lf %lf %lf %d", &a, &b, &c, &running) != 4)
+            running = 1;
+        std::fclose(f);
+    }
+    return FreeProcessors(UsableProcessorCount(), int32_t(sysconf(_SC_NPROCESSORS_ONLN)), running);
 }
 
 } // namespace kel

@@ -72,9 +72,15 @@ bool ParseMeminfo(std::string_view text, TMemoryStatus &Status);
 // this unit above Limit fail (0: no limit). For tests of the reservation fallbacks.
 void SetReservationLimit(uint64_t Limit);
 
-// Processors this process may run on (its affinity mask), at least 1. Work split over threads
-// is sized by this, not by the machine's core count: under a narrow mask extra threads only
-// take turns on the same processors.
+// Processors this process may run on (its affinity mask, bounded by its control group's
+// processor quota), at least 1. Work split over threads is sized by this, not by the machine's
+// core count: under a narrow mask or a quota extra threads only take turns on the same time.
 int32_t UsableProcessorCount();
+// Usable processors left by Running runnable threads (the caller among them) spread over Online.
+int32_t FreeProcessors(int32_t Usable, int32_t Online, int32_t Running);
+// The usable processors that the machine's runnable threads leave free now (the count of
+// runnable threads in /proc/loadavg), the caller's own processor among them. Under load a
+// process's threads beyond them only share its turn on the busy processors.
+int32_t FreeProcessorCount();
 
 } // namespace kel

@@ -127,6 +127,64 @@ inline char *signedDecimal(char *Out, int64_t Value)
     return unsignedDecimal(Out, uint64_t(Value));
 }
 
+// The two digits of every value below 100.
+struct TDigitPairs
+{
+    char Pair[100][2] = {};
+
+    constexpr TDigitPairs()
+    {
+        for (int v = 0; v < 100; ++v) {
+            Pair[v][0] = char('0' + v / 10);
+            Pair[v][1] = char('0' + v % 10);
+        }
+    }
+};
+constexpr TDigitPairs kPairs;
+
+// The decimal texts of values that mostly change in their lowest digits, as the times of
+// rows do: the sign and the digits above the lowest four are kept from the value before
+// while they stay the same, and only the lowest four are made for each value.
+class TRisingDecimal
+{
+public:
+    // As PutDecimal: writes at most DecimalBytes + 4 bytes at Out.
+    char *Put(char *Out, int64_t Value)
+    {
+        const bool negative = Value < 0;
+        const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(Value) : uint64_t(Value);
+        const uint64_t high = magnitude / 10000;
+        const uint32_t low = uint32_t(magnitude - high * 10000);
+        const uint64_t key = high << 1 | uint64_t(negative);
+        if (key != FKey)
+            keep(key, negative, high);
+        std::memcpy(Out, FText, 16);
+        Out += FLength;
+        if (high == 0)
+            return shortDecimal(Out, low);
+        std::memcpy(Out, kPairs.Pair[low / 100], 2);
+        std::memcpy(Out + 2, kPairs.Pair[low % 100], 2);
+        return Out + 4;
+    }
+
+private:
+    void keep(uint64_t Key, bool Negative, uint64_t High)
+    {
+        FKey = Key;
+        char *p = FText;
+        if (Negative)
+            *p++ = '-';
+        if (High != 0)
+            p = unsignedDecimal(p, High);
+        FLength = int(p - FText);
+    }
+
+    // The sign and at most 15 digits (values below 2^63 / 10^4), with room for the copies.
+    char FText[DecimalBytes + 12] = {};
+    int FLength = 0;
+    uint64_t FKey = ~uint64_t(0);
+};
+
 int decimalLength(int64_t Value)
 {
     char buf[DecimalBytes];
@@ -237,34 +295,66 @@ private:
     int32_t Changes[kBlock];
 };
 
-// Line numbers from 0 on: the decimal text, stepped by one in place.
+// Line numbers from 0 on, stepped by one. The lowest eight digits are digit values in one
+// word, the lowest digit in the lowest byte, so that a step is one addition whose carries run
+// from digit to digit and the text is made in registers (a text stepped in memory byte by
+// byte and read back whole stalls every row); the digits above them are kept as text.
 class TLineNumber
 {
 public:
-    // Writes DecimalBytes bytes at Out, the text first; returns its end.
+    // Writes DecimalBytes bytes at most at Out, the text first; returns its end.
     char *Put(char *Out) const
     {
-        std::memcpy(Out, FText, sizeof FText);
-        return Out + FLength;
+        if (FHighLength == 0) {
+            const int length = FLow == 0 ? 1 : (71 - __builtin_clzll(FLow)) / 8;
+            const uint64_t text = __builtin_bswap64(FLow + kAsciiZeros) >> (8 * (8 - length));
+            std::memcpy(Out, &text, 8);
+            return Out + length;
+        }
+        std::memcpy(Out, FHigh, 12);
+        Out += FHighLength;
+        const uint64_t text = __builtin_bswap64(FLow + kAsciiZeros);
+        std::memcpy(Out, &text, 8);
+        return Out + 8;
     }
-    int Length() const { return FLength; }
-    void Set(int64_t Value) { FLength = int(PutDecimal(FText, Value) - FText); }
+    int Length() const
+    {
+        char text[DecimalBytes];
+        return int(Put(text) - text);
+    }
+    void Set(int64_t Value)
+    {
+        const uint64_t v = uint64_t(std::max<int64_t>(Value, 0));
+        FHighValue = v / kLowSpan;
+        FLow = __builtin_bswap64(eightDigits(uint32_t(v % kLowSpan)));
+        keepHigh();
+    }
     void Step()
     {
-        int k = FLength - 1;
-        while (k >= 0 && FText[k] == '9')
-            FText[k--] = '0';
-        if (k >= 0) {
-            ++FText[k];
-        } else { // 9...9 becomes 10...0
-            FText[0] = '1';
-            FText[FLength++] = '0';
+        // Every byte gets 246 more (the lowest one more still): a digit that passes 9 carries
+        // into the next byte and keeps its value less ten, the others get 246 back off.
+        uint64_t t = 0;
+        const bool wrapped = __builtin_add_overflow(FLow, 0xF6F6F6F6F6F6F6F7, &t);
+        FLow = t - ((t >> 7) & 0x0101010101010101) * 0xF6;
+        if (wrapped) {
+            ++FHighValue;
+            keepHigh();
         }
     }
 
 private:
-    char FText[DecimalBytes] = {'0'};
-    int FLength = 1;
+    static constexpr uint64_t kLowSpan = 100000000;
+
+    void keepHigh()
+    {
+        FHighLength = FHighValue == 0 ? 0 : int(unsignedDecimal(FHigh, FHighValue) - FHigh);
+    }
+
+    uint64_t FLow = 0;
+    uint64_t FHighValue = 0;
+    // At most 11 digits (values below 2^63 / 10^8), with room for the copies.
+    char FHigh[24] = {};
+    int FHighLength = 0;
 };
 
 // The value texts of states, those of recent states kept: a bus often shows a value again.
@@ -361,7 +451,8 @@ public:
         }
         Out.EndRow(Cur, Abort);
         TPieceStart start{StartIndex, Cur, State, 0};
-        if (!Abort && (!inPieces() || runPieces(start, Stop)))
+        const int32_t makers = Abort ? 0 : pieceMakers();
+        if (!Abort && (makers == 0 || runPieces(start, Stop, makers)))
             runFrom(start, Stop);
         Out.Finish(Abort);
     }
@@ -385,8 +476,8 @@ private:
         if (!L.StepMode)
             PrevTime = P.Time;
         if (Out.InBlocks())
-            L.StepMode ? blockRows<true>(P.Index, Stop, P.Time)
-                       : blockRows<false>(P.Index, Stop, 0);
+            L.StepMode ? blockRowsOf<true>(P.Index, Stop, P.Time)
+                       : blockRowsOf<false>(P.Index, Stop, 0);
         else if (L.StepMode)
             stepRows(Stop, P.Time);
         else
@@ -404,17 +495,26 @@ private:
         Out.Finish(Abort);
     }
 
-    int32_t pieceThreads() const
+    // The piece makers: one per processor left free beside the planner and the sink's
+    // writer, from 2 to 8, or in turn on a single usable processor. Under load, threads beyond
+    // the free processors only share this process's turn on the busy ones.
+    static int32_t pieceThreads()
     {
-        const int32_t n = ExportThreading.Threads > 0 ? ExportThreading.Threads
-                                                      : std::min(UsableProcessorCount(), 8);
-        return n;
+        if (ExportThreading.Threads > 0)
+            return ExportThreading.Threads;
+        if (UsableProcessorCount() < 2)
+            return 1;
+        return std::clamp(FreeProcessorCount() - 2, 2, 8);
     }
 
-    bool inPieces() const
+    // The makers of a large export in pieces, or 0 for rows made in turn.
+    int32_t pieceMakers() const
     {
-        return Out.ToSink() && ExportThreading.PieceRows > 0 && pieceThreads() > 1 &&
-               int64_t(B.Count) - 1 - StartIndex >= ExportThreading.MinEntries;
+        if (!Out.ToSink() || ExportThreading.PieceRows <= 0 ||
+            int64_t(B.Count) - 1 - StartIndex < ExportThreading.MinEntries)
+            return 0;
+        const int32_t threads = pieceThreads();
+        return threads > 1 ? threads : 0;
     }
 
     // The pieces in the making: planned in order by one thread, made by the others, handed on
@@ -547,9 +647,9 @@ private:
 
     // The rows up to where planning ended, made in pieces side by side and handed on in
     // order; Start becomes where the rest begins. False when the sink stopped the export.
-    bool runPieces(TPieceStart &Start, int64_t Stop)
+    bool runPieces(TPieceStart &Start, int64_t Stop, int32_t Makers)
     {
-        const int32_t threads = pieceThreads();
+        const int32_t threads = Makers;
         TPieces pieces;
         pieces.Ahead = size_t(threads) * 32;
         if (TExportTextPool *pool = Out.Sink()->ExportTextPool())
@@ -756,9 +856,21 @@ private:
     // walked from entry Index and written straight into the block in the making. Every byte
     // stored may alias the members, so the walk, the row's pieces and the counts stay in locals
     // and go back to the members at the end.
-    template <bool Step> void blockRows(int32_t Index, int64_t Stop, int64_t T)
+    template <bool Step> void blockRowsOf(int32_t Index, int64_t Stop, int64_t T)
     {
-        const bool lines = L.LineNumbers, stamp = L.TimeStamp, delta = L.DeltaTime;
+        if (L.LineNumbers)
+            L.TimeStamp ? blockRows<Step, true, true>(Index, Stop, T)
+                        : blockRows<Step, true, false>(Index, Stop, T);
+        else
+            L.TimeStamp ? blockRows<Step, false, true>(Index, Stop, T)
+                        : blockRows<Step, false, false>(Index, Stop, T);
+    }
+
+    template <bool Step, bool Lines, bool Stamp>
+    void blockRows(int32_t Index, int64_t Stop, int64_t T)
+    {
+        constexpr bool lines = Lines, stamp = Stamp;
+        const bool delta = L.DeltaTime;
         const char separator = L.Separator;
         const int lineWidth = LineWidth, timePad = TimePad;
         const int64_t zoom = Zoom;
@@ -774,6 +886,7 @@ private:
         const int64_t mask = Mask;
 
         TLineNumber line = LineNo;
+        TRisingDecimal rising;
         int64_t rowsLeft = RowsLeft;
         int64_t prev = Step ? T : PrevTime;
         int64_t state = State;
@@ -789,8 +902,12 @@ private:
         const auto row = [&](int64_t Time) __attribute__((always_inline))
         {
             const char *start = p;
+            // Only step rows have column widths.
             if (lines) {
-                p = PadTo(p, line.Put(p), lineWidth);
+                char *column = p;
+                p = line.Put(p);
+                if constexpr (Step)
+                    p = PadTo(column, p, lineWidth);
                 line.Step();
             }
             if (stamp) {
@@ -799,11 +916,14 @@ private:
                 char *column = p;
                 if (Step && delta)
                     p = std::copy_n(zoomText, zoomLength, p);
-                else if (const int64_t t = delta ? satSub(Time, prev) : Time; inTicks)
-                    p = signedDecimal(p, t);
+                else if (!inTicks)
+                    p = times.Put(p, delta ? satSub(Time, prev) : Time);
+                else if (delta)
+                    p = signedDecimal(p, satSub(Time, prev));
                 else
-                    p = times.Put(p, t);
-                p = PadTo(column, p, timePad);
+                    p = rising.Put(p, Time);
+                if constexpr (Step)
+                    p = PadTo(column, p, timePad);
             }
             if (valuesLength <= TValueTexts::TextBytes)
                 std::memcpy(p, values, TValueTexts::TextBytes);
