@@ -1,13 +1,28 @@
 #include "settings/exports/blockwriter.h"
 
 #include <QFileDevice>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <sys/uio.h>
 
 namespace kel {
 
+namespace {
+
+constexpr int MaxVectors = IOV_MAX;
+
+} // namespace
+
 TBlockWriter::TBlockWriter(QFileDevice &File, size_t QueueBytes)
-    : FFile(File), FQueueBytes(QueueBytes)
+    : FFile(File), FHandle(File.handle()), FQueueBytes(QueueBytes)
 {
+    // The blocks go to the descriptor: whatever sits in the file's buffer goes first.
+    if (FHandle < 0 || !FFile.flush()) {
+        FFailed = true;
+        FError = FHandle < 0 ? qt_error_string(EBADF) : FFile.errorString();
+    }
     FThread = std::thread([this] { Execute(); });
 }
 
@@ -54,7 +69,6 @@ bool TBlockWriter::queue(TExportText &&Block, TExportTextPool &Pool)
     }
     FQueued += Block.Size();
     FStreamEnd += int64_t(Block.Size());
-    FBlockEnds.push_back(FStreamEnd);
     FQueue.push_back({std::move(Block), &Pool});
     lock.unlock();
     FChanged.notify_all();
@@ -83,98 +97,84 @@ QString TBlockWriter::Error() const
     return FError;
 }
 
-void TBlockWriter::writeChunk(std::string &Chunk, std::unique_lock<std::mutex> &Lock)
+ssize_t TBlockWriter::writeNext(const std::deque<TQueued> &Blocks, size_t Head, size_t Bytes,
+                                QString &Error)
 {
-    const bool skip = FFailed;
-    Lock.unlock();
-    bool written = true;
-    qint64 done = 0;
-    QString error;
-    if (!skip) {
-        // A short write is followed by another, which tells why the file took no more.
-        const auto size = qint64(Chunk.size());
-        while (done < size) {
-            const qint64 n = FFile.write(Chunk.data() + done, size - done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        written = done == size && FFile.flush();
-        if (!written)
-            error = FFile.errorString();
+    iovec vectors[MaxVectors];
+    int count = 0;
+    size_t from = Head;
+    for (auto it = Blocks.begin(); Bytes > 0 && count < MaxVectors; ++it) {
+        const size_t n = std::min(it->Text.Size() - from, Bytes);
+        vectors[count++] = {const_cast<char *>(it->Text.Data() + from), n};
+        Bytes -= n;
+        from = 0;
     }
-    Lock.lock();
-    FStreamAt += done;
-    while (!FBlockEnds.empty() && FBlockEnds.front() <= FStreamAt) {
-        FWritten = FBlockEnds.front();
-        FBlockEnds.pop_front();
+    for (;;) {
+        const ssize_t n = ::writev(FHandle, vectors, count);
+        if (n > 0)
+            return n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        Error = qt_error_string(n < 0 ? errno : EIO);
+        return -1;
     }
-    if (!written) {
-        FFailed = true;
-        FError = error;
-    }
-    FQueued -= Chunk.size();
-    Chunk.clear();
-    FChanged.notify_all();
 }
 
 void TBlockWriter::Execute()
 {
-    std::string chunk;
-    chunk.reserve(ChunkBytes);
-    int64_t chunkStart = 0; // stream offset of the chunk's first byte
+    // Blocks taken from the queue and not yet written whole; the first one's bytes before the
+    // stream's written end are written.
+    std::deque<TQueued> blocks;
+    int64_t blocksEnd = 0; // stream end of the blocks taken
+    int64_t wholeEnd = 0;  // stream end of the blocks written whole (or dropped)
+    int64_t at = 0;        // bytes of the stream written (or dropped)
     std::unique_lock<std::mutex> lock(FMutex);
     for (;;) {
-        if (FQueue.empty()) {
-            if (!chunk.empty()) {
-                // Written when asked for or once no block came for a while.
-                if (!FFlush && !FEnd)
-                    FChanged.wait_for(lock, std::chrono::milliseconds(PartialWaitMs),
-                                      [&] { return !FQueue.empty() || FFlush || FEnd; });
-                if (FQueue.empty()) {
-                    chunkStart += int64_t(chunk.size());
-                    writeChunk(chunk, lock);
-                }
-            } else if (FEnd) {
+        while (!FQueue.empty()) {
+            blocksEnd += int64_t(FQueue.front().Text.Size());
+            blocks.push_back(std::move(FQueue.front()));
+            FQueue.pop_front();
+        }
+        const int64_t pending = blocksEnd - at;
+        if (pending == 0) {
+            if (FEnd)
                 return;
-            } else {
-                FChanged.wait(lock, [&] { return !FQueue.empty() || FEnd; });
-            }
+            FChanged.wait(lock, [&] { return !FQueue.empty() || FEnd; });
             continue;
         }
-        TQueued block = std::move(FQueue.front());
-        FQueue.pop_front();
-        if (FFailed) {
-            // Dropped: counted as gone, its text given back.
-            FQueued -= block.Text.Size();
-            lock.unlock();
-            block.Pool->Give(std::move(block.Text));
-            FChanged.notify_all();
-            lock.lock();
-            continue;
+        size_t bytes = 0; // none: dropped after a failed write
+        if (!FFailed) {
+            bytes = ChunkBytes - size_t(at % int64_t(ChunkBytes));
+            if (pending < int64_t(bytes)) {
+                // Written when asked for or once no block came for a while.
+                if (!FFlush && !FEnd &&
+                    FChanged.wait_for(lock, std::chrono::milliseconds(PartialWaitMs),
+                                      [&] { return !FQueue.empty() || FFlush || FEnd; }) &&
+                    !FQueue.empty())
+                    continue;
+                bytes = size_t(pending);
+            }
         }
         lock.unlock();
-        std::string_view bytes = block.Text.View();
-        while (!bytes.empty()) {
-            const int64_t end = chunkStart + int64_t(chunk.size());
-            const size_t room = ChunkBytes - size_t(end % int64_t(ChunkBytes));
-            const size_t n = std::min(room, bytes.size());
-            chunk.append(bytes.data(), n);
-            bytes.remove_prefix(n);
-            if (n == room) {
-                chunkStart += int64_t(chunk.size());
-                lock.lock();
-                if (FFailed) {
-                    // What is left of the block goes uncopied.
-                    FQueued -= bytes.size();
-                    bytes = {};
-                }
-                writeChunk(chunk, lock);
-                lock.unlock();
-            }
+        QString error;
+        const ssize_t n = bytes > 0 ? writeNext(blocks, size_t(at - wholeEnd), bytes, error) : 0;
+        const int64_t gone = n > 0 ? n : pending;
+        at += gone;
+        while (!blocks.empty() && wholeEnd + int64_t(blocks.front().Text.Size()) <= at) {
+            wholeEnd += int64_t(blocks.front().Text.Size());
+            blocks.front().Pool->Give(std::move(blocks.front().Text));
+            blocks.pop_front();
         }
-        block.Pool->Give(std::move(block.Text));
         lock.lock();
+        if (n > 0) {
+            FWritten = wholeEnd;
+        } else if (n < 0) {
+            // The rest of the blocks taken goes with the failed call.
+            FFailed = true;
+            FError = error;
+        }
+        FQueued -= size_t(gone);
+        FChanged.notify_all();
     }
 }
 

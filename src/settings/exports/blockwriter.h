@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -17,16 +18,23 @@ class QFileDevice;
 namespace kel {
 
 // Writes blocks of bytes to an open file on a thread of its own, so that the next blocks can be
-// made while one is written. The thread copies the blocks into a chunk of ChunkBytes that ends
-// at a whole multiple of ChunkBytes in the stream and writes it once full (fewer and whole-page
-// writes cost the file system less than one write per block), the one filling when Wait is
-// called or when no block came for PartialWaitMs. A block may be handed over as a text, which
-// goes back to its pool once copied, so that the caller copies nothing. Write waits only while
-// QueueBytes bytes or more are queued, so that the thread finds the next block queued when it
-// has written a chunk and the caller is not held up by every block. After a failed write the
-// blocks queued behind it are dropped, the reason is kept, and every later call returns False.
-// The caller leaves the file alone while blocks are queued (until Wait has returned or the
-// writer is destroyed); a pool given with a block outlives the writer.
+// made while one is written. The thread writes the queued blocks as they are, with one writev(2)
+// on the file's descriptor for each chunk of ChunkBytes of the stream (a block's tail, whole
+// blocks, a block's head), so that every write but the last ends at a whole multiple of
+// ChunkBytes in the stream (fewer and whole-page writes cost the file system less than one
+// write per block) and no block is copied; the chunk filling is written when Wait is called or
+// when no block came for PartialWaitMs. A call carries at most IOV_MAX blocks' pieces (blocks of
+// a few hundred bytes end a call before its chunk does). A short write goes on with the rest;
+// the call after it tells why the file took no more. A block may be handed over as a text,
+// which goes back to its pool once its bytes are written, so that the caller copies nothing.
+// Write waits only while QueueBytes bytes or more are queued, so that the thread finds the next
+// block queued when it has written a chunk and the caller is not held up by every block. After
+// a failed write the blocks queued behind it are dropped (their texts given back), the reason
+// is kept, and every later call returns False.
+// The writer bypasses the file's own buffer: what was written through the file before is
+// flushed first, and the file's position as the file object keeps it does not move. The caller
+// leaves the file alone while blocks are queued (until Wait has returned or the writer is
+// destroyed); a pool given with a block outlives the writer.
 class TBlockWriter
 {
 public:
@@ -42,7 +50,7 @@ public:
 
     // Queues A followed by B as one block (each write is flushed); False when a write failed.
     bool Write(std::string_view A, std::string_view B = {});
-    // Queues the bytes of Block as one block; Block goes to Pool once copied (also when the
+    // Queues the bytes of Block as one block; Block goes to Pool once written (also when the
     // block is dropped after a failed write).
     bool Write(TExportText &&Block, TExportTextPool &Pool);
     // Returns once every queued block is written; False when a write failed.
@@ -61,21 +69,21 @@ private:
 
     void Execute();
     bool queue(TExportText &&Block, TExportTextPool &Pool);
-    // Writes Chunk (Lock released meanwhile) and counts it written or failed.
-    void writeChunk(std::string &Chunk, std::unique_lock<std::mutex> &Lock);
+    // One writev of the next Bytes bytes of Blocks (the first one's from Head on); the bytes
+    // written, or -1 with Error set.
+    ssize_t writeNext(const std::deque<TQueued> &Blocks, size_t Head, size_t Bytes, QString &Error);
 
     QFileDevice &FFile;
+    const int FHandle;
     const size_t FQueueBytes;
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
-    // Blocks not yet copied, in order.
+    // Blocks not yet taken by the thread, in order.
     std::deque<TQueued> FQueue;
     // Texts of the blocks given as bytes.
     TExportTextPool FPool;
-    size_t FQueued = 0;             // bytes queued and not yet written
-    int64_t FStreamEnd = 0;         // bytes ever queued
-    int64_t FStreamAt = 0;          // bytes of the stream written
-    std::deque<int64_t> FBlockEnds; // stream ends of the blocks not yet written whole
+    size_t FQueued = 0;     // bytes queued and not yet written or dropped
+    int64_t FStreamEnd = 0; // bytes ever queued
     bool FFailed = false;
     bool FFlush = false; // Wait is waiting for the filling chunk
     bool FEnd = false;

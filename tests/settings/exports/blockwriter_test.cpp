@@ -3,11 +3,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +33,30 @@ std::string part(int N, size_t Size)
     return s;
 }
 
+// The writev calls on one descriptor: their vector counts and the bytes each wrote.
+struct TWritevCalls
+{
+    std::atomic<int> Fd{-1};
+    std::atomic<bool> Hold{false}; // calls on Fd wait while set
+    std::mutex Mutex;
+    std::vector<std::pair<int, ssize_t>> Calls;
+} writevCalls;
+
 } // namespace
+
+// Takes the place of the C library's writev in this program, to see the writer's calls.
+extern "C" ssize_t writev(int Fd, const iovec *Vectors, int Count)
+{
+    const bool seen = Fd == writevCalls.Fd.load();
+    while (seen && writevCalls.Hold.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto n = ssize_t(::syscall(SYS_writev, Fd, Vectors, Count));
+    if (seen) {
+        std::lock_guard<std::mutex> lock(writevCalls.Mutex);
+        writevCalls.Calls.push_back({Count, n});
+    }
+    return n;
+}
 
 TEST(BlockWriter, BlocksReachTheFileInOrderAlsoWhenTheWriterEndsWithBlocksQueued)
 {
@@ -54,28 +86,26 @@ TEST(BlockWriter, BlocksReachTheFileInOrderAlsoWhenTheWriterEndsWithBlocksQueued
 
 TEST(BlockWriter, BlocksOfAnySizeReachTheFileInWholeChunksButTheLast)
 {
-    // Records the size of each write the file is given.
-    struct TRecordingFile : QFile
-    {
-        using QFile::QFile;
-        std::vector<qint64> Writes;
-        qint64 writeData(const char *Data, qint64 Size) override
-        {
-            Writes.push_back(Size);
-            return QFile::writeData(Data, Size);
-        }
-    };
     QTemporaryDir dir;
     const QString name = dir.path() + QStringLiteral("/out.bin");
+    const auto chunk = qint64(TBlockWriter::ChunkBytes);
     const struct
     {
         size_t block;
         int count;
-    } cases[] = {{131090, 40}, {1, 3000}, {3 * TBlockWriter::ChunkBytes + 7, 2}};
+        bool held; // the file takes nothing until every block is queued
+    } cases[] = {{131090, 40, false},
+                 {1, 3000, false},
+                 {3 * TBlockWriter::ChunkBytes + 7, 2, false},
+                 {131090, 40, true},
+                 {300, 8000, true}}; // more blocks to a chunk than a call takes
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.block);
-        TRecordingFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+        SCOPED_TRACE(testing::Message() << c.block << " x " << c.count << " held " << c.held);
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        writevCalls.Calls.clear();
+        writevCalls.Hold = c.held;
+        writevCalls.Fd = file.handle();
         std::string expected;
         {
             TBlockWriter w(file);
@@ -84,21 +114,109 @@ TEST(BlockWriter, BlocksOfAnySizeReachTheFileInWholeChunksButTheLast)
                 ASSERT_TRUE(w.Write(block));
                 expected += block;
             }
+            writevCalls.Hold = false;
             ASSERT_TRUE(w.Wait());
             EXPECT_EQ(w.Written(), int64_t(expected.size()));
         }
+        writevCalls.Fd = -1;
         file.close();
         // A filling chunk may go before it is full when the blocks come slowly; no write
-        // crosses the end of a chunk of the stream.
-        const auto chunk = qint64(TBlockWriter::ChunkBytes);
+        // crosses the end of a chunk of the stream. With every block queued, each call but the
+        // first and the last ends at a chunk or carries as many blocks as a call takes.
+        const auto &calls = writevCalls.Calls;
         qint64 at = 0;
-        for (const qint64 n : file.Writes) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const auto [vectors, n] = calls[i];
+            ASSERT_GT(n, 0);
+            EXPECT_LE(vectors, IOV_MAX);
             EXPECT_EQ(at / chunk, (at + n - 1) / chunk) << at << " " << n;
             at += n;
+            if (c.held && i > 0 && i + 1 < calls.size()) {
+                EXPECT_TRUE(at % chunk == 0 || vectors == IOV_MAX) << at << " " << vectors;
+            }
         }
         EXPECT_EQ(at, qint64(expected.size()));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll().toStdString() == expected);
+    }
+}
+
+TEST(BlockWriter, TextsGoBackToTheirPoolOnceWrittenOrDroppedAfterAFailure)
+{
+    // Lowers the limit of a file's size for the process while it lives.
+    struct TFileLimit
+    {
+        rlimit old{};
+        void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        explicit TFileLimit(rlim_t Bytes)
+        {
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit limit = old;
+            limit.rlim_cur = std::min(Bytes, old.rlim_cur);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~TFileLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    // Three texts of 400,000 bytes: the first chunk holds two of them and the third's head.
+    const struct
+    {
+        const char *name;
+        rlim_t limit;
+        int64_t written; // whole texts
+        int64_t fileBytes;
+        int error;
+    } cases[] = {{"written", RLIM_INFINITY, 1200000, 1200000, 0},
+                 {"a short write, then a file too large", 1000000, 800000, 1000000, EFBIG},
+                 {"/dev/full", RLIM_INFINITY, 0, 0, ENOSPC}};
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool full = c.error == ENOSPC;
+        if (full && !QFileInfo::exists("/dev/full"))
+            continue;
+        const QString name = full ? QStringLiteral("/dev/full") : dir.path() + "/out.bin";
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        TExportTextPool pool;
+        std::set<const char *> given;
+        std::string expected;
+        auto text = [&](int N) {
+            TExportText t = pool.Take();
+            t.Append(part(N, 400000));
+            given.insert(t.Data());
+            expected += t.View();
+            return t;
+        };
+        std::vector<TExportText> texts;
+        for (int n = 0; n < 4; ++n)
+            texts.push_back(text(n));
+        {
+            TFileLimit limit(c.limit);
+            TBlockWriter w(file);
+            for (int n = 0; n < 3; ++n)
+                w.Write(std::move(texts[n]), pool);
+            EXPECT_EQ(w.Wait(), c.error == 0);
+            EXPECT_EQ(w.Written(), c.written);
+            EXPECT_EQ(w.Error(), c.error == 0 ? QString() : qt_error_string(c.error));
+            // Refused after a failure, its text given back all the same.
+            EXPECT_EQ(w.Write(std::move(texts[3]), pool), c.error == 0);
+            w.Wait();
+            std::set<const char *> back;
+            for (int n = 0; n < 4; ++n)
+                back.insert(pool.Take().Data());
+            EXPECT_TRUE(back == given);
+        }
+        file.close();
+        if (!full) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const std::string bytes = file.readAll().toStdString();
+            EXPECT_EQ(int64_t(bytes.size()), c.fileBytes + (c.error == 0 ? 400000 : 0));
+            EXPECT_TRUE(bytes == expected.substr(0, bytes.size()));
+        }
     }
 }
 
