@@ -542,79 +542,76 @@ private:
         TPieceStart Rest; // where the rows after the planned pieces start
     };
 
+    // Whether a change at N after the row before at Before makes one plain row: before Stop
+    // and, in step mode, within one step after it, else not at its time.
+    template <bool Step>
+    static bool plainRow(int64_t N, int64_t Before, uint64_t Zoom, int64_t Stop)
+    {
+        const bool plain =
+            Step ? (N > Before) & (uint64_t(N) - uint64_t(Before) <= Zoom) : N != Before;
+        return plain & (N < Stop);
+    }
+
+    // The first change of C that makes other than one plain row after the change before (the
+    // row at Before before the first), else Found. One branch, seldom mispredicted: runs of
+    // plain changes are long. (Checking 64 at a time branch-free measured no faster.)
+    template <bool Step>
+    int32_t firstOdd(const int32_t *C, int32_t Found, int64_t Before, int64_t Stop) const
+    {
+        const int64_t *times = B.Times();
+        const uint64_t zoom = uint64_t(Zoom);
+        int32_t k = 0;
+        for (; k < Found; ++k) {
+            const int64_t n = times[C[k]];
+            if (!plainRow<Step>(n, Before, zoom, Stop))
+                break;
+            Before = n;
+        }
+        return k;
+    }
+
+    // Distance div Zoom: below 2^32 by a multiplication with ceil(2^64 / Zoom), exact as
+    // distance * Zoom < 2^64.
+    struct TStepCount
+    {
+        explicit TStepCount(int32_t Zoom)
+            : Zoom(uint64_t(Zoom)), Inverse(Zoom > 1 ? ~uint64_t(0) / uint64_t(Zoom) + 1 : 0)
+        {}
+        uint64_t Of(uint64_t Distance) const
+        {
+            if (Zoom == 1)
+                return Distance;
+            if (Distance > UINT32_MAX)
+                return Distance / Zoom;
+            return uint64_t((unsigned __int128)Distance * Inverse >> 64);
+        }
+        const uint64_t Zoom;
+        const uint64_t Inverse;
+    };
+
+    // Hands the piece from Open on to the makers and makes Next the open one; false when they
+    // stopped.
+    [[gnu::noinline]] static bool cutPiece(TPieces &P, TPieceStart &Open, const TPieceStart &Next)
+    {
+        std::unique_lock<std::mutex> lock(P.Mutex);
+        P.Room.wait(lock, [&] { return P.Stop || P.Queue.size() < P.Ahead; });
+        if (P.Stop)
+            return false;
+        P.Queue.push_back({Open, {}, false});
+        lock.unlock();
+        P.Work.notify_one();
+        Open = Next;
+        return true;
+    }
+
     // Plans pieces of PieceRows rows from Open on while every row is a plain one (not at or
     // after Stop, not at the time of the row before); the rest starts where planning ended.
+    // The changes of a block of entries that make one plain row each, up to the first that
+    // does not, are counted at once, the cuts among them found by their count.
     void plan(TPieces &P, TPieceStart Open, int64_t Stop)
     {
-        const int64_t quota = ExportThreading.PieceRows;
-        const int64_t *times = B.Times();
-        const int64_t *states = B.States();
-        const int32_t last = B.Count - 1;
-        std::vector<int32_t> changes(kPlanBlock);
-        int64_t inPiece = 0;
-        int64_t t = Open.Time;
-        int64_t line = 0;
-        int64_t state = Open.State;
-        const auto cut = [&](const TPieceStart &Next) {
-            std::unique_lock<std::mutex> lock(P.Mutex);
-            P.Room.wait(lock, [&] { return P.Stop || P.Queue.size() < P.Ahead; });
-            if (P.Stop)
-                return false;
-            P.Queue.push_back({Open, {}, false});
-            lock.unlock();
-            P.Work.notify_one();
-            Open = Next;
-            inPiece = 0;
-            return true;
-        };
-        bool more = true;
-        for (int32_t from = Open.Index; more && from < last;) {
-            const int32_t to = int32_t(std::min<int64_t>(int64_t(from) + kPlanBlock, last));
-            const int32_t found = B.ChangeIndexes(from, to, Mask, changes.data());
-            from = to;
-            for (int32_t k = 0; k < found; ++k) {
-                const int32_t j = changes[size_t(k)];
-                const int64_t n = times[j];
-                if (!L.StepMode) {
-                    if (n == t || n >= Stop) {
-                        more = false;
-                        break;
-                    }
-                    t = n;
-                    ++line;
-                    if (++inPiece == quota && !cut({j, n, states[j] & Mask, line}))
-                        return;
-                    continue;
-                }
-                if (n > Stop || n <= t) {
-                    more = false;
-                    break;
-                }
-                // The step rows before the change, then its own row. n > t, so the distance
-                // is exact in 64 unsigned bits; most changes come within a step.
-                const uint64_t gap = uint64_t(n) - uint64_t(t) - 1;
-                uint64_t steps = gap < uint64_t(Zoom) ? 0 : gap / uint64_t(Zoom);
-                while (steps > 0) {
-                    const uint64_t room = uint64_t(quota - inPiece);
-                    const uint64_t now = std::min(steps, room);
-                    t = int64_t(uint64_t(t) + now * uint64_t(Zoom));
-                    line += int64_t(now);
-                    inPiece += int64_t(now);
-                    steps -= now;
-                    if (inPiece == quota && !cut({j - 1, t, state, line}))
-                        return;
-                }
-                if (n >= Stop) {
-                    more = false;
-                    break;
-                }
-                t = n;
-                state = states[j] & Mask;
-                ++line;
-                if (++inPiece == quota && !cut({j, n, state, line}))
-                    return;
-            }
-        }
+        if (!(L.StepMode ? planRows<true>(P, Open, Stop) : planRows<false>(P, Open, Stop)))
+            return;
         {
             std::lock_guard<std::mutex> lock(P.Mutex);
             P.Rest = Open;
@@ -622,6 +619,86 @@ private:
         }
         P.Work.notify_all();
         P.Front.notify_one();
+    }
+
+    // Plans the pieces, Open left at the piece in the making; false when the makers stopped.
+    template <bool Step> bool planRows(TPieces &P, TPieceStart &Open, int64_t Stop)
+    {
+        const uint64_t quota = uint64_t(ExportThreading.PieceRows);
+        const int64_t *times = B.Times();
+        const int64_t *states = B.States();
+        const int32_t last = B.Count - 1;
+        std::vector<int32_t> changes(kPlanBlock);
+        const TStepCount perStep(Zoom);
+        // Rows counted unsigned, as step rows may count near the top.
+        uint64_t inPiece = 0;
+        int64_t t = Open.Time;
+        int64_t line = 0;
+        int64_t state = Open.State;
+        for (int32_t from = Open.Index; from < last;) {
+            const int32_t to = int32_t(std::min<int64_t>(int64_t(from) + kPlanBlock, last));
+            const int32_t *c = changes.data();
+            const int32_t found = B.ChangeIndexes(from, to, Mask, changes.data());
+            from = to;
+            // A row each up to the first other change: row r of the run (from 1) completes a
+            // piece where inPiece + r is the quota, and every quota rows after.
+            const int32_t odd = firstOdd<Step>(c, found, t, Stop);
+            if (odd > 0) {
+                const uint64_t rows = uint64_t(odd);
+                uint64_t r = quota - inPiece;
+                if (r > rows) {
+                    inPiece += rows;
+                } else {
+                    for (; r <= rows; r += quota) {
+                        const int32_t j = c[r - 1];
+                        if (!cutPiece(P, Open, {j, times[j], states[j] & Mask, line + int64_t(r)}))
+                            return false;
+                    }
+                    inPiece = rows - (r - quota);
+                }
+                line += int64_t(rows);
+                const int32_t j = c[odd - 1];
+                t = times[j];
+                if (Step)
+                    state = states[j] & Mask;
+            }
+            // A transition row at the time of the row before or at Stop ends planning; step
+            // rows take the rest of the block one by one.
+            if (!Step && odd < found)
+                return true;
+            for (int32_t k = odd; k < found; ++k) {
+                const int32_t j = c[k];
+                const int64_t n = times[j];
+                if (n > Stop || n <= t)
+                    return true;
+                // The step rows before the change, then its own row. n > t, so the distance
+                // is exact in 64 unsigned bits.
+                uint64_t steps = perStep.Of(uint64_t(n) - uint64_t(t) - 1);
+                while (steps > 0) {
+                    const uint64_t now = std::min(steps, quota - inPiece);
+                    t = int64_t(uint64_t(t) + now * uint64_t(Zoom));
+                    line += int64_t(now);
+                    inPiece += now;
+                    steps -= now;
+                    if (inPiece == quota) {
+                        inPiece = 0;
+                        if (!cutPiece(P, Open, {j - 1, t, state, line}))
+                            return false;
+                    }
+                }
+                if (n >= Stop)
+                    return true;
+                t = n;
+                state = states[j] & Mask;
+                ++line;
+                if (++inPiece == quota) {
+                    inPiece = 0;
+                    if (!cutPiece(P, Open, {j, n, state, line}))
+                        return false;
+                }
+            }
+        }
+        return true;
     }
 
     // Makes the pieces taken in turn from the queue.

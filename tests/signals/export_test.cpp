@@ -175,27 +175,52 @@ TEST_F(SignalExport, RowsMadeInPiecesOnThreadsAreTheRowsMadeInTurn)
         t += i == 3499 ? 0 : 1 + int64_t(x >> 8) % (i % 50 == 0 ? 5000 : 40);
     }
     entries[3500].second = (entries[3499].second + 1) & 0x7;
-    capture.Load(entries);
     const int64_t first = entries.front().first, last = entries.back().first;
     const int64_t mid = entries[1700].first, late = entries[3200].first;
+    // 13000 entries, over three blocks of the planner's walk: gaps of 1 to 7 ticks, every 7th
+    // entry changing channel 3 alone; gaps of 16 (a whole step of 16: no step row) and 17 (one
+    // step row before the change) and every 3003rd of 5000; a second change at the time of the
+    // one before at entry 11002.
+    std::vector<std::pair<int64_t, int64_t>> large;
+    for (int64_t i = 0, t = 0, v = 0; i < 13000; ++i) {
+        x = x * 1103515245 + 12345;
+        v = i % 7 == 3 ? v ^ 0x8 : (v & 0x8) | ((v + 1 + (x >> 16) % 7) & 0x7);
+        t += i == 11002      ? 0
+             : i % 3003 == 0 ? 5000
+             : i % 7 != 0    ? 1 + int64_t(x >> 8) % 7
+             : i % 2 == 0    ? 16
+                             : 17;
+        large.push_back({t, v});
+    }
+    const int64_t lfirst = large.front().first, llast = large.back().first;
+    const int64_t in2 = large[6000].first, in3 = large[9500].first;
     struct Case
     {
-        bool step, lines, time, delta;
+        bool large, step, lines, time, delta;
         int32_t zoom;
         int64_t from, stop, pieceRows;
     };
     const Case cases[] = {
-        {false, true, true, false, 1, first, last, 7},     // ends at the second change at a time
-        {false, true, true, true, 1, mid, late, 100},      // from and stop inside the capture
-        {false, false, false, false, 1, mid + 1, late, 1}, // a piece per row
-        {true, true, true, false, 16, first, last, 50},
-        {true, true, true, true, 16, mid, late + 7, 1},
-        {true, false, true, false, 3, first, late, 1000},           // pieces end inside long gaps
-        {true, true, false, false, 1, last - 500, last + 3000, 64}, // rows after the last change
+        {false, false, true, true, false, 1, first, last, 7}, // ends at the second change at a time
+        {false, false, true, true, true, 1, mid, late, 100},  // from and stop inside the capture
+        {false, false, false, false, false, 1, mid + 1, late, 1}, // a piece per row
+        {false, true, true, true, false, 16, first, last, 50},
+        {false, true, true, true, true, 16, mid, late + 7, 1},
+        {false, true, false, true, false, 3, first, late, 1000}, // pieces end inside long gaps
+        // Rows after the last change.
+        {false, true, true, false, false, 1, last - 500, last + 3000, 64},
+        // Pieces cut inside blocks of the walk, up to the second change at a time or Stop.
+        {true, false, true, true, false, 1, lfirst, llast, 1000},
+        {true, false, true, true, true, 1, lfirst + 1, in2, 333},
+        {true, true, true, true, false, 16, lfirst, llast, 500},
+        {true, true, true, false, true, 16, in2 - 3, in3 + 5, 77},
+        {true, true, false, true, false, 6000, lfirst, llast, 1111}, // every change within a step
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << c.step << " from " << c.from << " stop "
-                                        << c.stop << " piece " << c.pieceRows);
+        SCOPED_TRACE(testing::Message()
+                     << "large " << c.large << " step " << c.step << " from " << c.from << " stop "
+                     << c.stop << " piece " << c.pieceRows);
+        capture.Load(c.large ? large : entries);
         auto s = capture.Signal(QStringLiteral("Bus"), 0x7);
         s->ExCompressionOff = c.step;
         s->ExLineNumbers = c.lines;
