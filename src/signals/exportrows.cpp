@@ -674,6 +674,11 @@ private:
                 // The step rows before the change, then its own row. n > t, so the distance
                 // is exact in 64 unsigned bits.
                 uint64_t steps = perStep.Of(uint64_t(n) - uint64_t(t) - 1);
+                if (steps < quota - inPiece) { // no cut among them
+                    line += int64_t(steps);
+                    inPiece += steps;
+                    steps = 0;
+                }
                 while (steps > 0) {
                     const uint64_t now = std::min(steps, quota - inPiece);
                     t = int64_t(uint64_t(t) + now * uint64_t(Zoom));
