@@ -112,6 +112,8 @@ BENCHMARK(ExportRows)
     ->Args({0xFF, 0, 0, 4})
     ->Args({0xFF, 1, 0, 0})
     ->Args({0x1, 2, 1, 0})
+    ->Args({0xFF, 0, 1, 0})
+    ->Args({0xFF, 0, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(ExportSizeEstimate)->ArgName("mask")->Arg(0x1)->Arg(0xFF)->Unit(benchmark::kMillisecond);

@@ -149,7 +149,7 @@ class TRisingDecimal
 {
 public:
     // As PutDecimal: writes at most DecimalBytes + 4 bytes at Out.
-    char *Put(char *Out, int64_t Value)
+    [[gnu::always_inline]] char *Put(char *Out, int64_t Value)
     {
         const bool negative = Value < 0;
         const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(Value) : uint64_t(Value);
@@ -168,7 +168,7 @@ public:
     }
 
 private:
-    void keep(uint64_t Key, bool Negative, uint64_t High)
+    [[gnu::noinline]] void keep(uint64_t Key, bool Negative, uint64_t High)
     {
         FKey = Key;
         char *p = FText;
@@ -518,8 +518,9 @@ private:
     }
 
     // The pieces in the making: planned in order by one thread, made by the others, handed on
-    // in order by the caller. At most Ahead pieces wait to be handed on: many small pieces, so
-    // that a maker held back by a busy machine does not stop the others for long.
+    // in order by the caller. At most Ahead pieces wait to be handed on, many rows ahead, so
+    // that a maker held back by a busy machine does not stop the others for long; pieces of
+    // 16 K rows keep the hand-offs (a lock and a wake-up each) few.
     struct TPieces
     {
         struct TPiece
@@ -733,7 +734,9 @@ private:
     {
         const int32_t threads = Makers;
         TPieces pieces;
-        pieces.Ahead = size_t(threads) * 32;
+        // About 128 K rows a thread in waiting pieces, 2 to 32 of them.
+        pieces.Ahead = size_t(threads) *
+                       size_t(std::clamp<int64_t>(131072 / ExportThreading.PieceRows, 2, 32));
         if (TExportTextPool *pool = Out.Sink()->ExportTextPool())
             pieces.Pool = pool;
         std::vector<std::unique_ptr<bool>> flags;

@@ -205,7 +205,7 @@ private:
 struct TExportThreading
 {
     int32_t Threads = 0;
-    int64_t PieceRows = 4096;
+    int64_t PieceRows = 16384;
     int32_t MinEntries = 65536;
 };
 extern TExportThreading ExportThreading;
