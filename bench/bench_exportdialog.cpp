@@ -17,6 +17,7 @@
 #include "settings/exports/PEDkinds.h"
 #include "settings/exports/Seltimerange.h"
 #include "settings/exports/blockwriter.h"
+#include "signals/exportrows.h"
 #include "signals/sigtypebus.h"
 
 #include <QApplication>
@@ -78,9 +79,10 @@ void settle(const QString &File)
     }
 }
 
-// Arg: 0 compressed, 1 linear.
-void BM_DialogExport(benchmark::State &State)
+// Arg: 0 compressed, 1 linear; Threads as TExportThreading's (0 the program's choice).
+void dialogExport(benchmark::State &State, int32_t Threads)
 {
+    ExportThreading.Threads = Threads;
     Fixture &f = bench::OneAlive(current, Entries);
     f.bus.ExCompressionOff = State.range(0) != 0;
     TPEDsignal d(f.env);
@@ -101,8 +103,26 @@ void BM_DialogExport(benchmark::State &State)
     cpu.Report(State);
     State.SetBytesProcessed(bytes);
     State.SetLabel(d.StatusText().toStdString());
+    ExportThreading = TExportThreading{};
+}
+
+void BM_DialogExport(benchmark::State &State)
+{
+    dialogExport(State, 0);
 }
 BENCHMARK(BM_DialogExport)
+    ->ArgName("linear")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same with the rows made in turn on the dialog's thread (the writer on its own).
+void BM_DialogExportRowsInTurn(benchmark::State &State)
+{
+    dialogExport(State, 1);
+}
+BENCHMARK(BM_DialogExportRowsInTurn)
     ->ArgName("linear")
     ->Arg(0)
     ->Arg(1)

@@ -1393,6 +1393,12 @@ void TExportRowOutput::flush(bool &Abort)
     if (FCollect) {
         FCollect->push_back({std::move(FText), FRows, FLastRowStart});
         FText = FPool->Take();
+    } else if (TExportTextPool *pool = FSink->ExportTextPool()) {
+        // The sink may keep the text whole; the next rows go into one from its pool.
+        TExportBlock block{std::move(FText), FRows, FLastRowStart};
+        handOver(block, Abort);
+        FText = block.Text.Capacity() > 0 ? std::move(block.Text) : pool->Take();
+        FText.Truncate(0);
     } else {
         take(FText.View(), FRows, FLastRowStart, Abort);
         FText.Truncate(0);
@@ -1401,20 +1407,25 @@ void TExportRowOutput::flush(bool &Abort)
     FRows = 0;
 }
 
+void TExportRowOutput::handOver(TExportBlock &Block, bool &Abort)
+{
+    // The last row is kept before the sink may take the text.
+    const std::string_view view = Block.Text.View();
+    const size_t last = Block.LastRowStart;
+    FLastRow.assign(view.substr(last, view.find("\r\n", last) - last));
+    FTaken = true;
+    const size_t size = view.size();
+    const size_t taken = FSink->TakeExportBlock(Block.Text, Block.Rows, Abort);
+    if (taken < size) {
+        const std::string_view rest = Block.Text.View();
+        FLastRow.assign(rest.substr(taken, rest.find("\r\n", taken) - taken));
+    }
+}
+
 void TExportRowOutput::Deliver(TExportBlock &Block, bool &Abort)
 {
     if (FRows == 0) {
-        // The last row is kept before the sink may take the text.
-        const std::string_view view = Block.Text.View();
-        const size_t last = Block.LastRowStart;
-        FLastRow.assign(view.substr(last, view.find("\r\n", last) - last));
-        FTaken = true;
-        const size_t size = view.size();
-        const size_t taken = FSink->TakeExportBlock(Block.Text, Block.Rows, Abort);
-        if (taken < size) {
-            const std::string_view rest = Block.Text.View();
-            FLastRow.assign(rest.substr(taken, rest.find("\r\n", taken) - taken));
-        }
+        handOver(Block, Abort);
         return;
     }
     const size_t base = FText.Size();

@@ -287,6 +287,8 @@ private:
     void handOn(int64_t Time, bool &Abort);
     void flush(bool &Abort);
     void take(std::string_view Block, int64_t Rows, size_t LastRowStart, bool &Abort);
+    // Hands Block to the sink, which may keep its text.
+    void handOver(TExportBlock &Block, bool &Abort);
 
     TSignal &S;
     TExportSink *const FSink;
