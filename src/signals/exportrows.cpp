@@ -156,7 +156,7 @@ public:
         const uint64_t high = magnitude / 10000;
         const uint32_t low = uint32_t(magnitude - high * 10000);
         const uint64_t key = high << 1 | uint64_t(negative);
-        if (key != FKey)
+        if (__builtin_expect(key != FKey, 0))
             keep(key, negative, high);
         std::memcpy(Out, FText, 16);
         Out += FLength;
@@ -168,7 +168,9 @@ public:
     }
 
 private:
-    [[gnu::noinline]] void keep(uint64_t Key, bool Negative, uint64_t High)
+    // Inlined with the object's address kept to itself, its length and key stay in registers
+    // across the row's stores.
+    void keep(uint64_t Key, bool Negative, uint64_t High)
     {
         FKey = Key;
         char *p = FText;
@@ -495,16 +497,11 @@ private:
         Out.Finish(Abort);
     }
 
-    // The piece makers: one per processor left free beside the planner and the sink's
-    // writer, from 2 to 8, or in turn on a single usable processor. Under load, threads beyond
-    // the free processors only share this process's turn on the busy ones.
+    // The piece makers: one per usable processor, at most 8.
     static int32_t pieceThreads()
     {
-        if (ExportThreading.Threads > 0)
-            return ExportThreading.Threads;
-        if (UsableProcessorCount() < 2)
-            return 1;
-        return std::clamp(FreeProcessorCount() - 2, 2, 8);
+        return ExportThreading.Threads > 0 ? ExportThreading.Threads
+                                           : std::min(UsableProcessorCount(), 8);
     }
 
     // The makers of a large export in pieces, or 0 for rows made in turn.

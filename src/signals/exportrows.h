@@ -199,9 +199,8 @@ private:
 };
 
 // Large exports make their rows in pieces on several threads, handed on in order: Threads
-// threads (0: one per processor left free by the machine's other runnable threads, beside the
-// planner and the writer, 2 to 8, and in turn with a single usable processor; 1: in turn on the
-// caller's thread), pieces of PieceRows rows, for exports over at least MinEntries entries.
+// threads (0: one per usable processor, at most 8; 1: in turn on the caller's thread), pieces of
+// PieceRows rows, for exports over at least MinEntries entries.
 struct TExportThreading
 {
     int32_t Threads = 0;
