@@ -693,6 +693,14 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
     int32_t busState = m_busState;
     int32_t byteBits = m_bits;
     int64_t byteStart = m_byteStart;
+    const auto toMembers = [&] {
+        m_levels = levels;
+        m_acceptedTime = acceptedTime;
+        m_acc = acc;
+        m_busState = busState;
+        m_bits = byteBits;
+        m_byteStart = byteStart;
+    };
     // Rising clocks that only add their bit before the byte's last one (bits 0 to 6 of an
     // address or data byte); none outside a byte.
     const auto quietRises = [&] {
@@ -860,12 +868,7 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
         const TSampleRun *const run = runs + i;
         const int64_t t = run->time;
         const uint32_t now = levelsOf(run->channels);
-        m_levels = levels;
-        m_acceptedTime = acceptedTime;
-        m_acc = acc;
-        m_busState = busState;
-        m_bits = byteBits;
-        m_byteStart = byteStart;
+        toMembers();
         frames(ParseChange(false, t, now, samples, PARSE_MAX_RECORDS));
         levels = m_levels;
         acceptedTime = m_acceptedTime;
@@ -877,12 +880,7 @@ int32_t TI2Cparser::ParseSpan(const TSampleRun *runs, int32_t count, bool lastIs
         open = room();
         ++i;
     }
-    m_levels = levels;
-    m_acceptedTime = acceptedTime;
-    m_acc = acc;
-    m_busState = busState;
-    m_bits = byteBits;
-    m_byteStart = byteStart;
+    toMembers();
     UpdateCounting();
     if (i == quietEnd && i < count && room()) {
         int64_t time = runs[i].time;

@@ -260,7 +260,13 @@ private:
 class TChangeWalk
 {
 public:
-    TChangeWalk(const TLADataBuff &Buffer, int64_t Mask) : B(Buffer), Mask(Mask) {}
+    static constexpr int32_t BlockEntries = 1024;
+
+    // Changes holds the indexes of a block of changes (BlockEntries); a walk kept in locals
+    // with the buffer apart keeps its counts in registers across the stores of the rows.
+    TChangeWalk(const TLADataBuff &Buffer, int64_t Mask, int32_t *Changes)
+        : B(Buffer), Mask(Mask), Changes(Changes)
+    {}
 
     void Start(int32_t Index)
     {
@@ -268,33 +274,32 @@ public:
         Found = At = 0;
     }
 
-    void Next(int64_t &Time, int64_t &State)
+    [[gnu::always_inline]] void Next(int64_t &Time, int64_t &State)
     {
         while (At == Found) {
             const int32_t last = B.Count - 1;
             if (From >= last) {
-                Time = B.GetTime(last);
-                State = B.GetState(last) & Mask;
+                Time = B.Times()[last];
+                State = B.States()[last] & Mask;
                 return;
             }
-            const int32_t to = int32_t(std::min<int64_t>(int64_t(From) + kBlock, last));
+            const int32_t to = int32_t(std::min<int64_t>(int64_t(From) + BlockEntries, last));
             Found = B.ChangeIndexes(From, to, Mask, Changes);
             At = 0;
             From = to;
         }
-        int32_t j = Changes[At++];
-        B.ReadEntry(j, Time, State);
-        State &= Mask;
+        const int32_t j = Changes[At++];
+        Time = B.Times()[j];
+        State = B.States()[j] & Mask;
     }
 
 private:
-    static constexpr int32_t kBlock = 1024;
     const TLADataBuff &B;
     const int64_t Mask;
+    int32_t *const Changes;
     int32_t From = 0;
     int32_t Found = 0;
     int32_t At = 0;
-    int32_t Changes[kBlock];
 };
 
 // Line numbers from 0 on, stepped by one. The lowest eight digits are digit values in one
@@ -426,7 +431,7 @@ public:
                bool &Abort)
         : S(Signal), B(Buffer), L(Layout), C(Columns), Zoom(std::max(Zoom, 1)),
           Exporting(Exporting), Abort(Abort), Lead(Layout.LineNumbers || Layout.TimeStamp),
-          Out(Signal, Exporting), Walk(Buffer, Mask), Mask(Mask),
+          Out(Signal, Exporting), Walk(Buffer, Mask, Changes), Mask(Mask),
           Texts(Columns, Layout.Separator, Lead, Mask)
     {
         ZoomLength = int(Times.Put(ZoomText, this->Zoom) - ZoomText);
@@ -435,10 +440,10 @@ public:
     // A run of the pieces of Whole, its rows kept in blocks.
     TExportRun(const TExportRun &Whole, bool &Abort)
         : S(Whole.S), B(Whole.B), L(Whole.L), C(Whole.C), Zoom(Whole.Zoom), Exporting(true),
-          Abort(Abort), Lead(Whole.Lead), Out(Whole.S), Walk(Whole.B, Whole.Mask), Mask(Whole.Mask),
-          ZoomLength(Whole.ZoomLength), Texts(Whole.C, Whole.L.Separator, Whole.Lead, Whole.Mask),
-          RowRoom(Whole.RowRoom), LineWidth(Whole.LineWidth), TimeWidth(Whole.TimeWidth),
-          TimePad(Whole.TimePad)
+          Abort(Abort), Lead(Whole.Lead), Out(Whole.S), Walk(Whole.B, Whole.Mask, Changes),
+          Mask(Whole.Mask), ZoomLength(Whole.ZoomLength),
+          Texts(Whole.C, Whole.L.Separator, Whole.Lead, Whole.Mask), RowRoom(Whole.RowRoom),
+          LineWidth(Whole.LineWidth), TimeWidth(Whole.TimeWidth), TimePad(Whole.TimePad)
     {
         std::copy_n(Whole.ZoomText, sizeof ZoomText, ZoomText);
     }
@@ -962,9 +967,6 @@ private:
         std::copy_n(ZoomText, sizeof zoomText, zoomText);
         const int zoomLength = ZoomLength;
         const size_t rowBytes = RowRoom + 2;
-        const int64_t *entryTimes = B.Times();
-        const int64_t *entryStates = B.States();
-        const int32_t last = B.Count - 1;
         const int64_t mask = Mask;
 
         TLineNumber line = LineNo;
@@ -1029,23 +1031,11 @@ private:
             return --rowsLeft != 0;
         };
 
-        int32_t from = Index, at = 0, found = 0;
+        TChangeWalk walk(B, mask, Changes);
+        walk.Start(Index);
         for (;;) {
             int64_t n = 0, s = 0;
-            if (at < found) {
-                const int32_t j = Changes[at++];
-                n = entryTimes[j];
-                s = entryStates[j] & mask;
-            } else if (from < last) {
-                const int32_t to = int32_t(std::min<int64_t>(int64_t(from) + kWalkBlock, last));
-                found = B.ChangeIndexes(from, to, mask, Changes);
-                at = 0;
-                from = to;
-                continue;
-            } else {
-                n = entryTimes[last];
-                s = entryStates[last] & mask;
-            }
+            walk.Next(n, s);
             if constexpr (Step) {
                 if (n > Stop) {
                     n = Stop;
@@ -1148,7 +1138,6 @@ private:
     }
 
     static constexpr int32_t kPlanBlock = 4096;
-    static constexpr int32_t kWalkBlock = 1024;
 
     TSignal &S;
     const TLADataBuff &B;
@@ -1160,9 +1149,10 @@ private:
     // Something precedes the value columns, so they start with a separator.
     const bool Lead;
     TExportRowOutput Out;
+    // The walk's block of change indexes, for Walk and the block rows' own walk.
+    int32_t Changes[TChangeWalk::BlockEntries];
     TChangeWalk Walk;
     const int64_t Mask;
-    int32_t Changes[kWalkBlock];
     const TExportTimeFormat Times;
     char ZoomText[TExportTimeFormat::MaxBytes];
     int ZoomLength = 0;

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <sys/resource.h>
@@ -37,9 +39,19 @@ std::string part(int N, size_t Size)
 struct TWritevCalls
 {
     std::atomic<int> Fd{-1};
-    std::atomic<bool> Hold{false}; // calls on Fd wait while set
     std::mutex Mutex;
+    std::condition_variable Released;
+    bool Hold = false; // calls on Fd wait while set
     std::vector<std::pair<int, ssize_t>> Calls;
+
+    void SetHold(bool On)
+    {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Hold = On;
+        }
+        Released.notify_all();
+    }
 } writevCalls;
 
 } // namespace
@@ -48,8 +60,10 @@ struct TWritevCalls
 extern "C" ssize_t writev(int Fd, const iovec *Vectors, int Count)
 {
     const bool seen = Fd == writevCalls.Fd.load();
-    while (seen && writevCalls.Hold.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (seen) {
+        std::unique_lock<std::mutex> lock(writevCalls.Mutex);
+        writevCalls.Released.wait(lock, [] { return !writevCalls.Hold; });
+    }
     const auto n = ssize_t(::syscall(SYS_writev, Fd, Vectors, Count));
     if (seen) {
         std::lock_guard<std::mutex> lock(writevCalls.Mutex);
@@ -104,7 +118,7 @@ TEST(BlockWriter, BlocksOfAnySizeReachTheFileInWholeChunksButTheLast)
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         writevCalls.Calls.clear();
-        writevCalls.Hold = c.held;
+        writevCalls.SetHold(c.held);
         writevCalls.Fd = file.handle();
         std::string expected;
         {
@@ -114,7 +128,7 @@ TEST(BlockWriter, BlocksOfAnySizeReachTheFileInWholeChunksButTheLast)
                 ASSERT_TRUE(w.Write(block));
                 expected += block;
             }
-            writevCalls.Hold = false;
+            writevCalls.SetHold(false);
             ASSERT_TRUE(w.Wait());
             EXPECT_EQ(w.Written(), int64_t(expected.size()));
         }
